@@ -1,0 +1,72 @@
+#include "console/screens.h"
+
+#include <ostream>
+
+#include "buildconfig.h"
+#include "textpatch/restext.h"
+#include "textpatch/textregion.h"
+
+namespace rvk {
+
+const char* const dedication =
+    "\n\n\n\n\n\n\n\n\n\n\n\n\t\t\t谨以此纪念参与汉化的7RVK故人：周衡（Orrery），愿你在星海中安眠。";
+
+namespace {
+
+// Every third chunk of 121 bytes. The art's lines are 122 bytes with their CR LF, so the
+// chunks drift one byte per line against them; the art is drawn for that drift (each picture
+// row on three lines), and the printed rows stay narrower than the 123-column console.
+void printbanner(const restext& art, std::ostream& out) {
+    const unsigned char* p = art.data();
+    for (std::uint32_t i = 0; i < art.size(); ++i)
+        if ((i / 121u) % 3u == 0) out.put(static_cast<char>(p[i]));
+    out << std::endl;
+}
+
+void printtestscreen(std::ostream& out) {
+    const textregion defaults;
+    out << "检测到\"7rvktest\"文件夹，安装程序以内部测试模式启动。\n"
+           "请确保7rvktest文件夹内有以下内容：\n"
+           "\t文件 English.csv——从平台处下载的、或是经过自己修改的游戏汉化文件；\n"
+           "\t文件 book.zip——远征手册package.nw文件解压汉化后的文件打包而成的压缩包（只需要打包修改过的文件即可）；\n"
+           "\t文件 pos.txt——Data\\sharedassets0.assets文件中English.txt的起始位置和终止位置，二者以换行隔开。当前版本的默认值为：\n";
+    out << "\t\t" << "0x" << std::hex << defaults.start << "\n\t\t" << "0x" << defaults.end << "\n" << std::dec;
+    out << "以上文件除pos.txt外，一旦缺少，对应的功能将不能正常运行，且程序并不会特意检测相应错误，因此可能出现不可知的问题。\n"
+           "测试模式下将不会验证游戏文件完整性，请自行确保不会与其他汉化或更新后的新版本游戏冲突。\n"
+           "测试模式下程序也不一定会备份原有的英文文件，请自行做好备份。\n"
+           "\n\n\t请选择功能：\n\t\t1.安装游戏汉化\n\t\t2.(不可用)\n\t\t3.安装远征手册汉化\n\t\t4.(不可用)\n";
+}
+
+void printnormalscreen(std::ostream& out) {
+    out << "\n\t\t\t\t《塔维萨》7RVK简体中文汉化包-" << RVK_VERSION_TEXT << "\n\n";
+    out << "\t\t7RVK《塔维萨》汉化组成员：\n"
+           "\t\t策划：青岚 \n"
+           "\t\t翻译：青岚、木棉、夜航船、北斗七、白鲸\n"
+           "\t\t校对：砚秋\n"
+           "\t\t顾问：星尘、老K\n"
+           "\n"
+           "\t\t在此感谢远星汉化组的帮助\n"
+           "\n"
+           "\t请将本程序放入游戏根目录（Tarvessa文件夹）后运行。\n"
+           "\t请选择功能：\n"
+           "\t\t1.安装游戏汉化\n"
+           "\t\t2.还原游戏英文\n"
+           "\t键入相应的选项编号并回车：";
+}
+
+}  // namespace
+
+void showmenu(bool testmode, std::ostream& out, console& con, resourcemodule& res) {
+    out.flush();
+    con.setsize();
+    restext art(res);
+    art.loadres(resid::banner);
+    if (testmode) {
+        printtestscreen(out);
+    } else {
+        printbanner(art, out);
+        printnormalscreen(out);
+    }
+}
+
+}  // namespace rvk

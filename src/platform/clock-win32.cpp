@@ -1,0 +1,20 @@
+#include "platform/clock.h"
+
+#include <windows.h>
+
+namespace rvk {
+namespace {
+
+class win32clock final : public clock {
+public:
+    void sleep(std::uint32_t ms) override { Sleep(ms); }
+};
+
+}  // namespace
+
+clock& clock::system() {
+    static win32clock c;
+    return c;
+}
+
+}  // namespace rvk

@@ -1,0 +1,69 @@
+// The music player's surroundings on POSIX systems.
+#include "platform/environment.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace rvk {
+namespace {
+
+// One wide character per byte, so that any name the system gives comes back unchanged.
+std::wstring widen(const char* bytes) {
+    std::wstring w;
+    for (const char* p = bytes; *p; ++p) w += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+    return w;
+}
+
+class posixenvironment final : public environment {
+public:
+    std::optional<std::wstring> tempfolder() override {
+        // "temp" first, so that the same variable steers the player on every system; an empty
+        // value counts as unset, as it does for TMPDIR.
+        for (const char* name : {"temp", "TMPDIR"}) {
+            const char* value = std::getenv(name);
+            if (value && *value) return widen(value);
+        }
+        return std::wstring(L"/tmp");
+    }
+
+    bool createnew(const std::wstring& path, const void* data, std::size_t n) override {
+        // O_EXCL also refuses a symbolic link of that name, dangling or not.
+        int fd = ::open(narrowpath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        auto p = static_cast<const char*>(data);
+        bool ok = true;
+        while (n > 0) {
+            ssize_t done = ::write(fd, p, n);
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) {
+                ok = false;
+                break;
+            }
+            p += done;
+            n -= static_cast<std::size_t>(done);
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    // unlink, not remove: a folder of that name stays, as it does on Windows.
+    void removefile(const std::wstring& path) override { ::unlink(narrowpath(path).c_str()); }
+};
+
+}  // namespace
+
+std::string narrowpath(const std::wstring& path) {
+    std::string s;
+    s.reserve(path.size());
+    for (wchar_t c : path) s += c == L'\\' ? '/' : static_cast<char>(static_cast<unsigned char>(c));
+    return s;
+}
+
+environment& environment::system() {
+    static posixenvironment e;
+    return e;
+}
+
+}  // namespace rvk

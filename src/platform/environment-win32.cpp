@@ -1,0 +1,54 @@
+// The music player's surroundings on Windows.
+#include "platform/environment.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+namespace rvk {
+namespace {
+
+class win32environment final : public environment {
+public:
+    std::optional<std::wstring> tempfolder() override {
+        if (const wchar_t* value = _wgetenv(L"temp")) return std::wstring(value);
+        // Without "temp" (and so without TEMP) the system still knows a temporary path, from
+        // TMP or the user's profile. It ends with a backslash, which the file name brings.
+        wchar_t buffer[MAX_PATH + 1];
+        DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+        if (n == 0 || n > MAX_PATH) return std::nullopt;
+        std::wstring folder(buffer, n);
+        if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+        return folder;
+    }
+
+    bool createnew(const std::wstring& path, const void* data, std::size_t n) override {
+        int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd < 0) return false;
+        bool ok = _write(fd, data, static_cast<unsigned>(n)) == static_cast<int>(n);
+        _close(fd);
+        return ok;
+    }
+
+    void removefile(const std::wstring& path) override { _wremove(path.c_str()); }
+};
+
+}  // namespace
+
+std::string narrowpath(const std::wstring& path) {
+    if (path.empty()) return {};
+    int n = WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+environment& environment::system() {
+    static win32environment e;
+    return e;
+}
+
+}  // namespace rvk

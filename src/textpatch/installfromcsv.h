@@ -1,0 +1,15 @@
+// Test mode: a tester's text table converted and installed.
+#pragma once
+
+#include <string>
+
+#include "platform/files.h"
+#include "textpatch/textregion.h"
+
+namespace rvk {
+
+// Opens the asset file (errortype 2 if it cannot be), then converts the tester's table at path
+// (relative to the root folder) in memory and writes it into the region by writetext.
+void installfromcsv(const std::string& path, const textregion& region, filesystem& fs);
+
+}  // namespace rvk

@@ -1,0 +1,44 @@
+// Holder of one loaded resource of type "TXT".
+#pragma once
+
+#include <cstdint>
+
+#include "platform/resources.h"
+
+namespace rvk {
+
+// Reaches a resource in four steps (find, size, load, lock) and releases it when it goes away.
+// The bytes stay in the program's image; they are not terminated, size() is their length.
+class restext {
+public:
+    explicit restext(resourcemodule& module) : module_(module) {}
+    ~restext() { freeres(); }
+    restext(const restext&) = delete;
+    restext& operator=(const restext&) = delete;
+
+    // Fills the empty holder with resource id. Raises errortype 1 at the first step that fails;
+    // the steps that succeeded keep their results, data stays null.
+    void loadres(std::uint16_t id);
+    // Releases the resource if one is held; calls nothing otherwise.
+    void freeres();
+
+    const unsigned char* data() const { return data_; }
+    std::uint32_t size() const { return size_; }
+
+private:
+    resourcemodule& module_;
+    resourcemodule::handle resource_ = nullptr;
+    std::uint32_t size_ = 0;
+    resourcemodule::handle loaded_ = nullptr;
+    const unsigned char* data_ = nullptr;
+};
+
+// Resource numbers.
+namespace resid {
+inline constexpr std::uint16_t english = 104;
+inline constexpr std::uint16_t banner = 105;
+inline constexpr std::uint16_t chinese = 106;
+inline constexpr std::uint16_t tune = 115;
+}  // namespace resid
+
+}  // namespace rvk

@@ -1,0 +1,42 @@
+// The text region of the asset file and the write into it.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string_view>
+
+#include "platform/files.h"
+
+namespace rvk {
+
+class restext;
+
+// The asset file that holds the game's text table, relative to the game's root folder.
+inline constexpr const char* assetpath = "Data\\sharedassets0.assets";
+
+// Byte offsets into the asset file: the region runs from start up to, not including, end.
+struct textregion {
+    std::int64_t start = 747541832;  // 0x2C8E9548
+    std::int64_t end = 748916540;    // 0x2CA38F3C
+};
+
+// Reads "0x<start>" and "0x<end>" (hexadecimal, any white space around them) into region.
+// A position changes only when its number was read whole; the first item that cannot be read
+// ends reading. Reports nothing.
+void readregionfile(std::istream& in, textregion& region);
+
+// Opens the asset file for update. Raises errortype 2 when it cannot be opened.
+std::unique_ptr<updatefile> openasset(filesystem& fs);
+
+// Writes text at region.start and zero bytes up to region.end into an opened asset file, makes
+// sure it reached the disk, reads it back and closes the file.
+// Raises errortype 9 when the region does not lie inside the file, 10 when the text is longer
+// than the region (both before anything is written), 2 when a write, the flush, the read-back
+// comparison or the close fails.
+void writetext(updatefile& file, const textregion& region, std::string_view text);
+
+// Writes a loaded resource into the region of the asset file: openasset, then writetext.
+void writeregion(const restext& holder, const textregion& region, filesystem& fs);
+
+}  // namespace rvk

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "errortype.h"
+#include "support/fakes.h"
+#include "textpatch/restext.h"
+
+namespace rvk {
+namespace {
+
+using test::fakeresources;
+using failat = fakeresources::failat;
+
+TEST(restext, loadshandsoutbytesandsizeandfreesonce) {
+    fakeresources res;
+    res.data[104] = std::string("ab\r\n\0\0", 6);
+    {
+        restext holder(res);
+        EXPECT_EQ(holder.data(), nullptr);
+        holder.loadres(104);
+        ASSERT_EQ(holder.size(), 6u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(holder.data()), holder.size()), res.data[104]);
+        holder.freeres();
+        EXPECT_EQ(res.frees, 1);
+        EXPECT_EQ(holder.data(), nullptr);
+        EXPECT_EQ(holder.size(), 0u);
+        holder.freeres();  // a second release calls nothing
+    }
+    EXPECT_EQ(res.frees, 1);
+}
+
+TEST(restext, everyfailingstepraisescode1andreleasesnothing) {
+    for (failat f : {failat::find, failat::size, failat::load, failat::lock}) {
+        fakeresources res;
+        res.data[106] = "table";
+        res.failures[106] = f;
+        {
+            restext holder(res);
+            try {
+                holder.loadres(106);
+                ADD_FAILURE() << "no failure at step " << static_cast<int>(f);
+            } catch (const errortype& e) {
+                EXPECT_EQ(e.code, 1);
+            }
+            EXPECT_EQ(holder.data(), nullptr);
+        }
+        EXPECT_EQ(res.frees, 0);
+    }
+}
+
+TEST(restext, missingandemptyresourcesfailalike) {
+    fakeresources res;
+    res.data[105] = "";
+    for (std::uint16_t id : {105, 999}) {
+        restext holder(res);
+        EXPECT_THROW(holder.loadres(id), errortype) << id;
+    }
+    EXPECT_EQ(res.frees, 0);
+}
+
+TEST(restext, releasedwhenafailurepassesthroughitsowner) {
+    fakeresources res;
+    res.data[104] = "x";
+    try {
+        restext holder(res);
+        holder.loadres(104);
+        throw exittype{};
+    } catch (const exittype&) {
+    }
+    EXPECT_EQ(res.frees, 1);
+}
+
+// The program's own module: the data files as built into this program.
+TEST(restext, programcarriesthefourdatafiles) {
+    auto files = fakeresources::withprogramdata();
+    for (std::uint16_t id : {resid::english, resid::banner, resid::chinese, resid::tune}) {
+        restext holder(resourcemodule::program());
+        holder.loadres(id);
+        ASSERT_EQ(holder.size(), files.data[id].size()) << id;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(holder.data()), holder.size()), files.data[id]) << id;
+    }
+    restext english(resourcemodule::program());
+    english.loadres(resid::english);
+    std::string tail(reinterpret_cast<const char*>(english.data()) + english.size() - 4, 4);
+    EXPECT_EQ(tail, std::string("\r\n\0\0", 4));
+    restext none(resourcemodule::program());
+    EXPECT_THROW(none.loadres(107), errortype);
+}
+
+}  // namespace
+}  // namespace rvk
