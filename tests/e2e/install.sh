@@ -1,0 +1,50 @@
+# A player's runs: install, restore, and the asset file missing.
+source "$(dirname "$0")/lib.sh" "$@"
+
+game=$work/game
+newgame "$game"
+asset=$game/Data/sharedassets0.assets
+original=$(digestof "$asset")
+size=$(stat -c %s "$asset")
+
+# Install: the stand-in is the supported release, so no question is asked.
+runin "$game" '1\n'
+expect_status "$game" 0
+expect_has "$game" '正在校验游戏文件完整性，请稍候...\n'
+expect_lacks "$game" '（Y/N）:'
+expect_has "$game" '\n完成！按任意键退出！\n'
+[ "$(hexat "$asset" 747541832 68)" = "$(head -c 68 "$src/res/chinese.csv" | od -An -v -tx1 | tr -d ' \n')" ] ||
+    fail "the Chinese table is not at the region's start"
+[ "$(stat -c %s "$asset")" = "$size" ] || fail "install changed the file's length"
+[ "$(hexat "$asset" 748916539 1)" = 00 ] || fail "the region's last byte is not zero"
+installed=$(digestof "$asset")
+
+# Restore: the file holds this version's Chinese table, again no question.
+runin "$game" '2\n'
+expect_status "$game" 0
+expect_lacks "$game" '（Y/N）:'
+expect_has "$game" '\n完成！按任意键退出！\n'
+[ "$(digestof "$asset")" = "$original" ] || fail "restore did not give back the original file"
+
+# Installing twice: the second run finds the installed file and asks; "n" leaves it alone.
+runin "$game" '1\n'
+runin "$game" '1n\n'
+expect_status "$game" 0
+expect_has "$game" '强行安装可能破环游戏文件，是否继续安装？（Y/N）:'
+expect_lacks "$game" '完成！'
+[ "$(digestof "$asset")" = "$installed" ] || fail "a declined install changed the file"
+
+# No game file: the check reports code 2 and nothing is created.
+empty=$work/empty
+mkdir -p "$empty"
+runin "$empty" '1\n'
+expect_status "$empty" 1
+expect_has "$empty" '正在校验游戏文件完整性，请稍候...\n访问游戏文件失败，请确认本程序已经放在Tarvessa文件夹下，并且游戏文件没有被其他程序占用。\n按任意键退出程序……'
+[ ! -e "$empty/Data/sharedassets0.assets" ] || fail "a missing asset file was created"
+
+# Input that ends at the menu writes nothing and ends with status 1.
+runin "$game" 'abc\n'
+expect_status "$game" 1
+expect_has "$game" '\t无效的选项，请重新选择：'
+
+finish

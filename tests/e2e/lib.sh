@@ -1,0 +1,74 @@
+# Shared helpers of the end-to-end scripts. A script starts with:
+#   source "$(dirname "$0")/lib.sh" "$@"
+# Arguments: the source folder, then the command that starts the installer (a path, or
+# "wine path.exe" for the Windows build).
+set -u
+src=$1
+shift
+installer=("$@")
+work=$(mktemp -d "${TMPDIR:-/tmp}/rvk-e2e.XXXXXX")
+trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
+failures=0
+
+# The Windows build writes its console in text mode: every LF leaves it as CR LF.
+case "${installer[0]}" in
+*wine*) windows=1 ;;
+*) windows=0 ;;
+esac
+
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# A fresh stand-in game folder at $1.
+newgame() {
+    mkdir -p "$1"
+    "$src/tools/make-standin-game" "$1" >/dev/null || fail "make-standin-game $1"
+}
+
+# Runs the installer in folder $1 with standard input $2 (printf format).
+# Leaves $1/.out (stdout bytes) and $1/.status.
+runin() {
+    local dir=$1 input=$2
+    (cd "$dir" && printf "$input" | "${installer[@]}" >.out 2>.err)
+    echo $? >"$dir/.status"
+}
+
+# The console bytes of a UTF-8 text (printf format), as the build in use writes them.
+gbk() {
+    printf "$1" | python3 -c '
+import sys
+b = sys.stdin.buffer.read().decode("utf-8").encode("gbk")
+sys.stdout.buffer.write(b.replace(b"\n", b"\r\n") if sys.argv[1] == "1" else b)' "$windows"
+}
+
+expect_status() {
+    local dir=$1 want=$2 got
+    got=$(cat "$dir/.status")
+    [ "$got" = "$want" ] || fail "$dir: exit status $got, expected $want"
+}
+
+# Whether the output of the run in $1 holds the text $2 (UTF-8, printf format).
+has() {
+    gbk "$2" >"$work/.want"
+    python3 -c '
+import sys
+sys.exit(0 if open(sys.argv[2], "rb").read() in open(sys.argv[1], "rb").read() else 1)' "$1/.out" "$work/.want"
+}
+
+expect_has() { has "$1" "$2" || fail "$1: output lacks '$2'"; }
+expect_lacks() { ! has "$1" "$2" || fail "$1: output holds '$2'"; }
+
+digestof() { md5sum "$1" | cut -c1-32 | tr a-f A-F; }
+
+# Bytes $3.. of file $1 from offset $2, count $3, as hex.
+hexat() { dd if="$1" bs=1M iflag=skip_bytes,count_bytes skip="$2" count="$3" 2>/dev/null | od -An -v -tx1 | tr -d ' \n'; }
+
+finish() {
+    if [ "$failures" -ne 0 ]; then
+        echo "$failures check(s) failed" >&2
+        exit 1
+    fi
+    echo "all checks passed"
+}
