@@ -1,0 +1,94 @@
+// Fuzz target for the tester's-table converter. Beyond memory errors it checks the converter
+// against a plain line-by-line model of the conversion, checks that where the reads split the
+// input makes no difference, and that the limited form stops exactly when the output outgrows
+// its limit.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "textpatch/convertcsv.h"
+
+namespace {
+
+void check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "convertcsv: %s\n", what);
+        std::abort();
+    }
+}
+
+// The conversion the simple way: whole lines, one byte at a time.
+std::string model(std::string_view input) {
+    std::string out = rvk::tableheader;
+    std::size_t nl = input.find('\n');
+    if (nl == std::string_view::npos) return out;
+    for (std::size_t at = nl + 1; at < input.size();) {
+        std::size_t end = input.find('\n', at);
+        if (end == std::string_view::npos) end = input.size();
+        std::string_view line = input.substr(at, end - at);
+        at = end + 1;
+
+        std::vector<std::string> f(1);
+        bool closed = false;
+        for (std::size_t pos = 1; pos < line.size();) {
+            if (line[pos] != '"') {
+                f.back() += line[pos++];
+            } else if (f.size() == 3 && pos + 1 < line.size() && line[pos + 1] == '"') {
+                f.back() += "\"\"";
+                pos += 2;
+            } else if (f.size() == 6) {
+                closed = true;
+                break;
+            } else {
+                f.emplace_back();
+                pos += 3;
+            }
+        }
+        if (!closed || f[1].compare(0, 11, "ID_CORE_VO_") == 0) continue;
+        std::string text = f[2];
+        if (!f[3].empty()) text.append(f[2].size() / 3, ' ');
+        if (text.find_first_of("\",") != std::string::npos) text = '"' + text + '"';
+        out += f[0] + ',' + f[1] + ',' + text + ',' + f[3] + ',' + f[4] + ',' + f[5] + '\n';
+    }
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+
+    std::istringstream in(input);
+    std::ostringstream out;
+    rvk::convertcsv(in, out);
+    const std::string whole = out.str();
+    check(whole == model(input), "differs from the model");
+
+    // Reads of a few bytes put the splits everywhere; the first input byte picks the size.
+    const std::size_t piece = size > 0 ? 1 + data[0] % 16 : 1;
+    {
+        std::istringstream again(input);
+        std::string text;
+        check(rvk::convertcsv(again, text, whole.size(), piece), "did not fit its own length");
+        check(text == whole, "depends on where the reads split the input");
+    }
+
+    // One byte less room than needed: refused, with the rows that fitted unchanged.
+    const std::size_t pick = size > 2 ? data[1] | std::size_t{data[2]} << 8 : whole.size() / 2;
+    const std::size_t cut = pick % (whole.size() + 1);
+    if (cut < whole.size()) {
+        std::istringstream again(input);
+        std::string text;
+        check(!rvk::convertcsv(again, text, cut, piece), "fitted into less room than it needs");
+        check(text.size() == cut + 1, "stopped at another length than the limit plus one");
+        const std::size_t kept = whole.rfind('\n', cut == 0 ? 0 : cut - 1);
+        if (kept != std::string::npos && kept < cut) check(text.compare(0, kept + 1, whole, 0, kept + 1) == 0, "changed a row that fitted");
+    }
+    return 0;
+}

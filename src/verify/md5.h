@@ -1,0 +1,39 @@
+// MD5 message digest (RFC 1321) of data fed in pieces, and of a whole file stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace rvk {
+
+// The running state of one digest. Owns no memory; copy it freely.
+struct md5state {
+    std::uint32_t chain[4];     // A, B, C, D
+    std::uint32_t bitcount[2];  // bits fed so far, modulo 2^64, low word first
+    unsigned char block[64];    // the first (bitcount / 8) % 64 bytes: fed but not yet compressed
+    unsigned char digest[16];   // the digest last computed by md5final
+    bool finished;              // digest covers everything fed so far
+    md5state();
+};
+
+// The stream buffer that callers give a file stream (pubsetbuf, before open) that md5file is to
+// read: the system then delivers the file in large pieces, while md5file still takes 1024 bytes
+// at a time from the buffer.
+inline constexpr std::size_t md5streambuffer = std::size_t{1} << 20;
+
+// Feeds length bytes; any length, zero included.
+void md5update(md5state& s, const unsigned char* data, std::uint32_t length);
+
+// Computes digest from everything fed so far. The running state is kept, so more data may follow.
+void md5final(md5state& s);
+
+// Feeds a freshly opened binary input stream from its position to its end, then closes it.
+// Raises errortype 2 when the stream is already in a failed state (its open failed).
+void md5file(md5state& s, std::ifstream& stream);
+
+// The digest of everything fed so far as 32 upper-case hexadecimal digits.
+std::string md5hex(md5state& s);
+
+}  // namespace rvk

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""A model of the tester's-table conversion, written apart from the installer's own code, and
+generators of tester's folders for the end-to-end runs.
+
+  convertmodel.py convert TABLE OUT            the game's form of a tester's table
+  convertmodel.py random SEED ROWS OUT         a random tester's table with awkward lines
+  convertmodel.py expect ASSET START END TEXT OUT
+                                               the asset file as it must be after TEXT is
+                                               written at START with zeros up to END
+"""
+import random
+import sys
+
+HEADER = b"NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n"
+QUOTE = ord('"')
+
+
+def scan(line):
+    """The six fields of a line, or None when the line ends before the sixth closes."""
+    fields, field, pos = [], bytearray(), 1
+    while True:
+        if pos >= len(line):
+            return None
+        c = line[pos]
+        if c == QUOTE:
+            if len(fields) == 2 and pos + 1 < len(line) and line[pos + 1] == QUOTE:
+                field += b'""'
+                pos += 2
+                continue
+            fields.append(bytes(field))
+            if len(fields) == 6:
+                return fields
+            field = bytearray()
+            pos += 3
+            continue
+        field.append(c)
+        pos += 1
+
+
+def convert(data):
+    out = [HEADER]
+    nl = data.find(b"\n")
+    if nl < 0:
+        return HEADER
+    lines = data[nl + 1:].split(b"\n")
+    if lines[-1] == b"":
+        lines.pop()  # a final LF starts no row; a last line without one is a row like the rest
+    for line in lines:
+        f = scan(line)
+        if f is None or f[1].startswith(b"ID_CORE_VO_"):
+            continue
+        text = f[2]
+        if f[3]:
+            text += b" " * (len(f[2]) // 3)
+        if b'"' in text or b"," in text:
+            text = b'"' + text + b'"'
+        out.append(b",".join([f[0], f[1], text, f[3], f[4], f[5]]) + b"\n")
+    return b"".join(out)
+
+
+PIECES = ["a", "Z", "0", "9", " ", ",", ",,", "_", "\\n", "你", "好", "说", "\u3000", "é", "\t", "\r"]
+
+
+def randomfield(rng, text):
+    n = rng.choice([0, 0, 1, 2, 3, 5, 8, 13, 40, 200])
+    s = "".join(rng.choice(PIECES + (['""'] if text else [])) for _ in range(n))
+    return s.encode("utf-8")
+
+
+def quoted(fields):
+    return b",".join(b'"' + f + b'"' for f in fields)
+
+
+def randomtable(seed, rows):
+    rng = random.Random(seed)
+    parts = []
+    if rng.random() < 0.5:
+        parts.append(b"\xef\xbb\xbf")
+    parts.append(quoted([b"NumberId", b"StringId", b"Text", b"CharacterId", b"FabricEventString", b"FabricFilePath"]))
+    parts.append(rng.choice([b"\r\n", b"\n"]))
+    for i in range(rows):
+        r = rng.random()
+        sid = rng.choice([b"UI_", b"DLG_", b"ID_CORE_VO_", b"ID_CORE_VO_", b"ID_CORE_vo_", b"ID_CORE_VO", b""])
+        fields = [str(i).encode(), sid + str(i).encode(), randomfield(rng, True),
+                  rng.choice([b"", b"", b"HERO", b"NPC,2"]), randomfield(rng, False), randomfield(rng, False)]
+        line = quoted(fields)
+        if r < 0.04:
+            line = b""  # a blank line
+        elif r < 0.08:
+            line = line[: rng.randrange(len(line))]  # cut short
+        elif r < 0.11:
+            line += b"junk\",\"x"  # stray bytes after the last field
+        elif r < 0.13:
+            line = line.replace(b'","', b'";"')  # another separator
+        parts.append(line)
+        if i + 1 < rows or rng.random() < 0.7:
+            parts.append(rng.choice([b"\r\n", b"\n"]))
+    return b"".join(parts)
+
+
+def main(argv):
+    if argv[1] == "convert":
+        with open(argv[2], "rb") as f:
+            data = f.read()
+        with open(argv[3], "wb") as f:
+            f.write(convert(data))
+    elif argv[1] == "random":
+        with open(argv[4], "wb") as f:
+            f.write(randomtable(int(argv[2]), int(argv[3])))
+    elif argv[1] == "expect":
+        asset, start, end = argv[2], int(argv[3], 0), int(argv[4], 0)
+        with open(asset, "rb") as f:
+            data = bytearray(f.read())
+        with open(argv[5], "rb") as f:
+            text = f.read()
+        assert 0 <= start <= end <= len(data) and len(text) <= end - start
+        data[start:end] = text + bytes(end - start - len(text))
+        with open(argv[6], "wb") as f:
+            f.write(data)
+    else:
+        sys.exit("unknown command " + argv[1])
+
+
+if __name__ == "__main__":
+    main(sys.argv)

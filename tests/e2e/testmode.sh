@@ -1,0 +1,169 @@
+# Test mode as a tester uses it: a folder 7rvktest with English.csv and pos.txt beside the
+# program, choice "1". The written region is compared byte for byte with convertmodel.py, a
+# model of the conversion kept apart from the program; refused tables and regions must leave
+# the asset file as it was.
+source "$(dirname "$0")/lib.sh" "$@"
+
+model=$src/tests/e2e/convertmodel.py
+runs=()
+
+# A tester's folder at $1: an asset file of $2 random bytes, the table file $3 (none if empty)
+# and pos.txt holding $4 (printf format; none if empty).
+tester() {
+    local dir=$1 size=$2 table=$3 pos=$4
+    mkdir -p "$dir/Data" "$dir/7rvktest"
+    head -c "$size" /dev/urandom >"$dir/Data/sharedassets0.assets"
+    cp "$dir/Data/sharedassets0.assets" "$dir/.before"
+    [ -z "$table" ] || cp "$table" "$dir/7rvktest/English.csv"
+    [ -z "$pos" ] || printf "$pos" >"$dir/7rvktest/pos.txt"
+}
+
+# Starts the run in $1 in the background; every run holds its dedication for seconds, so they
+# all go at once and are checked after `wait`.
+start() {
+    runin "$1" '1\n' &
+    runs+=("$1")
+}
+
+# The run in $1 wrote the model's conversion of table $2 at $3, zeros up to $4, nothing else.
+expect_installed() {
+    local dir=$1 table=$2 from=$3 to=$4
+    expect_status "$dir" 0
+    expect_has "$dir" '\n完成！按任意键退出！\n'
+    python3 "$model" convert "$table" "$dir/.model"
+    python3 "$model" expect "$dir/.before" "$from" "$to" "$dir/.model" "$dir/.expected"
+    cmp -s "$dir/Data/sharedassets0.assets" "$dir/.expected" ||
+        fail "$dir: the asset file differs from the model: $(cmp "$dir/Data/sharedassets0.assets" "$dir/.expected" 2>&1)"
+}
+
+# The run in $1 was refused with status 1 and the message $2, and the asset file is as it was.
+expect_refused() {
+    local dir=$1 message=$2
+    expect_status "$dir" 1
+    expect_has "$dir" "$message"'\n按任意键退出程序……'
+    expect_lacks "$dir" '完成！'
+    cmp -s "$dir/Data/sharedassets0.assets" "$dir/.before" || fail "$dir: a refused install changed the asset file"
+}
+
+size() { stat -c %s "$1"; }
+
+# Random tables with awkward lines, at regions given in the forms testers write.
+forms=('\t\t0x%x\n\t\t0x%x\n' '0X%X\n0X%X' '0x%x 0x%x\r\n')
+declare -A from to
+for seed in 1 2 3 4 5 6; do
+    rows=$(( (seed * seed * seed * 37) % 9000 ))
+    [ "$seed" = 1 ] && rows=0
+    python3 "$model" random "$seed" "$rows" "$work/random$seed.csv"
+    python3 "$model" convert "$work/random$seed.csv" "$work/random$seed.out"
+    from[$seed]=$((4096 + seed * 1000 + 3))
+    slack=$(( seed == 2 ? 0 : seed * 9973 ))  # seed 2: a table exactly as long as its region
+    to[$seed]=$(( from[$seed] + $(size "$work/random$seed.out") + slack ))
+    form=${forms[$((seed % 3))]}
+    tester "$work/random$seed" $(( to[$seed] + 5000 )) "$work/random$seed.csv" "$(printf "$form" "${from[$seed]}" "${to[$seed]}")"
+    start "$work/random$seed"
+done
+
+# A table whose converted form is longer than one read of the program: about 4 MB.
+python3 "$model" random 77 40000 "$work/big.csv"
+python3 "$model" convert "$work/big.csv" "$work/big.out"
+bigto=$(( 100 + $(size "$work/big.out") + 123 ))
+tester "$work/big" $(( bigto + 10 )) "$work/big.csv" "0x64\n0x$(printf %x "$bigto")\n"
+start "$work/big"
+
+# An empty table file: the header alone is written.
+: >"$work/empty.csv"
+tester "$work/emptytable" 9000 "$work/empty.csv" '0x100\n0x1100\n'
+start "$work/emptytable"
+
+# The project's own data, at the default region of a full-size (sparse) asset file without a
+# pos.txt: the tester's form of the Chinese table becomes the Chinese table with LF line ends.
+data=$src/res/chinese-tester.csv
+if [ -f "$data" ]; then
+    game=$work/data
+    mkdir -p "$game/Data" "$game/7rvktest"
+    asset=$game/Data/sharedassets0.assets
+    truncate -s 748916640 "$asset"
+    head -c 100 /dev/urandom >"$work/marks"
+    dd if="$work/marks" of="$asset" bs=1 seek=747541732 conv=notrunc status=none
+    dd if="$work/marks" of="$asset" bs=1 seek=748916540 conv=notrunc status=none
+    cp "$data" "$game/7rvktest/English.csv"
+    start "$game"
+else
+    fail "$data is missing"
+fi
+
+# Refusals.
+small=$work/random3.csv
+smallout=$(size "$work/random3.out")
+asize=$((smallout + 50000))
+tester "$work/toolong" "$asize" "$small" "0x10\n0x$(printf %x $((16 + smallout - 1)))\n"
+start "$work/toolong"
+tester "$work/outside" "$asize" "$small" "0x10\n0x$(printf %x $((asize + 1)))\n"
+start "$work/outside"
+tester "$work/backwards" "$asize" "$small" '0x4000\n0x3000\n'
+start "$work/backwards"
+tester "$work/notable" "$asize" "" '0x10\n0x4000\n'
+start "$work/notable"
+tester "$work/tablefolder" "$asize" "" '0x10\n0x4000\n'
+mkdir "$work/tablefolder/7rvktest/English.csv"
+start "$work/tablefolder"
+# A huge table and the default region: refused as too long without converting it all.
+python3 - "$work/huge.csv" <<'EOF'
+import sys
+row = b'"1","UI_1","' + b"x" * 1000 + b'","HERO","",""\r\n'
+with open(sys.argv[1], "wb") as f:
+    f.write(b"header\r\n" + row * 60000)
+EOF
+tester "$work/huge" 0 "$work/huge.csv" ''
+truncate -s 748916640 "$work/huge/Data/sharedassets0.assets"
+start "$work/huge"
+# No asset file at all: code 2, and nothing is created.
+mkdir -p "$work/noasset/7rvktest"
+cp "$small" "$work/noasset/7rvktest/English.csv"
+start "$work/noasset"
+
+wait
+
+for seed in 1 2 3 4 5 6; do
+    expect_installed "$work/random$seed" "$work/random$seed.csv" "${from[$seed]}" "${to[$seed]}"
+done
+expect_installed "$work/big" "$work/big.csv" 100 "$bigto"
+expect_installed "$work/emptytable" "$work/empty.csv" 256 4352
+
+if [ -f "$data" ]; then
+    expect_status "$game" 0
+    expect_has "$game" '\n完成！按任意键退出！\n'
+    python3 "$model" convert "$data" "$work/data.model"
+    python3 - "$src/res/chinese.csv" "$work/data.model" <<'EOF' || fail "the model's conversion of the tester's data is not the Chinese table with LF ends"
+import sys
+chinese, model = (open(p, "rb").read() for p in sys.argv[1:3])
+sys.exit(0 if chinese.replace(b"\r\n", b"\n") == model else 1)
+EOF
+    n=$(size "$work/data.model")
+    cmp -s <(dd if="$asset" bs=1M iflag=skip_bytes,count_bytes skip=747541832 count=1374708 status=none) \
+        <(cat "$work/data.model"; head -c $((1374708 - n)) /dev/zero) ||
+        fail "the default region does not hold the converted data table and zeros"
+    cmp -s <(dd if="$asset" bs=1 skip=747541732 count=100 status=none) "$work/marks" ||
+        fail "the bytes before the region changed"
+    cmp -s <(dd if="$asset" bs=1 skip=748916540 count=100 status=none) "$work/marks" ||
+        fail "the bytes after the region changed"
+    [ "$(size "$asset")" = 748916640 ] || fail "the data run changed the asset file's length"
+fi
+
+unknown='汉化包安装程序发生了未知的错误，错误代码为：'
+resource='调取汉化资源文件失败，请检查汉化包是否受损。'
+expect_refused "$work/toolong" "${unknown}10"
+expect_refused "$work/outside" "${unknown}9"
+expect_refused "$work/backwards" "${unknown}9"
+expect_refused "$work/notable" "$resource"
+expect_refused "$work/tablefolder" "$resource"
+expect_status "$work/huge" 1
+expect_has "$work/huge" "${unknown}10"
+[ "$(size "$work/huge/Data/sharedassets0.assets")" = 748916640 ] &&
+    [ "$(dd if="$work/huge/Data/sharedassets0.assets" bs=1M iflag=skip_bytes skip=747000000 status=none | tr -d '\0' | wc -c)" = 0 ] ||
+    fail "the refused huge table wrote into the asset file"
+expect_status "$work/noasset" 1
+expect_has "$work/noasset" '访问游戏文件失败，请确认本程序已经放在Tarvessa文件夹下，并且游戏文件没有被其他程序占用。\n按任意键退出程序……'
+[ ! -e "$work/noasset/Data/sharedassets0.assets" ] || fail "a missing asset file was created"
+
+finish

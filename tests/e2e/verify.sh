@@ -1,0 +1,125 @@
+# The check of the game file and the confirmation on a mismatch, driven with piped answers:
+# altered and unchanged stand-in files, declined and accepted installs and restores.
+source "$(dirname "$0")/lib.sh" "$@"
+
+installprompt='游戏文件MD5校验失败，这可能是由于游戏版本不同，或是已经安装了汉化包引起的。强行安装可能破环游戏文件，是否继续安装？（Y/N）:'
+restoreprompt='游戏文件MD5校验失败，这可能是由于游戏版本不同、未安装汉化包或是安装了其他版本汉化包引起的。强行卸载汉化可能破环游戏文件，是否继续卸载？（Y/N）:'
+checking='正在校验游戏文件完整性，请稍候...\n'
+invalid='无效的选项，请重新选择：'
+
+newgame "$work/template"
+template=$work/template/Data/sharedassets0.assets
+english=$(digestof "$template")
+tablehex=$(head -c 64 "$src/res/chinese.csv" | od -An -v -tx1 | tr -d ' \n')
+
+# A game folder at $1 whose asset file is the stand-in with one byte outside the text region
+# changed, so that it matches neither expected digest.
+altered() {
+    mkdir -p "$1/Data"
+    cp --sparse=always "$template" "$1/Data/sharedassets0.assets"
+    printf 'X' | dd of="$1/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
+    digestof "$1/Data/sharedassets0.assets" >"$1/.before"
+}
+fresh() {
+    mkdir -p "$1/Data"
+    cp --sparse=always "$template" "$1/Data/sharedassets0.assets"
+    digestof "$1/Data/sharedassets0.assets" >"$1/.before"
+}
+
+# How often the text $2 (UTF-8, printf format) occurs in the output of the run in $1.
+count() {
+    gbk "$2" >"$work/.count"
+    python3 -c '
+import sys
+print(open(sys.argv[1], "rb").read().count(open(sys.argv[2], "rb").read()))' "$1/.out" "$work/.count"
+}
+
+unchanged() { [ "$(digestof "$1/Data/sharedassets0.assets")" = "$(cat "$1/.before")" ] || fail "$1: the asset file was changed"; }
+installed() {
+    [ "$(hexat "$1/Data/sharedassets0.assets" 747541832 64)" = "$tablehex" ] || fail "$1: the Chinese table was not written"
+}
+# The run in $1 asked with prompt $2 right after the checking line and then ended quietly.
+declined() {
+    expect_status "$1" 0
+    expect_has "$1" "$checking$2"
+    expect_lacks "$1" '完成！'
+    expect_lacks "$1" '按任意键退出程序'
+    unchanged "$1"
+}
+accepted() {
+    expect_status "$1" 0
+    expect_has "$1" "$checking$2"
+    expect_has "$1" '\n完成！按任意键退出！\n'
+}
+
+# Each run holds its dedication for seconds: start them all, then check.
+runs=()
+start() { runin "$1" "$2" & runs+=("$1"); }
+
+altered "$work/yes";        start "$work/yes" '1\ny\n'
+altered "$work/no";         start "$work/no" '1\nn\n'
+altered "$work/upperno";    start "$work/upperno" '1\nN\n'
+altered "$work/sameline";   start "$work/sameline" '1yes\n'
+altered "$work/samelineno"; start "$work/samelineno" '1no\n'
+altered "$work/eof";        start "$work/eof" '1\n'
+altered "$work/eofblank";   start "$work/eofblank" '1\n\n  \n'
+altered "$work/others";     start "$work/others" '1\nabc\n\n  \t\nY\n'
+altered "$work/doublebyte"; start "$work/doublebyte" '1\n\326\320\nn\n'
+fresh "$work/restoreno";    start "$work/restoreno" '2\nn\n'
+fresh "$work/restoreyes";   start "$work/restoreyes" '2\ny\n'
+fresh "$work/match";        start "$work/match" '1y\n'
+if [ "$(id -u)" != 0 ]; then
+    fresh "$work/unreadable"
+    chmod 000 "$work/unreadable/Data/sharedassets0.assets"
+    start "$work/unreadable" '1\ny\n'
+fi
+wait
+
+accepted "$work/yes" "$installprompt"
+installed "$work/yes"
+[ "$(count "$work/yes" "$invalid")" = 0 ] || fail "yes: an answer was re-prompted"
+
+declined "$work/no" "$installprompt"
+declined "$work/upperno" "$installprompt"
+
+# The rest of the menu line is the answer; the letters after it are not taken as a re-prompt.
+accepted "$work/sameline" "$installprompt"
+installed "$work/sameline"
+[ "$(count "$work/sameline" "$invalid")" = 0 ] || fail "sameline: the rest of the word was judged"
+declined "$work/samelineno" "$installprompt"
+
+# Input that ends at the question never writes.
+declined "$work/eof" "$installprompt"
+declined "$work/eofblank" "$installprompt"
+
+# One re-prompt per other byte, none for blanks and empty lines, no tab before it.
+accepted "$work/others" "$installprompt"
+installed "$work/others"
+[ "$(count "$work/others" "$invalid")" = 3 ] || fail "others: $(count "$work/others" "$invalid") re-prompts, expected 3"
+[ "$(count "$work/others" '\t'"$invalid")" = 0 ] || fail "others: the confirmation re-prompted with the menu's tab"
+[ "$(count "$work/others" "$installprompt")" = 1 ] || fail "others: the prompt was repeated"
+
+# A double-byte character is two bytes, each judged by itself.
+declined "$work/doublebyte" "$installprompt"
+[ "$(count "$work/doublebyte" "$invalid")" = 2 ] || fail "doublebyte: $(count "$work/doublebyte" "$invalid") re-prompts, expected 2"
+
+# Restore on a file that holds no Chinese table: the restore prompt.
+declined "$work/restoreno" "$restoreprompt"
+accepted "$work/restoreyes" "$restoreprompt"
+[ "$(digestof "$work/restoreyes/Data/sharedassets0.assets")" = "$english" ] || fail "restoreyes: the English table was not written back"
+
+# The stand-in as released: no question, so the "y" after the choice is never read as an answer.
+expect_status "$work/match" 0
+expect_has "$work/match" "$checking"
+expect_lacks "$work/match" '（Y/N）:'
+installed "$work/match"
+
+if [ -e "$work/unreadable" ]; then
+    expect_status "$work/unreadable" 1
+    expect_has "$work/unreadable" "$checking"'访问游戏文件失败，请确认本程序已经放在Tarvessa文件夹下，并且游戏文件没有被其他程序占用。'
+    expect_lacks "$work/unreadable" '（Y/N）:'
+    chmod 644 "$work/unreadable/Data/sharedassets0.assets"
+    unchanged "$work/unreadable"
+fi
+
+finish

@@ -1,0 +1,180 @@
+// The sequencer of this system, played for real. On POSIX systems FluidSynth sends its sound to
+// a file (its "file" audio driver keeps real time), so the tests need no sound card.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "music/music.h"
+#include "music/musicloop.h"
+#include "platform/environment.h"
+#include "music/testenv.h"
+#include "platform/mididevice.h"
+#include "support/fakes.h"
+#include "support/scratch.h"
+
+namespace rvk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::wstring status(mididevice& d, const wchar_t* alias, std::uint32_t length = 128) {
+    wchar_t reply[128] = L"untouched";
+    d.send((L"status " + std::wstring(alias) + L" mode").c_str(), reply, length);
+    return reply;
+}
+
+void sendto(mididevice& d, const std::wstring& command) { d.send(command.c_str()); }
+
+// Half a second of one piano note, then silence to the end of a bar at 120 beats a minute.
+std::string shortmidi() {
+    const unsigned char track[] = {0x00, 0xC0, 0x00, 0x00, 0x90, 0x45, 0x60, 0x83, 0x60, 0x90, 0x45,
+                                   0x00, 0x83, 0x60, 0xFF, 0x2F, 0x00};
+    std::string s("MThd\0\0\0\x06\0\0\0\x01\x01\xE0MTrk\0\0\0", 21);
+    s += static_cast<char>(sizeof track);
+    s.append(reinterpret_cast<const char*>(track), sizeof track);
+    return s;
+}
+
+bool somesound(const fs::path& wav) {
+    std::string bytes = readfile(wav.string());
+    for (std::size_t i = 44; i < bytes.size(); ++i)
+        if (bytes[i] != 0) return true;
+    return false;
+}
+
+template <class condition>
+bool waitfor(condition done) {
+    // A bound for a broken build only; the tests assert what happens, not how fast.
+    for (int i = 0; i < 3000; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+std::wstring wide(const fs::path& p) { return p.wstring(); }
+
+TEST(mididevice, commandstoanaliasthatisnotopenfailwithanemptyreply) {
+    mididevice& d = mididevice::system();
+    EXPECT_EQ(status(d, L"nothing"), L"");
+    sendto(d, L"play nothing");
+    sendto(d, L"close nothing");
+    EXPECT_EQ(status(d, L"nothing"), L"");
+}
+
+TEST(mididevice, afilethatisnomidifiledoesnotopen) {
+    scratch dir;
+    dir.put("zem_chinese_bgm.tmp", "no tune at all");
+    mididevice& d = mididevice::system();
+    sendto(d, L"open " + wide(dir.root()) + L"\\zem_chinese_bgm.tmp type sequencer alias notmidi");
+    sendto(d, L"play notmidi");
+    EXPECT_EQ(status(d, L"notmidi"), L"");
+    sendto(d, L"open " + wide(dir.root()) + L"\\missing.tmp type sequencer alias missing");
+    EXPECT_EQ(status(d, L"missing"), L"");
+}
+
+#if defined(RVK_TEST_FLUIDSYNTH)
+
+struct fluidrig {
+    scratch dir;
+    fs::path wav = dir.root() / "out.wav";
+    variable driver{"RVK_AUDIODRIVER", "file"};
+    variable file{"RVK_AUDIOFILE", wav.string().c_str()};
+    fluidrig() {
+        if (!fs::exists("/usr/share/sounds/sf2/FluidR3_GM.sf2") && !fs::exists("/usr/share/sounds/sf2/default-GM.sf2") &&
+            !fs::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") && !std::getenv("RVK_SOUNDFONT"))
+            nofont = true;
+        dir.put("my tune.mid", shortmidi());
+    }
+    std::wstring opencommand(const wchar_t* alias) const {
+        return L"open " + wide(dir.root()) + L"\\my tune.mid type sequencer alias " + alias;
+    }
+    bool nofont = false;
+};
+
+TEST(mididevice, playstotheendreportsstoppedandplaysagainafterseek) {
+    fluidrig r;
+    if (r.nofont) GTEST_SKIP() << "no General MIDI soundfont on this machine";
+    mididevice& d = mididevice::system();
+    sendto(d, r.opencommand(L"short"));  // a name with a blank: the file runs up to " type "
+    ASSERT_EQ(status(d, L"short"), L"stopped") << "opened, not playing yet";
+    sendto(d, L"seek short to start");
+    sendto(d, L"play short");
+    EXPECT_EQ(status(d, L"short"), L"playing");
+    ASSERT_TRUE(waitfor([&] { return status(d, L"short") == L"stopped"; })) << "never reached its end";
+
+    sendto(d, L"seek short to start");
+    sendto(d, L"play short");
+    EXPECT_TRUE(waitfor([&] { return status(d, L"short") == L"playing"; }));
+    EXPECT_EQ(status(d, L"short", 4), L"pla") << "the reply is cut to the buffer";
+    sendto(d, L"stop short");
+    EXPECT_EQ(status(d, L"short"), L"stopped");
+    sendto(d, L"close short");
+    EXPECT_EQ(status(d, L"short"), L"") << "a closed alias no longer answers";
+    EXPECT_TRUE(somesound(r.wav)) << "nothing was heard";
+}
+
+TEST(mididevice, anamedsoundfontthatisnotthereissilence) {
+    fluidrig r;
+    variable font("RVK_SOUNDFONT", (r.dir.root() / "none.sf2").string().c_str());
+    mididevice& d = mididevice::system();
+    sendto(d, r.opencommand(L"nofont"));
+    sendto(d, L"play nofont");
+    EXPECT_EQ(status(d, L"nofont"), L"");
+    EXPECT_FALSE(fs::exists(r.wav));
+}
+
+// The loop on the real sequencer: each time the short tune has played to its end, it starts
+// again from the beginning.
+TEST(mididevice, musiclooprestartsthesequenceratitsend) {
+    fluidrig r;
+    if (r.nofont) GTEST_SKIP() << "no General MIDI soundfont on this machine";
+    struct countingdevice final : public mididevice {
+        std::atomic<int> plays{0};
+        void send(const wchar_t* c, wchar_t* reply, std::uint32_t n) override {
+            mididevice::system().send(c, reply, n);
+            if (std::wstring(c) == L"play bgm") ++plays;
+        }
+    } device;
+    fakeresources res;
+    res.data[115] = shortmidi();
+    variable temp("temp", r.dir.root().c_str());
+    std::atomic<bool> keepplaying{true};
+    std::thread music([&] {
+        musicloop(keepplaying, musicservices{device, clock::system(), res, environment::system()});
+    });
+    bool restarted = waitfor([&] { return device.plays >= 3; });
+    keepplaying = false;
+    music.join();
+    EXPECT_TRUE(restarted) << "played " << device.plays << " times";
+    EXPECT_FALSE(fs::exists(r.dir.root() / "zem_chinese_bgm.tmp"));
+    EXPECT_EQ(status(mididevice::system(), L"bgm"), L"") << "the alias is closed";
+}
+
+// The thread body that the installer starts, on the real sequencer, clock, folder and tune.
+TEST(programmusic, playstheprogramstunefromitstemporaryfileandremovesit) {
+    fluidrig r;
+    if (r.nofont) GTEST_SKIP() << "no General MIDI soundfont on this machine";
+    variable temp("temp", r.dir.root().c_str());
+    fs::path tunefile = r.dir.root() / "zem_chinese_bgm.tmp";
+    std::atomic<bool> keepplaying{true};
+    std::thread music(programmusic(), std::ref(keepplaying));
+    bool appeared = waitfor([&] { return fs::exists(tunefile); });
+    // Some sound reaches the output before the flag is cleared.
+    bool sounded = waitfor([&] { return fs::exists(r.wav) && fs::file_size(r.wav) > 200000; });
+    std::string written = appeared ? readfile(tunefile.string()) : "";
+    keepplaying = false;
+    music.join();
+    ASSERT_TRUE(appeared);
+    EXPECT_EQ(written, readfile(RVK_TUNE_MID));
+    EXPECT_TRUE(sounded && somesound(r.wav));
+    EXPECT_FALSE(fs::exists(tunefile));
+}
+
+#endif
+
+}  // namespace
+}  // namespace rvk::test

@@ -1,0 +1,76 @@
+// Stand-ins for the music thread's services: a clock that only counts, a sequencer that plays a
+// tune of a given length on that clock, and the real temporary-file calls on a scratch folder,
+// all writing into one log so that the order of device commands and file work can be checked.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "music/musicloop.h"
+
+namespace rvk::test {
+
+struct logentry {
+    std::uint64_t at;     // virtual milliseconds
+    std::wstring what;    // a device command, or "create <path>" / "remove <path>"
+};
+using musiclog = std::vector<logentry>;
+
+// Sleeping advances virtual time at once; a hook may act at the new time (clear the flag, as
+// the main thread would). A loop that runs past limit has the flag cleared and is marked.
+class virtualclock final : public clock {
+public:
+    void sleep(std::uint32_t ms) override;
+    std::uint64_t now = 0;
+    std::vector<std::uint32_t> sleeps;
+    std::function<void(std::uint64_t)> onsleep;
+    std::atomic<bool>* flag = nullptr;
+    std::uint64_t limit = 600000;
+    bool ranaway = false;
+};
+
+// A sequencer whose one tune lasts tunelength virtual milliseconds from each "play". It reads
+// the file at "open" as MCI would; a missing file makes the open and all that follows fail.
+class fakedevice final : public mididevice {
+public:
+    fakedevice(const virtualclock& clk, musiclog& log) : clk_(clk), log_(log) {}
+    void send(const wchar_t* command, wchar_t* reply, std::uint32_t replylength) override;
+
+    std::uint64_t tunelength = 1000;
+    // When set, the reply to every status request; nullopt from it writes nothing at all, as a
+    // failing request may leave the buffer untouched.
+    std::function<std::optional<std::wstring>()> status;
+
+    std::optional<std::string> openedbytes;  // the file as it was at the open
+    std::vector<std::uint64_t> plays;        // virtual times of "play bgm"
+    std::vector<std::wstring> commands() const;
+
+private:
+    const virtualclock& clk_;
+    musiclog& log_;
+    bool open_ = false;
+    bool playing_ = false;
+    std::uint64_t playedat_ = 0;
+};
+
+// The real create-only and delete calls of this system, logged; the temporary folder as given.
+class scratchenvironment final : public environment {
+public:
+    scratchenvironment(const virtualclock& clk, musiclog& log) : clk_(clk), log_(log) {}
+    std::optional<std::wstring> tempfolder() override { return folder; }
+    bool createnew(const std::wstring& path, const void* data, std::size_t n) override;
+    void removefile(const std::wstring& path) override;
+
+    std::optional<std::wstring> folder;
+    std::vector<bool> created;  // result of each createnew
+
+private:
+    const virtualclock& clk_;
+    musiclog& log_;
+};
+
+}  // namespace rvk::test

@@ -1,0 +1,287 @@
+// The music thread's loop on a fake sequencer and a virtual clock, with the real temporary file
+// in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <thread>
+
+#include "errortype.h"
+#include "music/bgmplayer.h"
+#include "music/musicfakes.h"
+#include "music/musicloop.h"
+#include "support/fakes.h"
+#include "support/scratch.h"
+
+namespace rvk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes that a text-mode write or a terminated copy would change.
+const std::string tunebytes = std::string("MThd\0\0\0\x06\r\n\x1a", 11) + std::string(300, '\x90');
+
+struct musicrig {
+    scratch dir;
+    musiclog log;
+    virtualclock clk;
+    fakedevice device{clk, log};
+    scratchenvironment env{clk, log};
+    fakeresources res;
+    std::atomic<bool> keepplaying{true};
+
+    musicrig() {
+        res.data[115] = tunebytes;
+        env.folder = dir.root().wstring();
+        clk.flag = &keepplaying;
+    }
+    fs::path tunefile() const { return dir.root() / "zem_chinese_bgm.tmp"; }
+    std::wstring tunepath() const { return dir.root().wstring() + L"\\zem_chinese_bgm.tmp"; }
+    std::wstring opencommand() const { return L"open " + tunepath() + L" type sequencer alias bgm"; }
+    void stopat(std::uint64_t ms) {
+        clk.onsleep = [this, ms](std::uint64_t now) {
+            if (now >= ms) keepplaying = false;
+        };
+    }
+    void run() {
+        musicloop(keepplaying, musicservices{device, clk, res, env});
+        ASSERT_FALSE(clk.ranaway) << "the loop did not end when the flag was cleared";
+    }
+    // Position of the first log entry equal to what, or the log's size.
+    std::size_t find(const std::wstring& what) const {
+        auto it = std::find_if(log.begin(), log.end(), [&](const logentry& e) { return e.what == what; });
+        return static_cast<std::size_t>(it - log.begin());
+    }
+    std::uint64_t timeof(const std::wstring& what) const { return log.at(find(what)).at; }
+    int count(const std::wstring& what) const {
+        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const logentry& e) { return e.what == what; }));
+    }
+};
+
+TEST(musicloop, writesopensplaysandcleansupinorder) {
+    musicrig r;
+    r.stopat(350);
+    r.run();
+
+    std::vector<std::wstring> expected = {r.opencommand(), L"seek bgm to start", L"play bgm",
+                                          L"status bgm mode", L"status bgm mode", L"status bgm mode",
+                                          L"status bgm mode", L"stop bgm", L"close bgm"};
+    EXPECT_EQ(r.device.commands(), expected);
+    // The file is written before the open, and deleted only once the alias is closed.
+    EXPECT_LT(r.find(L"create " + r.tunepath()), r.find(r.opencommand()));
+    EXPECT_GT(r.find(L"remove " + r.tunepath()), r.find(L"close bgm"));
+    ASSERT_TRUE(r.device.openedbytes.has_value()) << "the file was not there at the open";
+    EXPECT_EQ(*r.device.openedbytes, tunebytes);
+    EXPECT_FALSE(fs::exists(r.tunefile()));
+    EXPECT_EQ(r.res.frees, 1) << "the tune's resource is released once written";
+    EXPECT_TRUE(std::all_of(r.clk.sleeps.begin(), r.clk.sleeps.end(), [](std::uint32_t ms) { return ms == 100; }));
+}
+
+// Whatever the tune's length against the poll, the restart comes at the first poll after the
+// end, never before it.
+TEST(musicloop, restartswithinonepolloftheend) {
+    for (std::uint64_t length : {1050u, 1000u, 999u, 230u, 100u, 40u}) {
+        SCOPED_TRACE("tune of " + std::to_string(length) + " ms");
+        musicrig r;
+        r.device.tunelength = length;
+        r.stopat(6000);
+        r.run();
+        const auto& plays = r.device.plays;
+        ASSERT_GE(plays.size(), 3u);
+        EXPECT_EQ(plays.front(), 0u) << "the tune starts at once";
+        for (std::size_t i = 1; i < plays.size(); ++i) {
+            std::uint64_t end = plays[i - 1] + length;
+            EXPECT_GE(plays[i], end) << "restarted before the end";
+            EXPECT_LE(plays[i], end + musicpoll) << "more than one poll after the end";
+        }
+        // Each restart is a seek to the start followed by play.
+        EXPECT_EQ(r.count(L"seek bgm to start"), static_cast<int>(plays.size()));
+    }
+}
+
+TEST(musicloop, stopswithinonepollofclearingtheflag) {
+    for (std::uint64_t clearedat : {1u, 100u, 250u, 999u, 1000u, 4321u}) {
+        SCOPED_TRACE("flag cleared at " + std::to_string(clearedat) + " ms");
+        musicrig r;
+        r.device.tunelength = 1000;
+        // The main thread clears the flag somewhere inside a sleep.
+        r.clk.onsleep = [&r, clearedat](std::uint64_t now) {
+            if (now >= clearedat) r.keepplaying = false;
+        };
+        r.run();
+        std::uint64_t stoppedat = r.timeof(L"stop bgm");
+        EXPECT_LE(stoppedat, clearedat + musicpoll);
+        ASSERT_EQ(r.device.commands().back(), L"close bgm");
+        EXPECT_EQ(r.log.back().what, L"remove " + r.tunepath());
+        EXPECT_EQ(r.log.back().at, stoppedat) << "stop, close and delete follow at once";
+        EXPECT_FALSE(fs::exists(r.tunefile()));
+    }
+}
+
+TEST(musicloop, flagclearedbeforetheloopstillopensstartsandcleansup) {
+    musicrig r;
+    r.keepplaying = false;
+    r.run();
+    std::vector<std::wstring> expected = {r.opencommand(), L"seek bgm to start", L"play bgm", L"stop bgm", L"close bgm"};
+    EXPECT_EQ(r.device.commands(), expected);
+    EXPECT_TRUE(r.clk.sleeps.empty());
+    EXPECT_TRUE(r.device.openedbytes.has_value());
+    EXPECT_FALSE(fs::exists(r.tunefile()));
+}
+
+TEST(musicloop, playsafileleftbyanearlierrunasitisanddeletesit) {
+    musicrig r;
+    r.dir.put("zem_chinese_bgm.tmp", "left behind by a run that was killed");
+    r.stopat(300);
+    r.run();
+    ASSERT_EQ(r.env.created, std::vector<bool>{false}) << "create-only must refuse the existing name";
+    ASSERT_TRUE(r.device.openedbytes.has_value());
+    EXPECT_EQ(*r.device.openedbytes, "left behind by a run that was killed");
+    EXPECT_FALSE(fs::exists(r.tunefile()));
+}
+
+TEST(musicloop, neverfollowsalinkoftheTemporaryFilesName) {
+    musicrig r;
+    r.dir.put("elsewhere.txt", "not the player's");
+    std::error_code ec;
+    fs::create_symlink(r.dir.root() / "elsewhere.txt", r.tunefile(), ec);
+    if (ec) GTEST_SKIP() << "symbolic links cannot be made here: " << ec.message();
+    r.stopat(200);
+    r.run();
+    EXPECT_EQ(r.env.created, std::vector<bool>{false});
+    EXPECT_EQ(r.dir.get("elsewhere.txt"), "not the player's");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(r.tunefile()))) << "the link itself is deleted at the end";
+}
+
+TEST(musicloop, formstheopencommandfromthefolderasitiseveninblanks) {
+    musicrig r;
+    fs::create_directories(r.dir.root() / "my temp");
+    r.env.folder = (r.dir.root() / "my temp").wstring();
+    r.keepplaying = false;
+    r.run();
+    std::wstring path = (r.dir.root() / "my temp").wstring() + L"\\zem_chinese_bgm.tmp";
+    EXPECT_EQ(r.device.commands().front(), L"open " + path + L" type sequencer alias bgm");
+    EXPECT_EQ(r.log.front().what, L"create " + path);
+    EXPECT_EQ(r.log.back().what, L"remove " + path);
+    EXPECT_FALSE(fs::exists(r.dir.root() / "my temp" / "zem_chinese_bgm.tmp"));
+}
+
+// Only the exact reply "stopped" restarts the tune; a request that fails and writes nothing is
+// not read as the reply before it.
+TEST(musicloop, restartsonlyontheexactreplystopped) {
+    struct replycase {
+        std::optional<std::wstring> reply;
+        bool restarts;
+    };
+    const replycase cases[] = {
+        {L"stopped", true},  {L"Stopped", false}, {L"stopped ", false}, {L"stop", false},
+        {L"playing", false}, {L"", false},        {L"not ready", false}, {std::nullopt, false},
+    };
+    for (const replycase& c : cases) {
+        SCOPED_TRACE(c.reply ? "reply \"" + std::string(c.reply->begin(), c.reply->end()) + "\"" : "no reply");
+        musicrig r;
+        r.device.status = [&] { return c.reply; };
+        r.stopat(500);
+        r.run();
+        EXPECT_EQ(r.device.plays.size(), c.restarts ? 6u : 1u);
+    }
+
+    musicrig r;
+    int asked = 0;
+    r.device.status = [&]() -> std::optional<std::wstring> {
+        if (asked++ == 1) return L"stopped";
+        return std::nullopt;
+    };
+    r.stopat(600);
+    r.run();
+    EXPECT_EQ(r.device.plays.size(), 2u) << "one \"stopped\", then failing requests: one restart";
+}
+
+TEST(musicloop, sequencerthatfailseverythingleavesthelooppollinguntilstopped) {
+    musicrig r;
+    r.env.folder = (r.dir.root() / "no such folder").wstring();  // nothing can be created there
+    r.stopat(1000);
+    r.run();
+    EXPECT_EQ(r.env.created, std::vector<bool>{false});
+    EXPECT_FALSE(r.device.openedbytes.has_value());
+    EXPECT_EQ(r.device.plays.size(), 0u);
+    EXPECT_EQ(r.count(L"status bgm mode"), 10);
+    EXPECT_EQ(r.clk.sleeps.size(), 10u);
+    EXPECT_EQ(r.device.commands().back(), L"close bgm");
+}
+
+// A build without its tune: the error stays on the music thread, which plays nothing, touches
+// no file and still ends when told.
+TEST(musicloop, tunethatcannotbehadissilence) {
+    using failat = fakeresources::failat;
+    for (failat step : {failat::none, failat::find, failat::size, failat::load, failat::lock}) {
+        SCOPED_TRACE("step " + std::to_string(static_cast<int>(step)));
+        musicrig r;
+        if (step == failat::none)
+            r.res.data.erase(115);
+        else
+            r.res.failures[115] = step;
+        r.dir.put("zem_chinese_bgm.tmp", "earlier");
+        r.stopat(400);
+        ASSERT_NO_THROW(r.run());
+        EXPECT_TRUE(r.device.commands().empty());
+        EXPECT_TRUE(r.env.created.empty());
+        EXPECT_EQ(r.clk.sleeps, (std::vector<std::uint32_t>{100, 100, 100, 100}));
+        EXPECT_EQ(r.res.frees, 0);
+        EXPECT_EQ(r.dir.get("zem_chinese_bgm.tmp"), "earlier") << "nothing was opened, so nothing is deleted";
+    }
+}
+
+TEST(musicloop, withouttemporaryfolderonlywaitsfortheflag) {
+    musicrig r;
+    r.env.folder = std::nullopt;
+    r.stopat(300);
+    r.run();
+    EXPECT_TRUE(r.log.empty());
+    EXPECT_EQ(r.clk.sleeps.size(), 3u);
+}
+
+// As the driver runs it: the flag cleared by another thread while the loop sleeps.
+class realthreadclock final : public clock {
+public:
+    void sleep(std::uint32_t) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+};
+
+TEST(musicloop, endswhenanotherthreadclearstheflag) {
+    musicrig r;
+    realthreadclock clk;
+    r.device.status = [] { return std::optional<std::wstring>(L"playing"); };
+    std::atomic<int> polls{0};
+    struct countingdevice final : public mididevice {
+        mididevice& inner;
+        std::atomic<int>& polls;
+        countingdevice(mididevice& d, std::atomic<int>& p) : inner(d), polls(p) {}
+        void send(const wchar_t* c, wchar_t* reply, std::uint32_t n) override {
+            inner.send(c, reply, n);
+            if (std::wstring(c) == L"status bgm mode") ++polls;
+        }
+    } device(r.device, polls);
+    std::thread music(musicloop, std::ref(r.keepplaying), musicservices{device, clk, r.res, r.env});
+    while (polls < 3) std::this_thread::yield();
+    EXPECT_TRUE(fs::exists(r.tunefile())) << "the file is there while the tune plays";
+    r.keepplaying = false;
+    music.join();
+    EXPECT_EQ(r.device.commands().back(), L"close bgm");
+    EXPECT_FALSE(fs::exists(r.tunefile()));
+}
+
+TEST(bgmplayer, releasesonthewayoutofitsowner) {
+    musicrig r;
+    musicservices sv{r.device, r.clk, r.res, r.env};
+    try {
+        bgmplayer player(sv, r.dir.root().wstring());
+        EXPECT_TRUE(fs::exists(r.tunefile()));
+        throw exittype{};
+    } catch (const exittype&) {
+    }
+    EXPECT_EQ(r.device.commands(), (std::vector<std::wstring>{r.opencommand(), L"stop bgm", L"close bgm"}));
+    EXPECT_FALSE(fs::exists(r.tunefile()));
+}
+
+}  // namespace
+}  // namespace rvk::test

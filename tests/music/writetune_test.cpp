@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "errortype.h"
+#include "music/writetune.h"
+#include "support/fakes.h"
+#include "support/scratch.h"
+
+namespace rvk::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string tunebytes = std::string("MThd\0\0\0\x06\r\n\x1a\n", 12) + std::string(1000, '\0') + "end";
+
+struct tunerig {
+    scratch dir;
+    fakeresources res;
+    tunerig() { res.data[115] = tunebytes; }
+    std::wstring path() const { return dir.root().wstring() + L"\\zem_chinese_bgm.tmp"; }
+    bool exists() const { return fs::exists(dir.root() / "zem_chinese_bgm.tmp"); }
+};
+
+TEST(writetune, writesthetunesbytesexactlyandreleasesit) {
+    tunerig r;
+    writetune(r.path(), r.res, environment::system());
+    EXPECT_EQ(r.dir.get("zem_chinese_bgm.tmp"), tunebytes);
+    EXPECT_EQ(r.res.frees, 1);
+}
+
+TEST(writetune, leavesanexistingfileasitis) {
+    tunerig r;
+    r.dir.put("zem_chinese_bgm.tmp", "old");
+    writetune(r.path(), r.res, environment::system());
+    EXPECT_EQ(r.dir.get("zem_chinese_bgm.tmp"), "old");
+    EXPECT_EQ(r.res.frees, 1);
+}
+
+TEST(writetune, filethatcannotbecreatedisnoerror) {
+    tunerig r;
+    std::wstring path = (r.dir.root() / "missing").wstring() + L"\\zem_chinese_bgm.tmp";
+    EXPECT_NO_THROW(writetune(path, r.res, environment::system()));
+    EXPECT_FALSE(fs::exists(r.dir.root() / "missing"));
+}
+
+TEST(writetune, raisescodeonewithouttouchingthefile) {
+    using failat = fakeresources::failat;
+    struct failcase {
+        const char* what;
+        failat step;
+        bool missing;
+    };
+    const failcase cases[] = {
+        {"no resource 115", failat::none, true}, {"find fails", failat::find, false},
+        {"size 0", failat::size, false},         {"load fails", failat::load, false},
+        {"lock fails", failat::lock, false},
+    };
+    for (const failcase& c : cases) {
+        SCOPED_TRACE(c.what);
+        tunerig r;
+        if (c.missing)
+            r.res.data.erase(115);
+        else
+            r.res.failures[115] = c.step;
+        r.res.data[104] = "another resource";
+        try {
+            writetune(r.path(), r.res, environment::system());
+            ADD_FAILURE() << "no error raised";
+        } catch (const errortype& e) {
+            EXPECT_EQ(e.code, 1);
+        }
+        EXPECT_FALSE(r.exists());
+        EXPECT_EQ(r.res.frees, 0);
+    }
+}
+
+}  // namespace
+}  // namespace rvk::test

@@ -1,0 +1,266 @@
+// The converter from a tester's table to the game's form.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "support/fakes.h"
+#include "textpatch/convertcsv.h"
+
+namespace rvk {
+namespace {
+
+const std::string head = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n";
+
+std::string convert(const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    convertcsv(in, out);
+    return out.str();
+}
+
+// A tester's line: every field in quotes, separated by commas. Text is given as the tester's
+// table holds it (quotes of the content already doubled).
+std::string line(std::initializer_list<std::string> fields, const std::string& end = "\r\n") {
+    std::string s;
+    for (const std::string& f : fields) s += (s.empty() ? "\"" : ",\"") + f + "\"";
+    return s + end;
+}
+
+const std::string header = line({"NumberId", "StringId", "Text", "CharacterId", "FabricEventString", "FabricFilePath"});
+
+TEST(convertcsv, firstlineisdroppedandheaderwrittenfirst) {
+    struct tcase {
+        const char* name;
+        std::string input;
+        std::string expected;
+    };
+    const std::string row = line({"1", "A_1", "x", "", "", ""});
+    const tcase cases[] = {
+        {"empty input", "", head},
+        {"header alone without line end", "NumberId,StringId", head},
+        {"header alone with LF", "whatever\n", head},
+        {"header alone with CR LF", header, head},
+        {"header and a row", header + row, head + "1,A_1,x,,,\n"},
+        // Without a header the first row is taken for one.
+        {"no header loses the first row", row + line({"2", "B_2", "y", "", "", ""}), head + "2,B_2,y,,,\n"},
+        // A byte-order mark is part of the first line and goes with it.
+        {"byte-order mark goes with the header", "\xEF\xBB\xBF" + header + row, head + "1,A_1,x,,,\n"},
+        {"header holding quotes and commas", "\",\"\"\",\n" + row, head + "1,A_1,x,,,\n"},
+    };
+    for (const tcase& c : cases) EXPECT_EQ(convert(c.input), c.expected) << c.name;
+}
+
+TEST(convertcsv, rows) {
+    struct tcase {
+        const char* name;
+        std::string input;     // one or more lines after the header
+        std::string expected;  // what follows the header in the output
+    };
+    // Twenty three-byte characters and one doubled quote pair: 62 bytes as scanned.
+    std::string chinese;
+    for (int i = 0; i < 10; ++i) chinese += "\xE4\xBD\xA0";
+    chinese += "\"\"";
+    for (int i = 0; i < 10; ++i) chinese += "\xE5\xA5\xBD";
+    const tcase cases[] = {
+        {"plain row, CR LF becomes LF", line({"7", "UI_7", "Hello", "", "", ""}), "7,UI_7,Hello,,,\n"},
+        {"LF line end", line({"7", "UI_7", "Hello", "", "", ""}, "\n"), "7,UI_7,Hello,,,\n"},
+        {"last line without line end", line({"7", "UI_7", "Hi", "", "", ""}, ""), "7,UI_7,Hi,,,\n"},
+        {"spoken line keeps its other fields", line({"9", "D_9", "abc", "HERO", "evt", "clip.wav"}), "9,D_9,abc ,HERO,evt,clip.wav\n"},
+
+        // The voice-over filter: an exact, case-sensitive prefix of 11 bytes.
+        {"voice-over row dropped", line({"1", "ID_CORE_VO_1", "x", "", "e", "f"}), ""},
+        {"StringId exactly the prefix", line({"1", "ID_CORE_VO_", "x", "", "", ""}), ""},
+        {"prefix in other case kept", line({"1", "ID_CORE_vo_1", "x", "", "", ""}), "1,ID_CORE_vo_1,x,,,\n"},
+        {"shorter than the prefix kept", line({"1", "ID_CORE_VO", "x", "", "", ""}), "1,ID_CORE_VO,x,,,\n"},
+        {"prefix not at the start kept", line({"1", "XID_CORE_VO_1", "x", "", "", ""}), "1,XID_CORE_VO_1,x,,,\n"},
+        {"prefix in Text kept", line({"1", "A", "ID_CORE_VO_", "", "", ""}), "1,A,ID_CORE_VO_,,,\n"},
+
+        // Padding: n / 3 spaces, rounded down, only with a CharacterId.
+        {"empty Text, speaker", line({"1", "A", "", "C", "", ""}), "1,A,,C,,\n"},
+        {"2 bytes, speaker", line({"1", "A", "ab", "C", "", ""}), "1,A,ab,C,,\n"},
+        {"3 bytes, speaker", line({"1", "A", "abc", "C", "", ""}), "1,A,abc ,C,,\n"},
+        {"7 bytes, speaker", line({"1", "A", "abcdefg", "C", "", ""}), "1,A,abcdefg  ,C,,\n"},
+        {"12 bytes, speaker", line({"1", "A", "abcdefghijkl", "C", "", ""}), "1,A,abcdefghijkl    ,C,,\n"},
+        {"no speaker, no padding", line({"1", "A", "abcdefghijkl", "", "e", "f"}), "1,A,abcdefghijkl,,e,f\n"},
+
+        // Quoting: Text alone, and only when it holds a quote or a comma.
+        {"comma in Text wrapped", line({"1", "A", "a,b", "", "", ""}), "1,A,\"a,b\",,,\n"},
+        {"doubled quote kept and wrapped", line({"1", "A", "say \"\"hi\"\"", "", "", ""}), "1,A,\"say \"\"hi\"\"\",,,\n"},
+        {"pair counts two for padding", line({"1", "A", "a\"\"b", "C", "", ""}), "1,A,\"a\"\"b \",C,,\n"},
+        {"padding inside the closing quote", line({"1", "A", "x,y", "C", "", ""}), "1,A,\"x,y \",C,,\n"},
+        {"Text of a single doubled quote", line({"1", "A", "\"\"", "", "", ""}), "1,A,\"\"\"\",,,\n"},
+        {"Text ending in a pair", line({"1", "A", "a\"\"", "", "", ""}), "1,A,\"a\"\"\",,,\n"},
+        {"worked example", line({"100", "K_100", chinese, "SPK", "", ""}),
+         "100,K_100,\"" + chinese + std::string(20, ' ') + "\",SPK,,\n"},
+        {"worked example without speaker", line({"100", "K_100", chinese, "", "", ""}), "100,K_100,\"" + chinese + "\",,,\n"},
+        {"commas in other fields stay bare", line({"1,2", "A,B", "t", "C,D", "E,F", "G,H"}), "1,2,A,B,t,C,D,E,F,G,H\n"},
+
+        // Nothing after the sixth field's closing quote reaches the output.
+        {"stray bytes after the last field", "\"1\",\"A\",\"t\",\"\",\"\",\"f\"junk,\"more\"\r\n", "1,A,t,,,f\n"},
+        // Separators are passed over unexamined.
+        {"other separators", "\"1\";\"A\";\"t\";\"\";\"\";\"f\"\n", "1,A,t,,,f\n"},
+        {"opening quote not examined", "x1\",\"A\",\"t\",\"\",\"\",\"f\"\n", "1,A,t,,,f\n"},
+
+        // Lines that end before the sixth field closes are skipped, and take nothing from the next.
+        {"blank line", "\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
+        {"blank CR LF line", "\r\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
+        {"cut short in Text", "\"1\",\"A\",\"abc\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
+        {"cut short after the fifth field", "\"1\",\"A\",\"t\",\"\",\"\"\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
+        {"sixth field never closed", "\"1\",\"A\",\"t\",\"\",\"\",\"f\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
+        {"cut short on a quote in Text", "\"1\",\"A\",\"ab\"\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
+        {"cut short on a pair in Text", "\"1\",\"A\",\"ab\"\"\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
+        {"last line cut short", line({"2", "B", "y", "", "", ""}) + "\"3\",\"C\",\"z", "2,B,y,,,\n"},
+        {"single byte line", "\"\n", ""},
+        {"final LF starts no row", line({"2", "B", "y", "", "", ""}) + "\n", "2,B,y,,,\n"},
+    };
+    for (const tcase& c : cases) EXPECT_EQ(convert(header + c.input), head + c.expected) << c.name;
+}
+
+TEST(convertcsv, appendstooutputandkeepsorder) {
+    std::istringstream in(header + line({"3", "C", "c", "", "", ""}) + line({"1", "ID_CORE_VO_1", "v", "", "", ""}) +
+                          line({"2", "B", "b", "", "", ""}));
+    std::ostringstream out("before;", std::ios::ate);
+    convertcsv(in, out);
+    EXPECT_EQ(out.str(), "before;" + head + "3,C,c,,,\n2,B,b,,,\n");
+}
+
+// A table with every kind of awkward line, for checks that must hold whatever the content.
+std::string awkwardtable() {
+    std::string t = "\xEF\xBB\xBF" + header;
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        t += line({n, "UI_" + n, "t\"\"" + std::string(static_cast<std::size_t>(i % 7), 'q') + "\"\"", i % 2 ? "SPK" : "", "e,v", "c.wav"},
+                  i % 3 ? "\r\n" : "\n");
+        t += line({n, "ID_CORE_VO_" + n, std::string(static_cast<std::size_t>(i), ','), "", "", ""});
+        if (i % 5 == 0) t += "\"" + n + "\",\"CUT\",\"ab\"\"\n";
+        if (i % 4 == 0) t += "\n";
+        t += line({"", "", "", "", "", ""}, i % 2 ? "tail\n" : "\n");
+    }
+    return t + "\"99\",\"END\",\"no line end\",\"X\",\"\",\"\"";
+}
+
+TEST(convertcsv, resultdoesnotdependonwherereadsplitthelines) {
+    const std::string input = awkwardtable();
+    const std::string whole = convert(input);
+    ASSERT_NE(whole, head);
+    for (std::size_t piece : {1, 2, 3, 4, 5, 7, 11, 13, 31, 64, 97, 1000}) {
+        std::istringstream in(input);
+        std::string text;
+        EXPECT_TRUE(convertcsv(in, text, whole.size(), piece)) << piece;
+        EXPECT_EQ(text, whole) << "pieces of " << piece;
+    }
+}
+
+// Offsets just past each whole row of a converted table.
+std::vector<std::size_t> rowends(const std::string& table) {
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (table[i] == '\n') ends.push_back(i + 1);
+    return ends;
+}
+
+TEST(convertcsv, limitstopswhentheoutputcannotfit) {
+    const std::string input = awkwardtable();
+    const std::string whole = convert(input);
+    const std::vector<std::size_t> ends = rowends(whole);
+    for (std::size_t piece : {1, 3, 8, 4096}) {
+        for (std::size_t limit = 0; limit <= whole.size() + 2; ++limit) {
+            std::istringstream in(input);
+            std::string text;
+            const bool fits = convertcsv(in, text, limit, piece);
+            ASSERT_EQ(fits, limit >= whole.size()) << "limit " << limit << ", pieces of " << piece;
+            if (fits) {
+                ASSERT_EQ(text, whole);
+                continue;
+            }
+            ASSERT_EQ(text.size(), limit + 1) << "limit " << limit;
+            // Every row that fitted within the limit is there unchanged.
+            std::size_t kept = 0;
+            for (std::size_t e : ends)
+                if (e <= limit) kept = e;
+            ASSERT_EQ(text.substr(0, kept), whole.substr(0, kept)) << "limit " << limit;
+        }
+    }
+}
+
+TEST(convertcsv, limitcountswhatthestringalreadyholds) {
+    std::istringstream in(header + line({"1", "A", "x", "", "", ""}));
+    std::string text = "0123456789";
+    EXPECT_FALSE(convertcsv(in, text, 10 + head.size() + 8));
+    EXPECT_EQ(text.size(), 10 + head.size() + 9);
+    std::istringstream again(header + line({"1", "A", "x", "", "", ""}));
+    text = "0123456789";
+    EXPECT_TRUE(convertcsv(again, text, 10 + head.size() + 9));
+    EXPECT_EQ(text, "0123456789" + head + "1,A,x,,,\n");
+}
+
+// An endless supply of table rows, counting what it hands out.
+class rowsource final : public std::streambuf {
+public:
+    explicit rowsource(std::string row) : row_(std::move(row)) {}
+    std::size_t given = 0;
+
+protected:
+    int_type underflow() override {
+        setg(row_.data(), row_.data(), row_.data() + row_.size());
+        given += row_.size();
+        return traits_type::to_int_type(row_[0]);
+    }
+
+private:
+    std::string row_;
+};
+
+TEST(convertcsv, limitstopsreadingahugetableearly) {
+    // The source never ends: only stopping at the limit ends the conversion.
+    rowsource rows(line({"1", "UI_1", std::string(200, 'x'), "SPK", "", ""}));
+    std::istream in(&rows);
+    std::string text;
+    EXPECT_FALSE(convertcsv(in, text, 100000));
+    EXPECT_EQ(text.size(), 100001u);
+    EXPECT_LT(rows.given, 100000 + 2 * convertpiece);
+}
+
+TEST(convertcsv, limitholdsforasinglehugerow) {
+    // One row whose Text alone is far beyond the limit: refused, and the text stays at the cap.
+    const std::string input = header + line({"1", "A", std::string(3 * convertpiece + 5, 'x'), "SPK", "e", "f"});
+    for (std::size_t piece : {std::size_t{4096}, convertpiece}) {
+        std::istringstream in(input);
+        std::string text;
+        EXPECT_FALSE(convertcsv(in, text, 5000, piece));
+        EXPECT_EQ(text.size(), 5001u);
+        EXPECT_EQ(text.substr(0, head.size()), head);
+    }
+    // The same row as a voice-over row, or cut short, is dropped and so fits.
+    for (const std::string& skipped :
+         {line({"1", "ID_CORE_VO_1", std::string(3 * convertpiece, 'x'), "", "", ""}),
+          "\"1\",\"A\",\"" + std::string(3 * convertpiece, 'x') + "\n"}) {
+        std::istringstream in(header + skipped + line({"2", "B", "y", "", "", ""}));
+        std::string text;
+        EXPECT_TRUE(convertcsv(in, text, 5000, 4096));
+        EXPECT_EQ(text, head + "2,B,y,,,\n");
+    }
+}
+
+TEST(convertcsv, testerstableofthedataconvertstothechinesetable) {
+    const std::string tester = test::readfile(RVK_SOURCE_DIR "/res/chinese-tester.csv");
+    std::string chinese = test::readfile(RVK_CHINESE_CSV);
+    ASSERT_FALSE(tester.empty());
+    ASSERT_FALSE(chinese.empty());
+    // The tester's form has CR LF line ends and voice-over rows mixed in.
+    ASSERT_NE(tester.find("\r\n"), std::string::npos);
+    ASSERT_NE(tester.find("\"ID_CORE_VO_"), std::string::npos);
+    std::string expected;
+    for (std::size_t i = 0; i < chinese.size(); ++i)
+        if (!(chinese[i] == '\r' && i + 1 < chinese.size() && chinese[i + 1] == '\n')) expected += chinese[i];
+    EXPECT_EQ(convert(tester), expected);
+}
+
+}  // namespace
+}  // namespace rvk

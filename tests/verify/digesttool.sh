@@ -1,0 +1,48 @@
+#!/bin/bash
+# 7rvk-digest against the system's md5sum on files around every padding case and around the
+# 1024-byte reads, with every byte value (a stream read in text mode would change CR LF and ^Z).
+# Usage: digesttool.sh COMMAND... (the tool, possibly behind an emulator such as wine)
+set -u
+tool=("$@")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+fail=0
+
+head -c 70000 /dev/urandom > noise
+printf '\r\n\032\r\r\n\n\032' > lineends
+names=(lineends)
+for n in 0 1 55 56 57 63 64 65 119 120 127 128 1023 1024 1025 2047 2048 2049 4096 65536 69999; do
+    head -c "$n" noise > "f$n"
+    names+=("f$n")
+done
+
+# All files in one call: each gets a line "DIGEST  NAME", in order, in upper case.
+upper() { awk '{ print toupper($1) "  " $2 }'; }
+expected=$(md5sum "${names[@]}" | upper)
+actual=$("${tool[@]}" "${names[@]}" | tr -d '\r')
+if [ "$actual" != "$expected" ]; then
+    echo "digests differ from md5sum:"
+    diff <(echo "$expected") <(echo "$actual")
+    fail=1
+fi
+
+# A file that cannot be opened: reported, status 1, the other files still digested.
+"${tool[@]}" f1 missing f64 >output 2>errors
+status=$?
+actual=$(tr -d '\r' <output)
+expected=$(md5sum f1 f64 | upper)
+if [ "$status" != 1 ] || [ "$actual" != "$expected" ] || ! grep -q missing errors; then
+    echo "missing file: status $status, output:"; echo "$actual"; cat errors
+    fail=1
+fi
+
+# No file named: a usage line and status 2.
+"${tool[@]}" >/dev/null 2>errors
+status=$?
+if [ "$status" != 2 ] || ! grep -qi usage errors; then
+    echo "no arguments: status $status"; cat errors
+    fail=1
+fi
+
+exit $fail
