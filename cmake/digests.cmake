@@ -5,8 +5,8 @@
 # RVK_ENGLISH_CSV, before and after RVK_CHINESE_CSV is written into its text region; the test
 # verify.digests recomputes them, so a changed table or stand-in cannot leave stale values here.
 # A release build sets both for the real game file (7rvk-digest FILE prints them).
-set(rvk_standin_install_digest "D3DFC384F1A229FCBF73F5552781D6E3")
-set(rvk_standin_restore_digest "5111C141CF1B1A935B08C6C02A565530")
+set(rvk_standin_install_digest "3716E1690E5CD362588DA3EB24206857")
+set(rvk_standin_restore_digest "6C1C31C4B0F3F5DB13AE2A5A1C0088C7")
 
 set(RVK_INSTALL_DIGEST "" CACHE STRING
     "MD5 of the supported game's asset file (32 upper-case hex digits); empty: the stand-in game's")

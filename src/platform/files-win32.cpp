@@ -72,8 +72,14 @@ public:
     }
 
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
-        // OPEN_EXISTING: never created; no truncation. A read-only file refuses GENERIC_WRITE.
-        HANDLE h = CreateFileW(widen(nativepath(path)).c_str(), GENERIC_READ | GENERIC_WRITE,
+        // OPEN_EXISTING: never created; no truncation. Windows refuses GENERIC_WRITE on a file
+        // marked read-only; the mark is tested as well for systems that let an administrator
+        // through (wine run as root maps the mark to permissions that root ignores).
+        const std::wstring native = widen(nativepath(path));
+        DWORD attributes = GetFileAttributesW(native.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+            return nullptr;
+        HANDLE h = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE) return nullptr;

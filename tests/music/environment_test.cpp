@@ -25,7 +25,7 @@ TEST(environment, createnewmakesafilewithexactlythebytes) {
     EXPECT_EQ(dir.get("new.tmp"), bytes);
 }
 
-TEST(environment, createnewneverreplacesopensorfollowsanexistingname) {
+TEST(environment, createnewneverreplacesanexistingname) {
     scratch dir;
     std::wstring path = wide(dir.root()) + L"\\taken.tmp";
     dir.put("taken.tmp", "first");
@@ -34,7 +34,10 @@ TEST(environment, createnewneverreplacesopensorfollowsanexistingname) {
 
     fs::create_directory(dir.root() / "folder.tmp");
     EXPECT_FALSE(environment::system().createnew(wide(dir.root()) + L"\\folder.tmp", "x", 1));
+}
 
+TEST(environment, createnewrefusesalinkandcreatesnothingwhereitpoints) {
+    scratch dir;
     std::error_code ec;
     fs::create_symlink(dir.root() / "target.txt", dir.root() / "dangling.tmp", ec);
     if (ec) GTEST_SKIP() << "symbolic links cannot be made here";

@@ -28,6 +28,29 @@ std::wstring status(mididevice& d, const wchar_t* alias, std::uint32_t length = 
 
 void sendto(mididevice& d, const std::wstring& command) { d.send(command.c_str()); }
 
+std::wstring wide(const fs::path& p) { return p.wstring(); }
+
+TEST(mididevice, commandstoanaliasthatisnotopenfailwithanemptyreply) {
+    mididevice& d = mididevice::system();
+    EXPECT_EQ(status(d, L"nothing"), L"");
+    sendto(d, L"play nothing");
+    sendto(d, L"close nothing");
+    EXPECT_EQ(status(d, L"nothing"), L"");
+}
+
+TEST(mididevice, afilethatisnomidifiledoesnotopen) {
+    scratch dir;
+    dir.put("zem_chinese_bgm.tmp", "no tune at all");
+    mididevice& d = mididevice::system();
+    sendto(d, L"open " + wide(dir.root()) + L"\\zem_chinese_bgm.tmp type sequencer alias notmidi");
+    sendto(d, L"play notmidi");
+    EXPECT_EQ(status(d, L"notmidi"), L"");
+    sendto(d, L"open " + wide(dir.root()) + L"\\missing.tmp type sequencer alias missing");
+    EXPECT_EQ(status(d, L"missing"), L"");
+}
+
+#if defined(RVK_TEST_FLUIDSYNTH)
+
 // Half a second of one piano note, then silence to the end of a bar at 120 beats a minute.
 std::string shortmidi() {
     const unsigned char track[] = {0x00, 0xC0, 0x00, 0x00, 0x90, 0x45, 0x60, 0x83, 0x60, 0x90, 0x45,
@@ -55,28 +78,6 @@ bool waitfor(condition done) {
     return done();
 }
 
-std::wstring wide(const fs::path& p) { return p.wstring(); }
-
-TEST(mididevice, commandstoanaliasthatisnotopenfailwithanemptyreply) {
-    mididevice& d = mididevice::system();
-    EXPECT_EQ(status(d, L"nothing"), L"");
-    sendto(d, L"play nothing");
-    sendto(d, L"close nothing");
-    EXPECT_EQ(status(d, L"nothing"), L"");
-}
-
-TEST(mididevice, afilethatisnomidifiledoesnotopen) {
-    scratch dir;
-    dir.put("zem_chinese_bgm.tmp", "no tune at all");
-    mididevice& d = mididevice::system();
-    sendto(d, L"open " + wide(dir.root()) + L"\\zem_chinese_bgm.tmp type sequencer alias notmidi");
-    sendto(d, L"play notmidi");
-    EXPECT_EQ(status(d, L"notmidi"), L"");
-    sendto(d, L"open " + wide(dir.root()) + L"\\missing.tmp type sequencer alias missing");
-    EXPECT_EQ(status(d, L"missing"), L"");
-}
-
-#if defined(RVK_TEST_FLUIDSYNTH)
 
 struct fluidrig {
     scratch dir;

@@ -4,7 +4,7 @@ extra() yields one more sentence that fits the entry, which is how the
 generator lengthens entries."""
 
 from .words import (fill, cap, an, FIRSTNAME, PHENOMENA, STAR_CLASS, TERRAIN, RESOURCE, FACTIONS, CREW, GUESTS,
-                    faunaname, NUMBERS)
+                    faunaname)
 
 SYSTEM_INTRO = [
     ("{name} is {acls} on the old Guild trade lanes.", "{name}是一颗位于公会旧商道上的{cls}。"),

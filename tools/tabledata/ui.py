@@ -1,7 +1,7 @@
 """Interface strings: menus, options, key bindings, HUD, notices, achievements
 and the ship intelligence's spoken alerts."""
 
-from .words import row, fill, SHIP, GAME, HANDBOOK
+from .words import row, fill
 
 MENU = [
     ("TITLE", "Tarvessa", "塔维萨"),

@@ -1,9 +1,7 @@
 """Shared vocabulary of the Tarvessa tables: crew, ship, factions, stars."""
 
-SHIP = ("Lantern", "明灯号")
-GAME = ("Tarvessa", "塔维萨")
-REACH = ("the Tarvessa Reach", "塔维萨星域")
-HANDBOOK = ("Expedition Handbook", "远征手册")
+# The game: the exploration ship Lantern (明灯号) charts the Tarvessa Reach
+# (塔维萨星域) and keeps what it finds in the Expedition Handbook (远征手册).
 
 # key, name, Chinese name, role, Chinese role
 CREW = [
@@ -24,7 +22,6 @@ GUESTS = [
     ("RUSK", "Rusk", "拉斯克", "Cinder Clan chief", "余烬氏族首领"),
     ("ARCHIVIST", "Archivist Semet", "档案员塞梅特", "keeper of the Archive", "档案馆看守人"),
 ]
-PEOPLE = CREW + GUESTS
 FIRSTNAME = {
     "CAPTAIN": ("Captain", "舰长"), "PILOT": ("Kane", "凯恩"), "ENGINEER": ("Mara", "玛拉"),
     "SCIENCE": ("Okafor", "奥卡福"), "MEDIC": ("Sana", "莎娜"), "QUARTERMASTER": ("Reyn", "雷恩"),
