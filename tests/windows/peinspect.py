@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Inspects the Windows program as a player's system would load it: the DLLs it imports, its
+resources (type, number, language, bytes), its manifest and its version record.
+
+usage: peinspect.py EXE VERSION ENGLISH BANNER CHINESE TUNE"""
+import struct
+import sys
+
+exe, version = sys.argv[1], sys.argv[2]
+data = open(exe, "rb").read()
+problems = []
+
+
+def u16(o): return struct.unpack_from("<H", data, o)[0]
+def u32(o): return struct.unpack_from("<I", data, o)[0]
+
+
+pe = u32(0x3C)
+assert data[pe:pe + 4] == b"PE\0\0", "not a PE file"
+nsections = u16(pe + 6)
+optsize = u16(pe + 20)
+opt = pe + 24
+assert u16(opt) == 0x20B, "not a 64-bit program"
+datadirs = opt + 112
+sections = []
+for i in range(nsections):
+    s = opt + optsize + 40 * i
+    sections.append((u32(s + 12), u32(s + 8), u32(s + 20)))  # rva, size, file offset
+
+
+def offset(rva):
+    for start, size, raw in sections:
+        if start <= rva < start + max(size, 1):
+            return raw + rva - start
+    raise ValueError(f"rva {rva:#x} outside every section")
+
+
+def cstring(o):
+    return data[o:data.index(b"\0", o)].decode("ascii")
+
+
+# Imports: only DLLs that every Windows has; none of the compiler's run-time libraries.
+imprva = u32(datadirs + 8)
+dlls = []
+o = offset(imprva)
+while u32(o + 12):
+    dlls.append(cstring(offset(u32(o + 12))))
+    o += 20
+system = {"KERNEL32.DLL", "MSVCRT.DLL", "WINMM.DLL", "USER32.DLL", "ADVAPI32.DLL", "SHELL32.DLL", "GDI32.DLL"}
+for d in dlls:
+    if d.upper() not in system:
+        problems.append(f"imports {d}, which a fresh Windows does not have")
+print("imports:", ", ".join(dlls))
+
+# Resources: type -> name -> language -> data.
+rsrc = offset(u32(datadirs + 16))
+
+
+def entries(table):
+    named, ids = u16(table + 12), u16(table + 14)
+    for i in range(named + ids):
+        e = table + 16 + 8 * i
+        name, target = u32(e), u32(e + 4)
+        if name & 0x80000000:
+            n = rsrc + (name & 0x7FFFFFFF)
+            key = data[n + 2:n + 2 + 2 * u16(n)].decode("utf-16-le")
+        else:
+            key = name
+        yield key, target
+
+
+found = {}
+for rtype, t in entries(rsrc):
+    for name, n in entries(rsrc + (t & 0x7FFFFFFF)):
+        for lang, leaf in entries(rsrc + (n & 0x7FFFFFFF)):
+            d = rsrc + leaf
+            found[(rtype, name, lang)] = data[offset(u32(d)):offset(u32(d)) + u32(d + 4)]
+
+expected = dict(zip((104, 105, 106, 115), sys.argv[3:7]))
+for num, path in expected.items():
+    want = open(path, "rb").read()
+    got = found.get(("TXT", num, 2052))
+    if got is None:
+        problems.append(f"no resource TXT {num} in language 2052")
+    elif got != want:
+        problems.append(f"resource TXT {num} differs from {path} ({len(got)} bytes, {len(want)} expected)")
+    else:
+        print(f"TXT {num} (2052): {len(got)} bytes, equal to {path}")
+
+manifest = [v for (t, _, _), v in found.items() if t == 24]
+if len(manifest) != 1 or b'level="asInvoker"' not in manifest[0]:
+    problems.append("no manifest that asks for asInvoker")
+else:
+    print("manifest: asInvoker")
+
+versions = [v for (t, _, _), v in found.items() if t == 16]
+if len(versions) != 1 or version.encode("utf-16-le") not in versions[0]:
+    problems.append(f"no version record carrying {version}")
+else:
+    print("version record:", version)
+
+for p in problems:
+    print("FAIL:", p, file=sys.stderr)
+sys.exit(1 if problems else 0)
