@@ -148,6 +148,11 @@ std::ostream& consoleout() {
     return out;
 }
 
-std::istream& consolein() { return std::cin; }
+std::istream& consolein() {
+    // Whatever the output holds is on the screen before the program waits for a line.
+    static bool tied = (std::cin.tie(&consoleout()), true);
+    (void)tied;
+    return std::cin;
+}
 
 }  // namespace rvk
