@@ -38,12 +38,12 @@ std::vector<std::wstring> words(const std::wstring& text) {
     return out;
 }
 
+#ifdef RVK_HAVE_FLUIDSYNTH
+
 std::string setting(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
-
-#ifdef RVK_HAVE_FLUIDSYNTH
 
 extern "C" void quietalsa(const char*, int, const char*, int, const char*, ...) {}
 
@@ -96,11 +96,16 @@ public:
 
         auto s = std::unique_ptr<sequence>(new sequence);
         if (!(s->settings_ = new_fluid_settings())) return nullptr;
+        // FluidSynth's own default of 0.2 leaves a General MIDI tune far quieter than a
+        // hardware synthesiser would play it.
+        fluid_settings_setnum(s->settings_, "synth.gain", 0.5);
         if (!(s->synth_ = new_fluid_synth(s->settings_))) return nullptr;
         if (fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
-        // The player keeps its own copy of the bytes, as MCI keeps the file it opened.
+        // The bytes are read at the open and kept, as MCI keeps the file it opened: whatever
+        // happens to the file afterwards, the alias plays what was opened.
+        s->midi_ = std::move(midi);
         if (!(s->player_ = new_fluid_player(s->synth_))) return nullptr;
-        if (fluid_player_add_mem(s->player_, midi.data(), midi.size()) != FLUID_OK) return nullptr;
+        if (fluid_player_add_mem(s->player_, s->midi_.data(), s->midi_.size()) != FLUID_OK) return nullptr;
         if (!s->startoutput()) return nullptr;
         return s;
     }
@@ -145,6 +150,7 @@ private:
         return false;
     }
 
+    std::string midi_;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
     fluid_player_t* player_ = nullptr;

@@ -23,6 +23,21 @@ sys.stdout.buffer.write(out)
 PY
 }
 
+# Nothing goes to standard error. Under wine two things differ from Windows, and are allowed:
+# wine's command processor has no "mode" command and says so (on Windows the console is sized
+# and nothing is printed), and wine's sound driver reports that this machine has no sound card
+# (lines "ALSA lib ..."; Windows has its own drivers, and the music is silent either way).
+check_stderr() {
+    local err
+    if [ "$windows" = 1 ]; then
+        err=$(grep -v '^ALSA lib ' "$1/.err" | tr -d '\r')
+        [ "$err" = "Can't recognize 'mode con cols=123 lines=40' as an internal or external command, or batch script." ] ||
+            [ -z "$err" ] || fail "$1: unexpected standard error: $err"
+    else
+        [ ! -s "$1/.err" ] || fail "$1: standard error: $(cat "$1/.err")"
+    fi
+}
+
 for mode in normal test; do
     dir=$work/$mode
     mkdir -p "$dir"
@@ -36,6 +51,7 @@ for mode in normal test; do
         cmp "$work/$mode.want" "$dir/.out" >&2
     fi
     expect_status "$dir" 1
+    check_stderr "$dir"
 done
 
 # A file named 7rvktest switches test mode on as well as a folder.

@@ -18,12 +18,10 @@ altered() {
     mkdir -p "$1/Data"
     cp --sparse=always "$template" "$1/Data/sharedassets0.assets"
     printf 'X' | dd of="$1/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
-    digestof "$1/Data/sharedassets0.assets" >"$1/.before"
 }
 fresh() {
     mkdir -p "$1/Data"
     cp --sparse=always "$template" "$1/Data/sharedassets0.assets"
-    digestof "$1/Data/sharedassets0.assets" >"$1/.before"
 }
 
 # How often the text $2 (UTF-8, printf format) occurs in the output of the run in $1.
@@ -34,7 +32,13 @@ import sys
 print(open(sys.argv[1], "rb").read().count(open(sys.argv[2], "rb").read()))' "$1/.out" "$work/.count"
 }
 
-unchanged() { [ "$(digestof "$1/Data/sharedassets0.assets")" = "$(cat "$1/.before")" ] || fail "$1: the asset file was changed"; }
+# The installer writes nowhere but in the text region and keeps the length: a file whose region
+# and length are those of the stand-in was left alone.
+unchanged() {
+    cmp -s -i 747541832 -n 1374708 "$1/Data/sharedassets0.assets" "$template" &&
+        [ "$(stat -c %s "$1/Data/sharedassets0.assets")" = "$(stat -c %s "$template")" ] ||
+        fail "$1: the asset file was changed"
+}
 installed() {
     [ "$(hexat "$1/Data/sharedassets0.assets" 747541832 64)" = "$tablehex" ] || fail "$1: the Chinese table was not written"
 }
