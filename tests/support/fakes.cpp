@@ -4,6 +4,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "errortype.h"
+
 namespace rvk::test {
 
 void fakeconsole::note(const char* what) {
@@ -20,6 +22,15 @@ std::string readfile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int codeof(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const errortype& e) {
+        return e.code;
+    }
+    return 0;
 }
 
 fakeresources fakeresources::withprogramdata() {

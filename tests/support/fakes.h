@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -63,5 +64,8 @@ private:
 };
 
 std::string readfile(const std::string& path);
+
+// The code of the errortype that f raises; 0 when it returns normally.
+int codeof(const std::function<void()>& f);
 
 }  // namespace rvk::test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "errortype.h"
+#include "support/fakes.h"
 #include "support/scratch.h"
 #include "textpatch/installfromcsv.h"
 #include "textpatch/textregion.h"
@@ -16,19 +17,11 @@ namespace rvk {
 namespace {
 
 using test::scratch;
+using test::codeof;
 
 const std::string asset = "Data/sharedassets0.assets";
 const std::string tablepath = "7rvktest\\English.csv";
 const std::string tablefile = "7rvktest/English.csv";
-
-int codeof(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const errortype& e) {
-        return e.code;
-    }
-    return 0;
-}
 
 // A tester's table of three rows, one a voice-over row, and what the game gets from it.
 const std::string table =

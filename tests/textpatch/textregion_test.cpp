@@ -17,17 +17,9 @@ namespace {
 using test::fakeresources;
 using test::readat;
 using test::scratch;
+using test::codeof;
 
 const std::string asset = "Data/sharedassets0.assets";
-
-int codeof(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const errortype& e) {
-        return e.code;
-    }
-    return 0;
-}
 
 std::string pattern(std::size_t n) {
     std::string s(n, '\0');
