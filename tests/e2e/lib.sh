@@ -43,6 +43,16 @@ b = sys.stdin.buffer.read().decode("utf-8").encode("gbk")
 sys.stdout.buffer.write(b.replace(b"\n", b"\r\n") if sys.argv[1] == "1" else b)' "$windows"
 }
 
+# Waits up to 30 s for the name $1 to exist; fails when it does not.
+appears() {
+    local _
+    for _ in $(seq 1 300); do
+        [ -e "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 expect_status() {
     local dir=$1 want=$2 got
     got=$(cat "$dir/.status")

@@ -43,12 +43,7 @@ watch() {
     ) &
     local pid=$!
     exec 3>"$fifo"
-    local i
-    for i in $(seq 1 300); do
-        [ -e "$temp/$name" ] && break
-        sleep 0.1
-    done
-    if [ ! -e "$temp/$name" ]; then
+    if ! appears "$temp/$name"; then
         fail "$label: no temporary file while the program runs"
     elif ! cmp -s "$temp/$name" "$expected"; then
         fail "$label: the temporary file does not hold $(basename "$expected")"

@@ -18,11 +18,7 @@ mkfifo "$work/input"
 (cd "$game" && exec "${installer[@]}" <"$work/input" >.out 2>.err) &
 pid=$!
 exec 3>"$work/input"
-for _ in $(seq 1 300); do
-    [ -e "$file" ] && break
-    sleep 0.1
-done
-if [ ! -e "$file" ]; then
+if ! appears "$file"; then
     fail "no $temp\\zem_chinese_bgm.tmp while the program runs"
 elif ! cmp -s "$file" "$src/res/tune.mid"; then
     fail "the temporary file does not hold the tune"
