@@ -113,6 +113,15 @@ const std::string& table() {
     return t;
 }
 
+// The most heap that f holds above what was held before it, while it runs.
+template <class F>
+long long heapabove(F&& f) {
+    const long long base = heapnow.load();
+    heappeak = base;
+    f();
+    return heappeak.load() - base;
+}
+
 void report(benchmark::State& state, std::size_t inputbytes, long long peak) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * inputbytes));
     state.counters["peakheap"] = benchmark::Counter(static_cast<double>(peak), benchmark::Counter::kDefaults,
@@ -133,10 +142,9 @@ void streamform(benchmark::State& state) {
         std::istream in(&source);
         countingsink sink;
         std::ostream out(&sink);
-        const long long base = heapnow.load();
-        heappeak = base;
-        rvk::convertcsv(in, out);
-        peak = std::max(peak, heappeak.load() - base);
+        peak = std::max(peak, heapabove([&] {
+            rvk::convertcsv(in, out);
+        }));
         written = sink.count;
     }
     report(state, input.size(), peak);
@@ -151,12 +159,11 @@ void memoryform(benchmark::State& state) {
     for (auto _ : state) {
         memorysource source(input);
         std::istream in(&source);
-        const long long base = heapnow.load();
-        heappeak = base;
-        std::string text;
-        benchmark::DoNotOptimize(rvk::convertcsv(in, text, std::numeric_limits<std::size_t>::max() - 1));
-        peak = std::max(peak, heappeak.load() - base);
-        benchmark::DoNotOptimize(text.data());
+        peak = std::max(peak, heapabove([&] {
+            std::string text;
+            benchmark::DoNotOptimize(rvk::convertcsv(in, text, std::numeric_limits<std::size_t>::max() - 1));
+            benchmark::DoNotOptimize(text.data());
+        }));
     }
     report(state, input.size(), peak);
 }
@@ -180,10 +187,9 @@ void fileform(benchmark::State& state) {
         std::ifstream in(name, std::ios::binary);
         countingsink sink;
         std::ostream out(&sink);
-        const long long base = heapnow.load();
-        heappeak = base;
-        rvk::convertcsv(in, out);
-        peak = std::max(peak, heappeak.load() - base);
+        peak = std::max(peak, heapabove([&] {
+            rvk::convertcsv(in, out);
+        }));
     }
     std::remove(name);
     report(state, input.size(), peak);
@@ -198,11 +204,10 @@ void hostileline(benchmark::State& state) {
     for (auto _ : state) {
         memorysource source(input);
         std::istream in(&source);
-        const long long base = heapnow.load();
-        heappeak = base;
-        std::string text;
-        benchmark::DoNotOptimize(rvk::convertcsv(in, text, 1374708));
-        peak = std::max(peak, heappeak.load() - base);
+        peak = std::max(peak, heapabove([&] {
+            std::string text;
+            benchmark::DoNotOptimize(rvk::convertcsv(in, text, 1374708));
+        }));
     }
     report(state, input.size(), peak);
 }
