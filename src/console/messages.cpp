@@ -2,6 +2,18 @@
 
 namespace rvk {
 
+namespace texts {
+const char* const installprompt =
+    "游戏文件MD5校验失败，这可能是由于游戏版本不同，或是已经安装了汉化包引起的。强行安装可能破环游戏文件，是否继续安装？（Y/N）:";
+const char* const restoreprompt =
+    "游戏文件MD5校验失败，这可能是由于游戏版本不同、未安装汉化包或是安装了其他版本汉化包引起的。强行卸载汉化可能破环游戏文件，是否继续卸载？（Y/N）:";
+const char* const menureprompt = "\t无效的选项，请重新选择：";
+const char* const answerreprompt = "无效的选项，请重新选择：";
+const char* const checking = "正在校验游戏文件完整性，请稍候...\n";
+const char* const done = "\n完成！按任意键退出！\n";
+const char* const exitprompt = "\n按任意键退出程序……";
+}  // namespace texts
+
 std::string message(std::int32_t code) {
     switch (code) {
     case 1: return "调取汉化资源文件失败，请检查汉化包是否受损。";

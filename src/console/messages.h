@@ -1,10 +1,26 @@
-// The texts the driver shows for failures.
+// The installer's console texts outside the fixed screens, as the GBK bytes the console gets.
+// This file's source and screens.cpp are the only ones compiled with the GBK charset.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace rvk {
+
+namespace texts {
+// The confirmations on a digest mismatch before an install and before a restore; no line feed.
+extern const char* const installprompt;
+extern const char* const restoreprompt;
+// An unrecognised menu choice (a tab first) and an unrecognised answer at a confirmation.
+extern const char* const menureprompt;
+extern const char* const answerreprompt;
+// Printed before the asset file is digested.
+extern const char* const checking;
+// After a completed write, before the key wait.
+extern const char* const done;
+// After a failure message, before the key wait.
+extern const char* const exitprompt;
+}  // namespace texts
 
 // The message for an error code, with no line feed after it. Codes without a message of their
 // own get the generic text followed by the code in decimal.

@@ -1,0 +1,35 @@
+# The facts that the program, its tools and its tests share, each written once: here. The build
+# turns them into generated/buildconfig.h for the code and generated/facts.json for tools/ and
+# the end-to-end scripts. A release for another game version or with the group's real data sets
+# the cache entries at configure time; nothing in src/, tools/ or tests/ repeats a value.
+
+# Version text shown on the screen, in the version resource and in the package names.
+set(RVK_VERSION_TEXT "V1.1.1Vuda1" CACHE STRING "Version text shown on the screen and in the version resource")
+
+# The text region of Data\sharedassets0.assets: byte offsets of the text asset's first byte and
+# one past its last, in decimal. Testers can try another region with 7rvktest\pos.txt first.
+set(RVK_REGION_START 747541832 CACHE STRING "Offset of the text region in the asset file (decimal)")
+set(RVK_REGION_END 748916540 CACHE STRING "Offset one past the end of the text region (decimal)")
+foreach(rvk_offset RVK_REGION_START RVK_REGION_END)
+    if(NOT "${${rvk_offset}}" MATCHES "^[0-9]+$")
+        message(FATAL_ERROR "${rvk_offset} must be a decimal byte offset, not \"${${rvk_offset}}\"")
+    endif()
+endforeach()
+if(RVK_REGION_END LESS RVK_REGION_START)
+    message(FATAL_ERROR "RVK_REGION_END (${RVK_REGION_END}) lies before RVK_REGION_START (${RVK_REGION_START})")
+endif()
+
+# Resource numbers of the four data files (type "TXT").
+set(RVK_RES_ENGLISH 104)
+set(RVK_RES_BANNER 105)
+set(RVK_RES_CHINESE 106)
+set(RVK_RES_TUNE 115)
+
+# The banner rule: byte i of the art is printed when (i / chunk) % period == 0.
+set(RVK_BANNER_CHUNK 121)
+set(RVK_BANNER_PERIOD 3)
+
+include(${CMAKE_CURRENT_LIST_DIR}/digests.cmake)
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/buildconfig.h.in ${CMAKE_BINARY_DIR}/generated/buildconfig.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/facts.json.in ${CMAKE_BINARY_DIR}/generated/facts.json @ONLY)
