@@ -60,7 +60,7 @@ std::vector<unsigned char> randombytes(std::size_t n) {
     return v;
 }
 
-// The way md5file feeds: 1024 bytes at a time from one buffer.
+// Small feeds of 1024 bytes from one buffer.
 void feed1024(benchmark::State& state) {
     auto data = randombytes(1024);
     rvk::md5state s;
@@ -93,25 +93,24 @@ void feedunaligned(benchmark::State& state) {
 }
 BENCHMARK(feedunaligned);
 
-// A whole file from the page cache through md5file, with the stream buffer the installer uses.
+// A whole file from the page cache through md5file, opened as the installer opens it.
 void wholefile(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
-    const auto path = std::filesystem::temp_directory_path() / "rvk-md5-bench.bin";
+    const auto folder = std::filesystem::temp_directory_path();
+    const std::string name = "rvk-md5-bench-" + std::to_string(std::random_device{}()) + ".bin";
     {
         auto data = randombytes(size);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(size));
     }
-    std::unique_ptr<char[]> buffer(new char[rvk::md5streambuffer]);
+    auto fs = rvk::filesystem::make(folder.string());
     measure(state, static_cast<std::int64_t>(size), [&] {
-        std::ifstream stream;
-        stream.rdbuf()->pubsetbuf(buffer.get(), static_cast<std::streamsize>(rvk::md5streambuffer));
-        stream.open(path, std::ios::binary);
+        auto file = fs->openread(name);
         rvk::md5state s;
-        rvk::md5file(s, stream);
+        rvk::md5file(s, file.get());
         benchmark::DoNotOptimize(rvk::md5hex(s));
     });
-    std::filesystem::remove(path);
+    std::filesystem::remove(folder / name);
 }
 BENCHMARK(wholefile)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
 

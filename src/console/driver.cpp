@@ -1,6 +1,5 @@
 #include "console/driver.h"
 
-#include <fstream>
 #include <istream>
 #include <limits>
 #include <ostream>
@@ -19,13 +18,16 @@ namespace rvk {
 
 namespace {
 
-const char* const installprompt =
-    "游戏文件MD5校验失败，这可能是由于游戏版本不同，或是已经安装了汉化包引起的。强行安装可能破环游戏文件，是否继续安装？（Y/N）:";
-const char* const restoreprompt =
-    "游戏文件MD5校验失败，这可能是由于游戏版本不同、未安装汉化包或是安装了其他版本汉化包引起的。强行卸载汉化可能破环游戏文件，是否继续卸载？（Y/N）:";
+const verifytexts dialogue{texts::checking, texts::answerreprompt};
 
-// The music thread with its flag. Whatever way the run ends, the flag is cleared and the
-// thread joined before the owner goes away, so the tune's temporary file is gone at exit.
+// Its name existing in the working folder, as a folder or a file, switches test mode on.
+constexpr const char* testfolder = "7rvktest";
+
+// How long the dedication stays on the screen.
+constexpr std::uint32_t dedicationms = 6500;
+
+// The music thread with its flag. Whatever way the run ends, the owner's end clears the flag and
+// joins the thread, so the tune's temporary file is gone before the run returns.
 class musicthread {
 public:
     explicit musicthread(const std::function<void(std::atomic<bool>&)>& body) {
@@ -42,14 +44,12 @@ public:
             // No second thread to be had: the run goes on in silence.
         }
     }
-    ~musicthread() { stop(); }
-    musicthread(const musicthread&) = delete;
-    musicthread& operator=(const musicthread&) = delete;
-
-    void stop() {
+    ~musicthread() {
         keepplaying_ = false;
         if (thread_.joinable()) thread_.join();
     }
+    musicthread(const musicthread&) = delete;
+    musicthread& operator=(const musicthread&) = delete;
 
 private:
     std::atomic<bool> keepplaying_{true};  // set before the thread exists
@@ -72,45 +72,41 @@ choice readchoice(bool testmode, std::istream& in, std::ostream& out) {
         lineread = true;
         if (c == '1') return choice::install;
         if (c == '2' && !testmode) return choice::restore;
-        out << "\t无效的选项，请重新选择：";
+        out << texts::menureprompt;
     }
 }
 
-}  // namespace
-
-int runinstaller(services& sv, const digests& expected) {
-    musicthread music(sv.music);
-
+// The run from the dedication to the exit status; the music plays until it returns.
+int runwithmusic(services& sv, const digests& expected) {
     sv.out << dedication;
     sv.out.flush();
-    sv.clk.sleep(6500);
+    sv.clk.sleep(dedicationms);
     sv.con.clear();
-    const bool testmode = sv.fs.exists("7rvktest");
+    const bool testmode = sv.fs.exists(testfolder);
     textregion region;
 
     try {
         restext holder(sv.res);
-        std::ifstream posfile;
         showmenu(testmode, sv.out, sv.con, sv.res);
         if (testmode) {
             // Read after the screen: the test screen always shows the built-in positions.
-            posfile.open(sv.fs.nativepath("7rvktest\\pos.txt"));
-            if (posfile.is_open()) readregionfile(posfile, region);
-            posfile.close();
+            if (auto posfile = sv.fs.opentext(regionfilepath)) readregionfile(*posfile, region);
         }
 
         switch (readchoice(testmode, sv.in, sv.out)) {
         case choice::install:
-            verifygamefile(assetpath, expected.install, installprompt, testmode, sv.in, sv.out, sv.fs);
+            verifygamefile({assetpath, expected.install, texts::installprompt}, testmode, dialogue, sv.in, sv.out,
+                           sv.fs);
             if (testmode) {
-                installfromcsv("7rvktest\\English.csv", region, sv.fs);
+                installfromcsv(testtablepath, region, sv.fs);
             } else {
                 holder.loadres(resid::chinese);
                 writeregion(holder, region, sv.fs);
             }
             break;
         case choice::restore:
-            verifygamefile(assetpath, expected.restore, restoreprompt, testmode, sv.in, sv.out, sv.fs);
+            verifygamefile({assetpath, expected.restore, texts::restoreprompt}, testmode, dialogue, sv.in, sv.out,
+                           sv.fs);
             holder.loadres(resid::english);
             writeregion(holder, region, sv.fs);
             break;
@@ -118,25 +114,28 @@ int runinstaller(services& sv, const digests& expected) {
             // Nobody is there to choose: end without writing, and without waiting for a key.
             sv.out << "\n";
             sv.out.flush();
-            music.stop();
             return 1;
         }
 
-        sv.out << "\n完成！按任意键退出！\n";
+        sv.out << texts::done;
         sv.out.flush();
         sv.con.waitkey();
-        music.stop();
         return 0;
     } catch (const errortype& e) {
-        sv.out << message(e.code) << "\n按任意键退出程序……";
+        sv.out << message(e.code) << texts::exitprompt;
         sv.out.flush();
         sv.con.waitkey();
-        music.stop();
         return 1;
     } catch (const exittype&) {
-        music.stop();
         return 0;
     }
+}
+
+}  // namespace
+
+int runinstaller(services& sv, const digests& expected) {
+    musicthread music(sv.music);
+    return runwithmusic(sv, expected);
 }
 
 }  // namespace rvk

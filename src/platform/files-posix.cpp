@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,13 +56,51 @@ private:
     int fd_;
 };
 
+class posixinput final : public inputfile {
+public:
+    explicit posixinput(int fd) : fd_(fd) {}
+    ~posixinput() override { ::close(fd_); }
+    std::int64_t length() override {
+        struct stat st;
+        return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+    }
+    std::int64_t read(void* data, std::size_t n) override {
+        for (;;) {
+            ssize_t got = ::read(fd_, data, n);
+            if (got < 0 && errno == EINTR) continue;
+            return got;
+        }
+    }
+
+private:
+    int fd_;
+};
+
 class posixfs final : public filesystem {
 public:
     explicit posixfs(std::string root) : root_(std::move(root)) {}
 
-    bool exists(const std::string& path) override {
+    entrykind kind(const std::string& path) override {
         struct stat st;
-        return ::lstat(nativepath(path).c_str(), &st) == 0;
+        const std::string native = nativepath(path);
+        if (::lstat(native.c_str(), &st) != 0) return entrykind::none;
+        // A link counts as what it leads to; a dangling one still exists as a name.
+        if (S_ISLNK(st.st_mode) && ::stat(native.c_str(), &st) != 0) return entrykind::other;
+        if (S_ISREG(st.st_mode)) return entrykind::file;
+        if (S_ISDIR(st.st_mode)) return entrykind::folder;
+        return entrykind::other;
+    }
+
+    std::unique_ptr<inputfile> openread(const std::string& path) override {
+        int fd = ::open(nativepath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        return std::make_unique<posixinput>(fd);
+    }
+
+    std::unique_ptr<std::istream> opentext(const std::string& path) override {
+        auto in = std::make_unique<std::ifstream>(nativepath(path));
+        if (!in->is_open()) return nullptr;
+        return in;
     }
 
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
@@ -77,7 +116,8 @@ public:
         return std::make_unique<posixfile>(fd);
     }
 
-    std::string nativepath(const std::string& path) override {
+private:
+    std::string nativepath(const std::string& path) const {
         std::string p = path;
         for (char& c : p)
             if (c == '\\') c = '/';
@@ -85,7 +125,6 @@ public:
         return root_ + "/" + p;
     }
 
-private:
     std::string root_;
 };
 

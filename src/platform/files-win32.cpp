@@ -2,8 +2,10 @@
 // truncates, shares the file with other programs and positions with 64-bit offsets.
 #include "platform/files.h"
 
-#include <windows.h>
+#include <filesystem>
+#include <fstream>
 
+#include <windows.h>
 
 namespace rvk {
 namespace {
@@ -63,12 +65,48 @@ private:
     HANDLE h_;
 };
 
+class win32input final : public inputfile {
+public:
+    explicit win32input(HANDLE h) : h_(h) {}
+    ~win32input() override { CloseHandle(h_); }
+    std::int64_t length() override {
+        LARGE_INTEGER size;
+        return GetFileSizeEx(h_, &size) ? size.QuadPart : -1;
+    }
+    std::int64_t read(void* data, std::size_t n) override {
+        DWORD piece = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n), done = 0;
+        if (!ReadFile(h_, data, piece, &done, nullptr)) return -1;
+        return done;
+    }
+
+private:
+    HANDLE h_;
+};
+
 class win32fs final : public filesystem {
 public:
     explicit win32fs(std::string root) : root_(std::move(root)) {}
 
-    bool exists(const std::string& path) override {
-        return GetFileAttributesW(widen(nativepath(path)).c_str()) != INVALID_FILE_ATTRIBUTES;
+    entrykind kind(const std::string& path) override {
+        DWORD attributes = GetFileAttributesW(widen(nativepath(path)).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return entrykind::none;
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return entrykind::folder;
+        if (attributes & FILE_ATTRIBUTE_DEVICE) return entrykind::other;
+        return entrykind::file;
+    }
+
+    std::unique_ptr<inputfile> openread(const std::string& path) override {
+        HANDLE h = CreateFileW(widen(nativepath(path)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return nullptr;
+        return std::make_unique<win32input>(h);
+    }
+
+    std::unique_ptr<std::istream> opentext(const std::string& path) override {
+        // Opened through the C library in text mode, with the path as wide text.
+        auto in = std::make_unique<std::ifstream>(std::filesystem::path(widen(nativepath(path))));
+        if (!in->is_open()) return nullptr;
+        return in;
     }
 
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
@@ -86,12 +124,12 @@ public:
         return std::make_unique<win32file>(h);
     }
 
-    std::string nativepath(const std::string& path) override {
+private:
+    std::string nativepath(const std::string& path) const {
         if (root_.empty() || (path.size() > 1 && path[1] == ':')) return path;
         return root_ + "\\" + path;
     }
 
-private:
     std::string root_;
 };
 

@@ -1,12 +1,27 @@
-// Files relative to the game's root folder.
+// Files relative to the game's root folder: what the installer reads and the one file it updates.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <istream>
 #include <memory>
+#include <streambuf>
 #include <string>
 
 namespace rvk {
+
+// What a name stands for. Links are followed: a link to a file is a file.
+enum class entrykind { none, file, folder, other };
+
+// An existing file opened for reading its raw bytes, shared with other programs.
+class inputfile {
+public:
+    virtual ~inputfile() = default;  // closes the file
+    virtual std::int64_t length() = 0;  // bytes in the file, -1 if unknown
+    // Reads up to n bytes at the current position: the number read, 0 at the end of the file,
+    // -1 on a read error.
+    virtual std::int64_t read(void* data, std::size_t n) = 0;
+};
 
 // An existing file opened for in-place update: reading and writing raw bytes, never created,
 // never truncated, open to other programs as well. Every operation says whether it succeeded.
@@ -22,19 +37,42 @@ public:
 };
 
 // Paths are given as the installer names them, relative to the root folder with a backslash
-// between the parts ("Data\\sharedassets0.assets"); the platform turns them into its own form.
+// between the parts ("Data\\sharedassets0.assets"); each implementation finds them its own way.
 class filesystem {
 public:
     virtual ~filesystem() = default;
+    virtual entrykind kind(const std::string& path) = 0;
     // Whether the name exists, as a file, a folder or anything else.
-    virtual bool exists(const std::string& path) = 0;
+    bool exists(const std::string& path) { return kind(path) != entrykind::none; }
+    // The existing file opened for reading raw bytes, or null when it cannot be opened so.
+    virtual std::unique_ptr<inputfile> openread(const std::string& path) = 0;
+    // The existing file opened for reading as text (on Windows with the C library's text-mode
+    // line ends), or null when it cannot be opened.
+    virtual std::unique_ptr<std::istream> opentext(const std::string& path) = 0;
     // The existing file opened for update, or null when it cannot be opened so.
     virtual std::unique_ptr<updatefile> openupdate(const std::string& path) = 0;
-    // The path in the platform's form, for opening standard streams on it.
-    virtual std::string nativepath(const std::string& path) = 0;
 
-    // The file system seen from root; an empty root is the working folder.
+    // The file system of this machine seen from root; an empty root is the working folder.
     static std::unique_ptr<filesystem> make(const std::string& root);
+};
+
+// A standard input stream over an opened file's raw bytes, for readers that take one.
+class inputstream : public std::istream {
+public:
+    explicit inputstream(inputfile& file);
+    // Whether a read of the file failed (as opposed to reaching its end).
+    bool readerror() const { return buf_.failed; }
+
+private:
+    struct buffer final : std::streambuf {
+        explicit buffer(inputfile& f) : file(f) {}
+        int_type underflow() override;
+        std::streamsize xsgetn(char* s, std::streamsize n) override;
+        inputfile& file;
+        bool failed = false;
+        char data[65536];
+    };
+    buffer buf_;
 };
 
 }  // namespace rvk

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <string>
 
@@ -34,13 +33,14 @@ void installfromcsv(const std::string& path, const textregion& region, filesyste
     // Read as raw bytes: the converter leaves whatever follows a row's last field (the CR of a
     // CR LF) unread, so no line-end translation is needed, and a control byte in a table cannot
     // cut it short the way a text-mode read would.
-    std::ifstream table(fs.nativepath(path), std::ios::binary);
-    if (!table.is_open()) throw errortype{errorcode::resource};
+    auto file = fs.openread(path);
+    if (!file) throw errortype{errorcode::resource};
+    inputstream table(*file);
 
     std::string text;
-    if (convertcsv(table, text, room(*asset, region)) && table.bad())
+    if (convertcsv(table, text, room(*asset, region)) && table.readerror())
         throw errortype{errorcode::resource};  // a table read only in part is never written
-    table.close();
+    file.reset();
 
     // A table that outgrew the room is handed over as it is: the writer's own checks refuse it
     // (region outside the file, or text too long) before anything is written.

@@ -8,6 +8,9 @@
 
 namespace rvk {
 
+// The tester's table, relative to the game's root folder.
+inline constexpr const char* testtablepath = "7rvktest\\English.csv";
+
 // Opens the asset file (errortype 2 if it cannot be), then converts the tester's table at path
 // (relative to the root folder) in memory and writes it into the region by writetext.
 void installfromcsv(const std::string& path, const textregion& region, filesystem& fs);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "buildconfig.h"
 #include "platform/resources.h"
 
 namespace rvk {
@@ -35,10 +36,10 @@ private:
 
 // Resource numbers.
 namespace resid {
-inline constexpr std::uint16_t english = 104;
-inline constexpr std::uint16_t banner = 105;
-inline constexpr std::uint16_t chinese = 106;
-inline constexpr std::uint16_t tune = 115;
+inline constexpr std::uint16_t english = RVK_RES_ENGLISH;
+inline constexpr std::uint16_t banner = RVK_RES_BANNER;
+inline constexpr std::uint16_t chinese = RVK_RES_CHINESE;
+inline constexpr std::uint16_t tune = RVK_RES_TUNE;
 }  // namespace resid
 
 }  // namespace rvk

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "buildconfig.h"
 #include "platform/files.h"
 
 namespace rvk {
@@ -15,10 +16,14 @@ class restext;
 // The asset file that holds the game's text table, relative to the game's root folder.
 inline constexpr const char* assetpath = "Data\\sharedassets0.assets";
 
-// Byte offsets into the asset file: the region runs from start up to, not including, end.
+// Test mode's file with the region's positions, relative to the game's root folder.
+inline constexpr const char* regionfilepath = "7rvktest\\pos.txt";
+
+// Byte offsets into the asset file: the region runs from start up to, not including, end. The
+// defaults are where the supported game release keeps its text asset.
 struct textregion {
-    std::int64_t start = 747541832;  // 0x2C8E9548
-    std::int64_t end = 748916540;    // 0x2CA38F3C
+    std::int64_t start = RVK_REGION_START;
+    std::int64_t end = RVK_REGION_END;
 };
 
 // Reads "0x<start>" and "0x<end>" (hexadecimal, any white space around them) into region.

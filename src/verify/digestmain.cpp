@@ -2,10 +2,30 @@
 // the expected digests of a new game release.
 #include <fstream>
 #include <iostream>
-#include <memory>
 
 #include "errortype.h"
 #include "verify/md5.h"
+
+namespace {
+
+// A file named on the command line, taken as the user wrote its name.
+class namedfile final : public rvk::inputfile {
+public:
+    explicit namedfile(const char* name) : in_(name, std::ios::binary) {}
+    bool isopen() const { return in_.is_open(); }
+    std::int64_t length() override { return -1; }
+    std::int64_t read(void* data, std::size_t n) override {
+        // Reads of the digest's size bypass the stream's own buffer.
+        in_.read(static_cast<char*>(data), static_cast<std::streamsize>(n));
+        if (in_.bad()) return -1;
+        return in_.gcount();
+    }
+
+private:
+    std::ifstream in_;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -13,14 +33,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     int status = 0;
-    std::unique_ptr<char[]> buffer(new char[rvk::md5streambuffer]);
     for (int i = 1; i < argc; ++i) {
-        std::ifstream stream;
-        stream.rdbuf()->pubsetbuf(buffer.get(), static_cast<std::streamsize>(rvk::md5streambuffer));
-        stream.open(argv[i], std::ios::binary);
+        namedfile file(argv[i]);
         rvk::md5state state;
         try {
-            rvk::md5file(state, stream);
+            rvk::md5file(state, file.isopen() ? &file : nullptr);
         } catch (const rvk::errortype&) {
             std::cerr << "7rvk-digest: cannot open " << argv[i] << "\n";
             status = 1;

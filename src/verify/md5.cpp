@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <fstream>
+#include <memory>
 
 #include "errortype.h"
 
@@ -236,17 +236,14 @@ void md5final(md5state& s) {
     std::memcpy(s.block, kept.block, sizeof s.block);
 }
 
-void md5file(md5state& s, std::ifstream& stream) {
-    if (stream.fail()) throw errortype{errorcode::gamefile};
-    unsigned char buffer[1024];
-    // A short read sets end of file; a device error may leave the stream bad without it, and
-    // ends the digest in the same way.
-    while (stream.good()) {
-        stream.read(reinterpret_cast<char*>(buffer), sizeof buffer);
-        const std::streamsize got = stream.gcount();
-        if (got > 0) md5update(s, buffer, static_cast<std::uint32_t>(got));
+void md5file(md5state& s, inputfile* file) {
+    if (!file) throw errortype{errorcode::gamefile};
+    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(md5readsize);
+    for (;;) {
+        const std::int64_t got = file->read(buffer.get(), md5readsize);
+        if (got <= 0) break;
+        md5update(s, buffer.get(), static_cast<std::uint32_t>(got));
     }
-    stream.close();
 }
 
 std::string md5hex(md5state& s) {

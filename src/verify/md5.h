@@ -1,10 +1,11 @@
-// MD5 message digest (RFC 1321) of data fed in pieces, and of a whole file stream.
+// MD5 message digest (RFC 1321) of data fed in pieces, and of a whole file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <iosfwd>
 #include <string>
+
+#include "platform/files.h"
 
 namespace rvk {
 
@@ -18,10 +19,9 @@ struct md5state {
     md5state();
 };
 
-// The stream buffer that callers give a file stream (pubsetbuf, before open) that md5file is to
-// read: the system then delivers the file in large pieces, while md5file still takes 1024 bytes
-// at a time from the buffer.
-inline constexpr std::size_t md5streambuffer = std::size_t{1} << 20;
+// The size of the reads md5file asks of the file: whole blocks are compressed straight from the
+// buffer they land in.
+inline constexpr std::size_t md5readsize = std::size_t{1} << 20;
 
 // Feeds length bytes; any length, zero included.
 void md5update(md5state& s, const unsigned char* data, std::uint32_t length);
@@ -29,9 +29,9 @@ void md5update(md5state& s, const unsigned char* data, std::uint32_t length);
 // Computes digest from everything fed so far. The running state is kept, so more data may follow.
 void md5final(md5state& s);
 
-// Feeds a freshly opened binary input stream from its position to its end, then closes it.
-// Raises errortype 2 when the stream is already in a failed state (its open failed).
-void md5file(md5state& s, std::ifstream& stream);
+// Feeds a freshly opened file from its position to its end. Raises errortype 2 when there is no
+// file (its open failed). A read error ends the digest as the end of the file would.
+void md5file(md5state& s, inputfile* file);
 
 // The digest of everything fed so far as 32 upper-case hexadecimal digits.
 std::string md5hex(md5state& s);

@@ -1,5 +1,5 @@
 // Whole runs of the installer in-process: scripted input, captured output, a clock that does
-// not wait, and a scratch game folder.
+// not wait, and a game folder in memory.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,8 +9,11 @@
 
 #include "console/driver.h"
 #include "console/messages.h"
+#include "platform/files-memory.h"
 #include "support/fakes.h"
-#include "support/scratch.h"
+#include "textpatch/restext.h"
+#include "textpatch/installfromcsv.h"
+#include "textpatch/textregion.h"
 
 namespace rvk {
 namespace {
@@ -19,15 +22,15 @@ using test::fakeconsole;
 using test::fakeclock;
 using test::fakeresources;
 using test::readfile;
-using test::scratch;
 
-const std::string asset = "Data/sharedassets0.assets";
-const std::string reprompt = "\t无效的选项，请重新选择：";
-const std::string checking = "正在校验游戏文件完整性，请稍候...\n";
-const std::string done = "\n完成！按任意键退出！\n";
-const std::string exitprompt = "\n按任意键退出程序……";
+std::string golden(const std::string& name) { return readfile(std::string(RVK_GOLDEN_DIR) + "/" + name + ".gbk"); }
 
-std::string golden(const char* name) { return readfile(std::string(RVK_GOLDEN_DIR) + "/" + name + ".gbk"); }
+const std::string asset = assetpath;
+const textregion defaults;
+const std::string reprompt = golden("texts/menu-reprompt");
+const std::string checking = golden("texts/checking");
+const std::string done = golden("texts/done");
+const std::string exitprompt = golden("texts/exit-prompt");
 
 std::size_t count(const std::string& s, const std::string& what) {
     std::size_t n = 0;
@@ -37,18 +40,17 @@ std::size_t count(const std::string& s, const std::string& what) {
 
 // One run: its folder, its services, what it printed and what the music thread saw.
 struct session {
-    scratch dir;
+    memoryfs fs;
     std::ostringstream out;
     fakeconsole con{&out};
     fakeclock clk;
     fakeresources res = fakeresources::withprogramdata();
-    std::unique_ptr<filesystem> fs = filesystem::make(dir.root().string());
     std::atomic<bool> musicstarted{false}, musicended{false};
     std::size_t outputatmusicstart = 0;
 
     int run(const std::string& input, digests expected = {}) {
         std::istringstream in(input);
-        services sv{in, out, con, clk, *fs, res, [this](std::atomic<bool>& keepplaying) {
+        services sv{in, out, con, clk, fs, res, [this](std::atomic<bool>& keepplaying) {
                         musicstarted = true;
                         while (keepplaying) std::this_thread::yield();
                         musicended = true;
@@ -66,16 +68,16 @@ struct session {
         EXPECT_NE(at, std::string::npos) << "screen not shown";
         return at == std::string::npos ? all : all.substr(at + screen.size());
     }
-    void testfolder() const { std::filesystem::create_directory(dir.root() / "7rvktest"); }
+    void testfolder() { fs.folder("7rvktest"); }
     // A full-size stand-in asset file: the English table in the default region.
-    std::string standin() const {
-        std::string english = res.data.at(104);
-        dir.sparse(asset, 748916540 + 4096, english + std::string(1, '\0'), 747541832);
+    std::string standin() {
+        std::string english = res.data.at(resid::english);
+        fs.sparse(asset, defaults.end + 4096, english + std::string(1, '\0'), defaults.start);
         return english;
     }
 };
 
-TEST(driver, startsmusicthendedicationheldthenclearsandshowsthescreen) {
+TEST(driver, StartsMusicThenHoldsTheDedicationThenClearsAndShowsTheScreen) {
     session s;
     EXPECT_EQ(s.run(""), 1);  // input ends at the menu
     EXPECT_TRUE(s.musicstarted);
@@ -83,23 +85,23 @@ TEST(driver, startsmusicthendedicationheldthenclearsandshowsthescreen) {
     ASSERT_EQ(s.con.commands(), "cls,mode");
     EXPECT_EQ(s.con.events[0].outputbefore, golden("dedication").size());
     EXPECT_EQ(s.con.events[1].outputbefore, golden("dedication").size());
-    EXPECT_EQ(s.afterscreen(golden("normalscreen")), "\n");
+    EXPECT_EQ(s.afterscreen(golden("normal-screen")), "\n");
 }
 
-TEST(driver, testmodebyfolderorbyfile) {
+TEST(driver, TestModeIsSwitchedOnByAFolderOrAFile) {
     for (bool asfile : {false, true}) {
         session s;
         if (asfile)
-            s.dir.put("7rvktest", "not a folder");
+            s.fs.put("7rvktest", "not a folder");
         else
             s.testfolder();
         EXPECT_EQ(s.run("2\n3\n4\n"), 1);
-        EXPECT_EQ(s.out.str(), golden("dedication") + golden("testscreen") + reprompt + reprompt + reprompt + "\n")
+        EXPECT_EQ(s.out.str(), golden("dedication") + golden("test-screen") + reprompt + reprompt + reprompt + "\n")
             << (asfile ? "file" : "folder");
     }
 }
 
-TEST(driver, menuloop) {
+TEST(driver, MenuLoopTakesOneChoicePerLine) {
     struct row {
         const char* input;
         bool testmode;
@@ -122,7 +124,7 @@ TEST(driver, menuloop) {
         session s;
         if (r.testmode) s.testfolder();
         int status = s.run(r.input);
-        const std::string screen = golden(r.testmode ? "testscreen" : "normalscreen");
+        const std::string screen = golden(r.testmode ? "test-screen" : "normal-screen");
         std::string rest = s.afterscreen(screen);
         EXPECT_EQ(status, 1) << r.input;
         EXPECT_EQ(count(rest, reprompt), r.reprompts) << r.input;
@@ -132,89 +134,90 @@ TEST(driver, menuloop) {
     }
 }
 
-TEST(driver, bannerfailureisreportedinbothmodes) {
+TEST(driver, BannerFailureIsReportedInBothModes) {
     for (bool testmode : {false, true}) {
         session s;
         if (testmode) s.testfolder();
-        s.res.data.erase(105);
+        s.res.data.erase(resid::banner);
         EXPECT_EQ(s.run("1\n"), 1);
         EXPECT_EQ(s.out.str(), golden("dedication") + message(1) + exitprompt);
         EXPECT_EQ(s.con.commands(), "cls,mode,pause");
     }
 }
 
-TEST(driver, declinedconfirmationendsquietly) {
+TEST(driver, DeclinedConfirmationEndsQuietly) {
     session s;
-    s.dir.put(asset, "not the game file");
+    s.fs.put(asset, "not the game file");
     EXPECT_EQ(s.run("1n\n"), 0);
-    std::string rest = s.afterscreen(golden("normalscreen"));
+    std::string rest = s.afterscreen(golden("normal-screen"));
     EXPECT_EQ(rest.substr(0, checking.size()), checking);
     EXPECT_EQ(rest.find(done), std::string::npos);
     EXPECT_EQ(s.con.commands(), "cls,mode");  // no key wait
-    EXPECT_EQ(s.dir.get(asset), "not the game file");
+    EXPECT_EQ(s.fs.get(asset), "not the game file");
 }
 
-TEST(driver, missingchinesetablefailsafterverificationwithoutwriting) {
+TEST(driver, MissingChineseTableFailsAfterVerificationWithoutWriting) {
     session s;
-    s.dir.put(asset, "not the game file");
-    s.res.data.erase(106);
+    s.fs.put(asset, "not the game file");
+    s.res.data.erase(resid::chinese);
     EXPECT_EQ(s.run("1y\n"), 1);
-    std::string rest = s.afterscreen(golden("normalscreen"));
+    std::string rest = s.afterscreen(golden("normal-screen"));
     EXPECT_EQ(rest.substr(0, checking.size()), checking);
     EXPECT_EQ(rest.substr(rest.size() - message(1).size() - exitprompt.size()), message(1) + exitprompt);
     EXPECT_EQ(s.res.frees, 1);  // the banner; the failed table was never held
-    EXPECT_EQ(s.dir.get(asset), "not the game file");
+    EXPECT_EQ(s.fs.get(asset), "not the game file");
 }
 
-TEST(driver, installthenrestoregivesbacktheoriginalfile) {
+TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
     session s;
     const std::string english = s.standin();
-    const std::string& chinese = s.res.data.at(106);
-    const std::string path = s.dir.path(asset);
+    const std::string& chinese = s.res.data.at(resid::chinese);
+    const std::int64_t length = s.fs.length(asset);
 
     // Expected digests of the file do not match here, so both runs confirm with "y".
     EXPECT_EQ(s.run("1y\n"), 0);
-    std::string rest = s.afterscreen(golden("normalscreen"));
+    std::string rest = s.afterscreen(golden("normal-screen"));
     EXPECT_EQ(rest.substr(rest.size() - done.size()), done);
     EXPECT_EQ(s.con.commands(), "cls,mode,pause");
-    EXPECT_EQ(test::readat(path, 747541832, chinese.size()), chinese);
-    EXPECT_EQ(test::readat(path, 747541832 + chinese.size(), 780241), std::string(780241, '\0'));
-    EXPECT_EQ(std::filesystem::file_size(path), 748916540u + 4096u);
+    const std::size_t fill = static_cast<std::size_t>(defaults.end - defaults.start) - chinese.size();
+    EXPECT_EQ(s.fs.get(asset, defaults.start, chinese.size()), chinese);
+    EXPECT_EQ(s.fs.get(asset, defaults.start + static_cast<std::int64_t>(chinese.size()), fill), std::string(fill, '\0'));
+    EXPECT_EQ(s.fs.length(asset), length);
 
     session again;
     again.res = std::move(s.res);
-    std::filesystem::create_directories(again.dir.root() / "Data");
-    std::filesystem::rename(path, again.dir.path(asset));
+    again.fs = std::move(s.fs);
     EXPECT_EQ(again.run("2\ny\n"), 0);
-    EXPECT_EQ(test::readat(again.dir.path(asset), 747541832, english.size() + 1), english + std::string(1, '\0'));
-    EXPECT_EQ(test::readat(again.dir.path(asset), 747541832 - 16, 16), std::string(16, '\0'));
+    EXPECT_EQ(again.fs.get(asset, defaults.start, english.size() + 1), english + std::string(1, '\0'));
+    EXPECT_EQ(again.fs.get(asset, defaults.start - 16, 16), std::string(16, '\0'));
+    EXPECT_EQ(again.fs.length(asset), length);
 }
 
-TEST(driver, testmodeinstallsthetesterstableattheregionofposfile) {
+TEST(driver, TestModeInstallsTheTestersTableAtTheRegionOfPosFile) {
     session s;
     s.testfolder();
-    s.dir.put(asset, std::string(4096, 'A'));
-    s.dir.put("7rvktest/pos.txt", "0x100\n0x400\n");
-    s.dir.put("7rvktest/English.csv", "h\n\"1\",\"ID_A_1\",\"Hi\",\"\",\"\",\"\"\n");
+    s.fs.put(asset, std::string(4096, 'A'));
+    s.fs.put(regionfilepath, "0x100\n0x400\n");
+    s.fs.put(testtablepath, "h\n\"1\",\"ID_A_1\",\"Hi\",\"\",\"\",\"\"\n");
     EXPECT_EQ(s.run("1\n"), 0);
     // The screen shows the built-in positions: the region file is read after it.
-    EXPECT_EQ(s.afterscreen(golden("testscreen")), done);
+    EXPECT_EQ(s.afterscreen(golden("test-screen")), done);
     const std::string table = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n1,ID_A_1,Hi,,,\n";
-    const std::string file = s.dir.get(asset);
+    const std::string file = s.fs.get(asset);
     EXPECT_EQ(file.substr(0, 0x100), std::string(0x100, 'A'));
     EXPECT_EQ(file.substr(0x100, table.size()), table);
     EXPECT_EQ(file.substr(0x100 + table.size(), 0x300 - table.size()), std::string(0x300 - table.size(), '\0'));
     EXPECT_EQ(file.substr(0x400), std::string(4096 - 0x400, 'A'));
 }
 
-TEST(driver, musicisjoinedoneveryending) {
+TEST(driver, MusicIsJoinedOnEveryEnding) {
     // completed, failed, declined, input ended: each run asserts the join itself.
     {
         session s;
         s.testfolder();
-        s.dir.put(asset, std::string(256, 'A'));
-        s.dir.put("7rvktest/pos.txt", "0x0 0x100");
-        s.dir.put("7rvktest/English.csv", "h\n");
+        s.fs.put(asset, std::string(256, 'A'));
+        s.fs.put(regionfilepath, "0x0 0x100");
+        s.fs.put(testtablepath, "h\n");
         EXPECT_EQ(s.run("1\n"), 0);
     }
     {
@@ -223,7 +226,7 @@ TEST(driver, musicisjoinedoneveryending) {
     }
     {
         session s;
-        s.dir.put(asset, "x");
+        s.fs.put(asset, "x");
         EXPECT_EQ(s.run("1\nN\n"), 0);
     }
     {

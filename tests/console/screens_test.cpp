@@ -25,19 +25,14 @@ std::string show(bool testmode, fakeresources& res, fakeconsole* con = nullptr) 
 
 TEST(screens, testscreenisexact) {
     auto res = fakeresources::withprogramdata();
-    EXPECT_EQ(show(true, res), golden("testscreen"));
+    EXPECT_EQ(show(true, res), golden("test-screen"));
 }
 
 TEST(screens, dedicationisexact) { EXPECT_EQ(std::string(dedication), golden("dedication")); }
 
 TEST(screens, normalscreenisbannerthentexts) {
     auto res = fakeresources::withprogramdata();
-    const std::string out = show(false, res);
-    const std::string texts = golden("normalscreen");
-    ASSERT_GE(out.size(), texts.size());
-    EXPECT_EQ(out.substr(out.size() - texts.size()), texts);
-    // With the art the program carries the rule prints 19 chunks of 121 bytes and a line end.
-    EXPECT_EQ(out.size() - texts.size(), 2299u + 1u);
+    EXPECT_EQ(show(false, res), golden("normal-screen"));
 }
 
 TEST(screens, bannerrowsfitthe123columnconsole) {

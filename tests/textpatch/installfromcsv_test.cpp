@@ -1,27 +1,24 @@
 // The test-mode install: a tester's table converted and written into the text region.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "errortype.h"
+#include "platform/files-memory.h"
 #include "support/fakes.h"
-#include "support/scratch.h"
 #include "textpatch/installfromcsv.h"
 #include "textpatch/textregion.h"
 
 namespace rvk {
 namespace {
 
-using test::scratch;
 using test::codeof;
 
-const std::string asset = "Data/sharedassets0.assets";
-const std::string tablepath = "7rvktest\\English.csv";
-const std::string tablefile = "7rvktest/English.csv";
+const std::string asset = assetpath;
+const std::string tablepath = testtablepath;
 
 // A tester's table of three rows, one a voice-over row, and what the game gets from it.
 const std::string table =
@@ -48,26 +45,7 @@ std::string hugetable() {
     return t;
 }
 
-// The real file system, noting which paths the install asks for and in what order.
-class recordingfs final : public filesystem {
-public:
-    explicit recordingfs(const std::string& root) : real_(filesystem::make(root)) {}
-    std::vector<std::string> asked;
-    bool exists(const std::string& path) override { return real_->exists(path); }
-    std::unique_ptr<updatefile> openupdate(const std::string& path) override {
-        asked.push_back("update " + path);
-        return real_->openupdate(path);
-    }
-    std::string nativepath(const std::string& path) override {
-        asked.push_back("path " + path);
-        return real_->nativepath(path);
-    }
-
-private:
-    std::unique_ptr<filesystem> real_;
-};
-
-TEST(installfromcsv, writesconvertedtableandzerofillintotheregion) {
+TEST(installfromcsv, WritesTheConvertedTableAndZeroFillIntoTheRegion) {
     struct tcase {
         const char* name;
         std::int64_t start, end;
@@ -78,23 +56,22 @@ TEST(installfromcsv, writesconvertedtableandzerofillintotheregion) {
         {"region at the end of the file", 2000 - static_cast<std::int64_t>(converted.size()) - 5, 2000},
     };
     for (const tcase& c : cases) {
-        scratch dir;
+        memoryfs fs;
         const std::string before = marks(2000);
-        dir.put(asset, before);
-        dir.put(tablefile, table);
-        recordingfs fs(dir.root().string());
+        fs.put(asset, before);
+        fs.put(tablepath, table);
         ASSERT_EQ(codeof([&] { installfromcsv(tablepath, {c.start, c.end}, fs); }), 0) << c.name;
 
         std::string expected = before;
         const std::size_t length = static_cast<std::size_t>(c.end - c.start);
         expected.replace(static_cast<std::size_t>(c.start), length, converted + std::string(length - converted.size(), '\0'));
-        EXPECT_EQ(dir.get(asset), expected) << c.name;
-        EXPECT_EQ(fs.asked, (std::vector<std::string>{"update Data\\sharedassets0.assets", "path " + tablepath})) << c.name;
-        EXPECT_EQ(dir.get(tablefile), table) << c.name;
+        EXPECT_EQ(fs.get(asset), expected) << c.name;
+        EXPECT_EQ(fs.asked, (std::vector<std::string>{"update " + asset, "read " + tablepath})) << c.name;
+        EXPECT_EQ(fs.get(tablepath), table) << c.name;
     }
 }
 
-TEST(installfromcsv, refusalsleavetheassetfileunchanged) {
+TEST(installfromcsv, RefusalsLeaveTheAssetFileUnchanged) {
     struct tcase {
         const char* name;
         std::optional<std::string> contents;  // the tester's table; none: no file at all
@@ -117,33 +94,31 @@ TEST(installfromcsv, refusalsleavetheassetfileunchanged) {
         {"negative start", table, {-50, 1100}, errorcode::regionoutside},
     };
     for (const tcase& c : cases) {
-        scratch dir;
+        memoryfs fs;
         const std::string before = marks(2000);
-        dir.put(asset, before);
-        if (c.contents) dir.put(tablefile, *c.contents);
-        if (c.folder) std::filesystem::create_directories(dir.root() / tablefile);
-        auto fs = filesystem::make(dir.root().string());
-        EXPECT_EQ(codeof([&] { installfromcsv(tablepath, c.region, *fs); }), c.code) << c.name;
-        EXPECT_EQ(dir.get(asset), before) << c.name;
+        fs.put(asset, before);
+        if (c.contents) fs.put(tablepath, *c.contents);
+        if (c.folder) fs.folder(tablepath);
+        EXPECT_EQ(codeof([&] { installfromcsv(tablepath, c.region, fs); }), c.code) << c.name;
+        EXPECT_EQ(fs.get(asset), before) << c.name;
     }
 }
 
-TEST(installfromcsv, assetthatcannotbeopenedstopsbeforethetable) {
+TEST(installfromcsv, AssetThatCannotBeOpenedStopsBeforeTheTable) {
     for (bool readonly : {false, true}) {
-        scratch dir;
-        dir.put(tablefile, table);
+        memoryfs fs;
+        fs.put(tablepath, table);
         if (readonly) {
-            dir.put(asset, marks(2000));
-            std::filesystem::permissions(dir.path(asset), std::filesystem::perms::owner_read);
+            fs.put(asset, marks(2000));
+            fs.readonly(asset);
         }
-        recordingfs fs(dir.root().string());
         EXPECT_EQ(codeof([&] { installfromcsv(tablepath, {100, 1100}, fs); }), errorcode::gamefile);
-        // Only the asset file was asked for: the table's path was never even looked up.
-        EXPECT_EQ(fs.asked, std::vector<std::string>{"update Data\\sharedassets0.assets"});
+        // Only the asset file was asked for: the table was never even looked up.
+        EXPECT_EQ(fs.asked, std::vector<std::string>{"update " + asset});
         if (readonly)
-            EXPECT_EQ(dir.get(asset), marks(2000));
+            EXPECT_EQ(fs.get(asset), marks(2000));
         else
-            EXPECT_FALSE(std::filesystem::exists(dir.path(asset)));
+            EXPECT_EQ(fs.kind(asset), entrykind::none);
     }
 }
 

@@ -1,13 +1,11 @@
 // The write into the asset file's text region.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <functional>
 
 #include "errortype.h"
+#include "platform/files-memory.h"
 #include "support/fakes.h"
-#include "support/scratch.h"
 #include "textpatch/restext.h"
 #include "textpatch/textregion.h"
 
@@ -15,11 +13,10 @@ namespace rvk {
 namespace {
 
 using test::fakeresources;
-using test::readat;
-using test::scratch;
 using test::codeof;
 
-const std::string asset = "Data/sharedassets0.assets";
+const std::string asset = assetpath;
+const textregion defaults;
 
 std::string pattern(std::size_t n) {
     std::string s(n, '\0');
@@ -27,66 +24,59 @@ std::string pattern(std::size_t n) {
     return s;
 }
 
-TEST(writeregion, defaultregionwithbothtables) {
+TEST(writeregion, WritesEitherTableIntoTheDefaultRegion) {
     auto res = fakeresources::withprogramdata();
     struct row {
         std::uint16_t id;
         std::int64_t fill;
     };
-    for (row r : {row{104, 1}, row{106, 780241}}) {
-        scratch dir;
-        const std::int64_t length = 748916540 + 100;
-        dir.sparse(asset, length, std::string(300, 'S'), 747541832 - 100);
-        {
-            // Marks on both sides of the region must survive.
-            std::fstream f(dir.path(asset), std::ios::binary | std::ios::in | std::ios::out);
-            f.seekp(748916540);
-            f << std::string(100, 'T');
-        }
-        auto fs = filesystem::make(dir.root().string());
+    for (row r : {row{resid::english, 1}, row{resid::chinese, 780241}}) {
+        memoryfs fs;
+        const std::int64_t length = defaults.end + 100;
+        // Marks on both sides of the region must survive.
+        fs.sparse(asset, length, std::string(300, 'S'), defaults.start - 100);
+        fs.bytes(asset).write(defaults.end, std::string(100, 'T').data(), 100);
         restext holder(res);
         holder.loadres(r.id);
-        writeregion(holder, textregion{}, *fs);
+        writeregion(holder, defaults, fs);
         const std::string& table = res.data[r.id];
-        const std::string path = dir.path(asset);
-        EXPECT_EQ(std::filesystem::file_size(path), static_cast<std::uintmax_t>(length));
-        EXPECT_EQ(readat(path, 747541832 - 100, 100), std::string(100, 'S'));
-        EXPECT_EQ(readat(path, 747541832, table.size()), table);
-        EXPECT_EQ(readat(path, 747541832 + table.size(), r.fill), std::string(r.fill, '\0'));
-        EXPECT_EQ(readat(path, 748916540, 100), std::string(100, 'T'));
+        EXPECT_EQ(fs.length(asset), length);
+        EXPECT_EQ(fs.get(asset, defaults.start - 100, 100), std::string(100, 'S'));
+        EXPECT_EQ(fs.get(asset, defaults.start, table.size()), table);
+        EXPECT_EQ(fs.get(asset, defaults.start + table.size(), r.fill), std::string(r.fill, '\0'));
+        EXPECT_EQ(static_cast<std::int64_t>(table.size()) + r.fill, defaults.end - defaults.start);
+        EXPECT_EQ(fs.get(asset, defaults.end, 100), std::string(100, 'T'));
     }
 }
 
-TEST(writetext, smallregions) {
+TEST(writetext, WritesTextAndZeroFillIntoSmallRegions) {
     struct row {
         std::int64_t start, end;
         std::size_t text;
     };
     for (row r : {row{0, 10, 10}, row{5, 5, 0}, row{128, 128, 0}, row{10, 90, 37}, row{0, 128, 127}}) {
-        scratch dir;
-        dir.put(asset, std::string(128, 'X'));
-        auto fs = filesystem::make(dir.root().string());
+        memoryfs fs;
+        fs.put(asset, std::string(128, 'X'));
         std::string text = pattern(r.text);
-        writetext(*openasset(*fs), {r.start, r.end}, text);
+        writetext(*openasset(fs), {r.start, r.end}, text);
         std::string expect(128, 'X');
         expect.replace(r.start, r.end - r.start, text + std::string(r.end - r.start - r.text, '\0'));
-        EXPECT_EQ(dir.get(asset), expect) << r.start << ".." << r.end;
+        EXPECT_EQ(fs.get(asset), expect) << r.start << ".." << r.end;
     }
 }
 
-TEST(writetext, fillbeyondonebufferiswritteninpieces) {
-    scratch dir;
+TEST(writetext, WritesAFillBeyondOneBufferInPieces) {
+    memoryfs fs;
     const std::int64_t end = 5000001 + 7;
-    dir.put(asset, std::string(end + 3, 'X'));
-    auto fs = filesystem::make(dir.root().string());
-    writetext(*openasset(*fs), {7, end}, "head");
-    std::string file = dir.get(asset);
+    fs.put(asset, std::string(end + 3, 'X'));
+    writetext(*openasset(fs), {7, end}, "head");
+    std::string file = fs.get(asset);
     EXPECT_EQ(file.substr(0, 11), "XXXXXXXhead");
     EXPECT_EQ(file.find_first_not_of('\0', 11), static_cast<std::size_t>(end));
     EXPECT_EQ(file.substr(end), "XXX");
 }
 
-TEST(writetext, refusedbeforeanythingiswritten) {
+TEST(writetext, RefusesBadRegionsBeforeAnythingIsWritten) {
     struct row {
         std::int64_t start, end;
         std::size_t text;
@@ -99,31 +89,28 @@ TEST(writetext, refusedbeforeanythingiswritten) {
         {INT64_MIN, INT64_MAX, 0, errorcode::regionoutside},
     };
     for (const row& r : rows) {
-        scratch dir;
-        dir.put(asset, std::string(128, 'X'));
-        auto fs = filesystem::make(dir.root().string());
-        EXPECT_EQ(codeof([&] { writetext(*openasset(*fs), {r.start, r.end}, pattern(r.text)); }), r.code)
+        memoryfs fs;
+        fs.put(asset, std::string(128, 'X'));
+        EXPECT_EQ(codeof([&] { writetext(*openasset(fs), {r.start, r.end}, pattern(r.text)); }), r.code)
             << r.start << ".." << r.end;
-        EXPECT_EQ(dir.get(asset), std::string(128, 'X'));
+        EXPECT_EQ(fs.get(asset), std::string(128, 'X'));
     }
 }
 
-TEST(openasset, missingorreadonlyfileiscode2andleftalone) {
-    scratch dir;
-    auto fs = filesystem::make(dir.root().string());
-    EXPECT_EQ(codeof([&] { openasset(*fs); }), 2);
-    EXPECT_FALSE(std::filesystem::exists(dir.path(asset)));
-    std::filesystem::create_directories(dir.root() / asset);  // a folder of that name
-    EXPECT_EQ(codeof([&] { openasset(*fs); }), 2);
-    std::filesystem::remove(dir.root() / asset);
+TEST(openasset, MissingFolderOrReadOnlyFileIsCode2AndLeftAlone) {
+    memoryfs fs;
+    EXPECT_EQ(codeof([&] { openasset(fs); }), errorcode::gamefile);
+    EXPECT_EQ(fs.kind(asset), entrykind::none) << "the file must never be created";
+    fs.folder(asset);
+    EXPECT_EQ(codeof([&] { openasset(fs); }), errorcode::gamefile);
 
-    dir.put(asset, "original");
-    std::filesystem::permissions(dir.path(asset), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    fs.put(asset, "original");
+    fs.readonly(asset);
     auto res = fakeresources::withprogramdata();
     restext holder(res);
-    holder.loadres(104);
-    EXPECT_EQ(codeof([&] { writeregion(holder, textregion{}, *fs); }), 2);
-    EXPECT_EQ(dir.get(asset), "original");
+    holder.loadres(resid::english);
+    EXPECT_EQ(codeof([&] { writeregion(holder, defaults, fs); }), errorcode::gamefile);
+    EXPECT_EQ(fs.get(asset), "original");
 }
 
 // A file whose operations fail on demand, over a string.
@@ -160,7 +147,7 @@ private:
     int writes_ = 0;
 };
 
-TEST(writetext, everyfailureafteropeniscode2) {
+TEST(writetext, ReportsEveryFailureAfterTheOpenAsCode2) {
     using failat = failingfile::failat;
     for (failat f : {failat::seek, failat::write, failat::secondwrite, failat::flush, failat::read, failat::close,
                      failat::corrupt}) {

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "errortype.h"
+#include "platform/files-memory.h"
+#include "support/fakes.h"
 #include "support/scratch.h"
 
 namespace rvk {
@@ -32,10 +35,11 @@ std::string noise(std::size_t n, unsigned seed = 1) {
     return s;
 }
 
-std::string fileof(const std::string& path) {
-    std::ifstream stream(path, std::ios::binary);
+// A real file through this system's file service, as the installer opens the asset file.
+std::string fileof(const test::scratch& dir, const std::string& name) {
+    auto file = filesystem::make(dir.root().string())->openread(name);
     md5state s;
-    md5file(s, stream);
+    md5file(s, file.get());
     return md5hex(s);
 }
 
@@ -58,7 +62,7 @@ std::string systemmd5(const std::string& path) {
 #endif
 }
 
-TEST(md5, rfc1321suite) {
+TEST(md5, GivesTheRfc1321TestSuiteDigests) {
     const struct {
         const char* message;
         const char* digest;
@@ -85,7 +89,7 @@ TEST(md5, rfc1321suite) {
 // Files around every padding case (length mod 64 of 0, 55, 56, 63) and around the 1024-byte
 // reads, against the system's tool and against the same bytes fed from memory (which also shows
 // a stream read in text mode).
-TEST(md5, filesagreewithsystemtool) {
+TEST(md5, FilesAgreeWithTheSystemTool) {
     test::scratch dir;
     dir.put("probe", "x");
     const bool systemtool = !systemmd5(dir.path("probe")).empty();
@@ -96,7 +100,7 @@ TEST(md5, filesagreewithsystemtool) {
         std::string name = "f";  // (not "f" + ...: g++ 12 warns wrongly about that)
         name += std::to_string(n);
         dir.put(name, noise(n, static_cast<unsigned>(n)));
-        const std::string ours = fileof(dir.path(name));
+        const std::string ours = fileof(dir, name);
         if (systemtool) {
             EXPECT_EQ(ours, systemmd5(dir.path(name))) << n << " bytes";
         }
@@ -106,16 +110,16 @@ TEST(md5, filesagreewithsystemtool) {
 }
 
 // A file beyond 512 MiB needs the high word of the bit count (the asset file is about 750 MB).
-TEST(md5, filebeyond512mibagreeswithsystemtool) {
+TEST(md5, FileBeyond512MibAgreesWithTheSystemTool) {
     test::scratch dir;
     const std::int64_t size = 600'000'123;
     dir.sparse("big", size, noise(5000), 536'870'000);  // data across the 2^32-bit point
     const std::string reference = systemmd5(dir.path("big"));
     if (reference.empty()) GTEST_SKIP() << "no md5sum on this system";
-    EXPECT_EQ(fileof(dir.path("big")), reference);
+    EXPECT_EQ(fileof(dir, "big"), reference);
 }
 
-TEST(md5, bitcountcarriesintohighword) {
+TEST(md5, BitCountCarriesIntoTheHighWord) {
     const struct {
         std::uint32_t low, high, length;
         std::uint32_t wantlow, wanthigh;
@@ -137,7 +141,7 @@ TEST(md5, bitcountcarriesintohighword) {
 }
 
 // Feeding in pieces of any size gives the digest of feeding everything at once.
-TEST(md5, piecesgivethesamedigest) {
+TEST(md5, PiecesOfAnySizeGiveTheSameDigest) {
     const std::string data = noise(5000, 7);
     const std::string whole = digestof(data);
     const std::vector<std::vector<std::size_t>> patterns = {
@@ -157,7 +161,7 @@ TEST(md5, piecesgivethesamedigest) {
 }
 
 // The digest can be taken in the middle: it does not end the computation.
-TEST(md5, digesttwiceandfeedafterdigest) {
+TEST(md5, DigestCanBeTakenTwiceAndFedAfter) {
     const std::string data = noise(300, 3);
     // Split points that leave the partial block empty, short, at the padding edges, and full-1.
     for (std::size_t split : {0u, 5u, 55u, 56u, 63u, 64u, 100u, 128u, 183u}) {
@@ -175,7 +179,7 @@ TEST(md5, digesttwiceandfeedafterdigest) {
     }
 }
 
-TEST(md5, emptyfeedclearsfinishedbutkeepsthedigest) {
+TEST(md5, EmptyFeedClearsFinishedButKeepsTheDigest) {
     md5state s;
     md5update(s, reinterpret_cast<const unsigned char*>("abc"), 3);
     ASSERT_EQ(md5hex(s), "900150983CD24FB0D6963F7D28E17F72");
@@ -186,7 +190,7 @@ TEST(md5, emptyfeedclearsfinishedbutkeepsthedigest) {
 
 // The text is rendered from the kept digest while finished stays true, and computed again once a
 // feed has cleared it.
-TEST(md5, repeatedrequestrendersthekeptdigest) {
+TEST(md5, RepeatedRequestRendersTheKeptDigest) {
     md5state s;
     md5update(s, reinterpret_cast<const unsigned char*>("a"), 1);
     md5hex(s);
@@ -198,41 +202,51 @@ TEST(md5, repeatedrequestrendersthekeptdigest) {
     EXPECT_EQ(md5hex(s), "0CC175B9C0F1B6A831C399E269772661");
 }
 
-TEST(md5, filestartsatthestreamspositionandclosesit) {
-    test::scratch dir;
+TEST(md5file, StartsAtTheFilesPosition) {
+    memoryfs fs;
     const std::string data = noise(3000, 9);
-    dir.put("f", data);
-    std::ifstream stream(dir.path("f"), std::ios::binary);
-    stream.seekg(1000);
+    fs.put("f", data);
+    auto file = fs.openread("f");
+    char skipped[1000];
+    ASSERT_EQ(file->read(skipped, sizeof skipped), 1000);
     md5state s;
-    md5file(s, stream);
-    EXPECT_FALSE(stream.is_open());
+    md5file(s, file.get());
     EXPECT_EQ(md5hex(s), digestof(data.substr(1000)));
 }
 
-TEST(md5, failedopenraisescode2) {
-    test::scratch dir;
-    std::ifstream stream(dir.path("missing"), std::ios::binary);
+TEST(md5file, NoFileRaisesCode2) {
     md5state s;
-    try {
-        md5file(s, stream);
-        FAIL() << "no failure raised";
-    } catch (const errortype& e) {
-        EXPECT_EQ(e.code, errorcode::gamefile);
-    }
+    EXPECT_EQ(test::codeof([&] { md5file(s, nullptr); }), errorcode::gamefile);
     EXPECT_EQ(md5hex(s), digestof(""));  // nothing was fed
 }
 
-// A read that fails without reaching the end (here: a directory, which opens but cannot be read
-// on some systems) ends the digest like the end of the file, instead of spinning.
-TEST(md5, readerrorendsthedigest) {
-    test::scratch dir;
-    std::filesystem::create_directory(dir.root() / "folder");
-    std::ifstream stream(dir.path("folder"), std::ios::binary);
-    if (!stream) GTEST_SKIP() << "a folder cannot be opened as a stream here";
+// A file that delivers some bytes and then fails, as a device error would.
+class failingread final : public inputfile {
+public:
+    explicit failingread(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::int64_t length() override { return -1; }
+    std::int64_t read(void* data, std::size_t n) override {
+        if (++reads_ > 1000) ADD_FAILURE() << "read again after an error";
+        if (done_) return -1;
+        done_ = true;
+        n = std::min(n, bytes_.size());
+        std::memcpy(data, bytes_.data(), n);
+        return static_cast<std::int64_t>(n);
+    }
+
+private:
+    std::string bytes_;
+    bool done_ = false;
+    int reads_ = 0;
+};
+
+// A read that fails without reaching the end ends the digest like the end of the file, instead
+// of spinning; the digest covers what was read.
+TEST(md5file, ReadErrorEndsTheDigest) {
+    failingread file("abc");
     md5state s;
-    md5file(s, stream);
-    EXPECT_EQ(md5hex(s), digestof(""));
+    md5file(s, &file);
+    EXPECT_EQ(md5hex(s), digestof("abc"));
 }
 
 }  // namespace

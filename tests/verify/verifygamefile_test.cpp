@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "errortype.h"
-#include "support/scratch.h"
+#include "platform/files-memory.h"
 #include "verify/md5.h"
 
 namespace rvk {
@@ -27,23 +27,8 @@ const std::string content = "message digest";
 const std::string contentdigest = "F96B697D7CB7938D525A2F31AAF161D0";
 const std::string prompt = "PROMPT (Y/N):";
 
-// The game root as a folder of the scratch area; remembers which paths were asked for.
-class scratchfiles final : public filesystem {
-public:
-    explicit scratchfiles(const test::scratch& dir) : dir_(dir) {}
-    bool exists(const std::string&) override { return false; }
-    std::unique_ptr<updatefile> openupdate(const std::string&) override { return nullptr; }
-    std::string nativepath(const std::string& path) override {
-        asked.push_back(path);
-        std::string relative = path;
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-        return dir_.path(relative);
-    }
-    std::vector<std::string> asked;
-
-private:
-    const test::scratch& dir_;
-};
+// The dialogue's texts as the installer's message table gives them, spelt out as bytes above.
+const verifytexts texts{checking.c_str(), invalid.c_str()};
 
 enum class outcome { returned, declined, failed };
 
@@ -54,16 +39,16 @@ struct run {
     int code = 0;
 };
 
-class verify : public ::testing::Test {
+class verifygamefile : public ::testing::Test {
 protected:
-    verify() : files(dir) { dir.put("Data/sharedassets0.assets", content); }
+    verifygamefile() { files.put(assetpath, content); }
 
     run check(const std::string& expected, const std::string& input, bool testmode = false) {
         std::istringstream in(input);
         std::ostringstream out;
         run r{outcome::returned, {}, {}};
         try {
-            verifygamefile(assetpath, expected, prompt, testmode, in, out, files);
+            rvk::verifygamefile({assetpath, expected, prompt}, testmode, texts, in, out, files);
         } catch (const exittype&) {
             r.result = outcome::declined;
         } catch (const errortype& e) {
@@ -76,28 +61,27 @@ protected:
         return r;
     }
 
-    test::scratch dir;
-    scratchfiles files;
+    memoryfs files;
 };
 
-TEST_F(verify, matchingfileprintsonlythecheckingline) {
+TEST_F(verifygamefile, MatchingFilePrintsOnlyTheCheckingLine) {
     const run r = check(contentdigest, "n\n");
     EXPECT_EQ(r.result, outcome::returned);
     EXPECT_EQ(r.output, checking);
     EXPECT_EQ(r.leftover, "n\n");
-    EXPECT_EQ(files.asked, std::vector<std::string>{assetpath});
+    EXPECT_EQ(files.asked, std::vector<std::string>{"read " + assetpath});
 }
 
 // A file of more than one read, not a whole number of reads, with a well-known digest.
-TEST_F(verify, matchinglargefile) {
-    dir.put("Data/sharedassets0.assets", std::string(1'000'000, 'a'));
+TEST_F(verifygamefile, MatchingLargeFileIsAccepted) {
+    files.put(assetpath, std::string(1'000'000, 'a'));
     EXPECT_EQ(check("7707D6AE4E027C70EEA2A935C2296F21", "").result, outcome::returned);
 }
 
 // Line ends and the DOS end-of-file byte: the file must be read as raw bytes.
-TEST_F(verify, fileisreadasrawbytes) {
+TEST_F(verifygamefile, FileIsReadAsRawBytes) {
     const std::string bytes = "\r\n\x1a\r\r\n\n\x1a" + std::string(2000, '\r') + "\x1a\n";
-    dir.put("Data/sharedassets0.assets", bytes);
+    files.put(assetpath, bytes);
     md5state s;
     md5update(s, reinterpret_cast<const unsigned char*>(bytes.data()),
               static_cast<std::uint32_t>(bytes.size()));
@@ -105,7 +89,7 @@ TEST_F(verify, fileisreadasrawbytes) {
 }
 
 // The comparison is of bytes: case, blanks and length all count.
-TEST_F(verify, nearmissesofthedigestdonotmatch) {
+TEST_F(verifygamefile, NearMissesOfTheDigestDoNotMatch) {
     std::string lower = contentdigest;
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char c) { return static_cast<char>(c >= 'A' && c <= 'F' ? c + 32 : c); });
@@ -118,7 +102,7 @@ TEST_F(verify, nearmissesofthedigestdonotmatch) {
 }
 
 // The dialogue after a mismatch, driven with typed answers.
-TEST_F(verify, confirmationanswers) {
+TEST_F(verifygamefile, ConfirmationTakesOneAnswerByte) {
     const struct {
         const char* name;
         std::string input;
@@ -152,17 +136,17 @@ TEST_F(verify, confirmationanswers) {
 }
 
 // The prompt is printed as given, line breaks inside it and none added.
-TEST_F(verify, promptisprintedasgiven) {
+TEST_F(verifygamefile, PromptIsPrintedAsGiven) {
     std::istringstream in("y");
     std::ostringstream out;
     const std::string text = "line one\nline two:";
-    verifygamefile(assetpath, "no such digest", text, false, in, out, files);
+    rvk::verifygamefile({assetpath, "no such digest", text}, false, texts, in, out, files);
     EXPECT_EQ(out.str(), checking + text);
 }
 
 // A missing file: the checking line, then code 2; no prompt and nothing read from the input.
-TEST_F(verify, missingfileraisescode2afterthecheckingline) {
-    std::filesystem::remove(dir.root() / "Data" / "sharedassets0.assets");
+TEST_F(verifygamefile, MissingFileRaisesCode2AfterTheCheckingLine) {
+    files.remove(assetpath);
     const run r = check(contentdigest, "y\n");
     EXPECT_EQ(r.result, outcome::failed);
     EXPECT_EQ(r.code, errorcode::gamefile);
@@ -170,8 +154,8 @@ TEST_F(verify, missingfileraisescode2afterthecheckingline) {
     EXPECT_EQ(r.leftover, "y\n");
 }
 
-TEST_F(verify, testmodedoesnothing) {
-    std::filesystem::remove(dir.root() / "Data" / "sharedassets0.assets");
+TEST_F(verifygamefile, TestModeReadsAndPrintsNothing) {
+    files.remove(assetpath);
     const run r = check("anything", "n\n", true);
     EXPECT_EQ(r.result, outcome::returned);
     EXPECT_EQ(r.output, "");

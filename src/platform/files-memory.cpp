@@ -1,0 +1,224 @@
+#include "platform/files-memory.h"
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace rvk {
+
+void sparsebytes::write(std::int64_t at, const char* data, std::size_t n) {
+    if (n == 0) return;
+    std::int64_t start = at;
+    const std::int64_t end = at + static_cast<std::int64_t>(n);
+    std::string merged(data, n);
+    // A stretch that begins before this write and reaches into it or touches it.
+    auto it = extents_.upper_bound(at);
+    if (it != extents_.begin()) {
+        auto prev = std::prev(it);
+        const std::int64_t prevend = prev->first + static_cast<std::int64_t>(prev->second.size());
+        if (prevend >= at) {
+            std::string head = prev->second.substr(0, static_cast<std::size_t>(at - prev->first));
+            std::string tail = prevend > end ? prev->second.substr(static_cast<std::size_t>(end - prev->first)) : "";
+            start = prev->first;
+            merged = head + merged + tail;
+            extents_.erase(prev);
+        }
+    }
+    // Stretches that begin inside this write or right at its end.
+    for (it = extents_.lower_bound(at); it != extents_.end() && it->first <= end;) {
+        const std::int64_t itend = it->first + static_cast<std::int64_t>(it->second.size());
+        if (itend > end) merged += it->second.substr(static_cast<std::size_t>(end - it->first));
+        it = extents_.erase(it);
+    }
+    extents_.emplace(start, std::move(merged));
+    length_ = std::max(length_, end);
+}
+
+void sparsebytes::read(std::int64_t at, char* data, std::size_t n) const {
+    std::memset(data, 0, n);
+    const std::int64_t end = at + static_cast<std::int64_t>(n);
+    auto it = extents_.upper_bound(at);
+    if (it != extents_.begin()) --it;
+    for (; it != extents_.end() && it->first < end; ++it) {
+        const std::int64_t from = std::max(at, it->first);
+        const std::int64_t to = std::min(end, it->first + static_cast<std::int64_t>(it->second.size()));
+        if (from < to)
+            std::memcpy(data + (from - at), it->second.data() + (from - it->first), static_cast<std::size_t>(to - from));
+    }
+}
+
+std::string sparsebytes::read(std::int64_t at, std::size_t n) const {
+    if (at >= length_) return {};
+    n = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), length_ - at));
+    std::string s(n, '\0');
+    read(at, s.data(), n);
+    return s;
+}
+
+void sparsebytes::resize(std::int64_t n) {
+    for (auto it = extents_.lower_bound(n); it != extents_.end();) it = extents_.erase(it);
+    if (!extents_.empty()) {
+        auto& last = *std::prev(extents_.end());
+        if (last.first + static_cast<std::int64_t>(last.second.size()) > n)
+            last.second.resize(static_cast<std::size_t>(n - last.first));
+    }
+    length_ = n;
+}
+
+namespace {
+
+class memoryinput final : public inputfile {
+public:
+    explicit memoryinput(std::shared_ptr<memoryfs::node> n) : node_(std::move(n)) {}
+    std::int64_t length() override { return node_->bytes.length(); }
+    std::int64_t read(void* data, std::size_t n) override {
+        const std::int64_t left = node_->bytes.length() - pos_;
+        if (left <= 0) return 0;
+        const std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
+        node_->bytes.read(pos_, static_cast<char*>(data), take);
+        pos_ += static_cast<std::int64_t>(take);
+        return static_cast<std::int64_t>(take);
+    }
+
+private:
+    std::shared_ptr<memoryfs::node> node_;
+    std::int64_t pos_ = 0;
+};
+
+class memoryupdate final : public updatefile {
+public:
+    explicit memoryupdate(std::shared_ptr<memoryfs::node> n) : node_(std::move(n)) {}
+    std::int64_t length() override { return open_ ? node_->bytes.length() : -1; }
+    bool seek(std::int64_t offset) override {
+        if (!open_ || offset < 0) return false;
+        pos_ = offset;
+        return true;
+    }
+    bool write(const void* data, std::size_t n) override {
+        if (!open_) return false;
+        node_->bytes.write(pos_, static_cast<const char*>(data), n);
+        pos_ += static_cast<std::int64_t>(n);
+        return true;
+    }
+    bool read(void* data, std::size_t n) override {
+        if (!open_ || pos_ + static_cast<std::int64_t>(n) > node_->bytes.length()) return false;
+        node_->bytes.read(pos_, static_cast<char*>(data), n);
+        pos_ += static_cast<std::int64_t>(n);
+        return true;
+    }
+    bool flush() override { return open_; }
+    bool close() override {
+        const bool was = open_;
+        open_ = false;
+        return was;
+    }
+
+private:
+    std::shared_ptr<memoryfs::node> node_;
+    std::int64_t pos_ = 0;
+    bool open_ = true;
+};
+
+}  // namespace
+
+std::string memoryfs::key(const std::string& path) {
+    std::string k = path;
+    std::replace(k.begin(), k.end(), '/', '\\');
+    while (!k.empty() && k.back() == '\\') k.pop_back();
+    return k;
+}
+
+const memoryfs::node* memoryfs::find(const std::string& path) const {
+    auto it = nodes_.find(key(path));
+    return it == nodes_.end() ? nullptr : it->second.get();
+}
+
+void memoryfs::put(const std::string& path, const std::string& bytes) {
+    auto n = std::make_shared<node>();
+    n->bytes.write(0, bytes.data(), bytes.size());
+    nodes_[key(path)] = std::move(n);
+}
+
+void memoryfs::sparse(const std::string& path, std::int64_t length, const std::string& bytes, std::int64_t at) {
+    auto n = std::make_shared<node>();
+    n->bytes.resize(length);
+    n->bytes.write(at, bytes.data(), bytes.size());
+    nodes_[key(path)] = std::move(n);
+}
+
+void memoryfs::folder(const std::string& path) {
+    auto n = std::make_shared<node>();
+    n->kind = entrykind::folder;
+    nodes_[key(path)] = std::move(n);
+}
+
+void memoryfs::special(const std::string& path) {
+    auto n = std::make_shared<node>();
+    n->kind = entrykind::other;
+    nodes_[key(path)] = std::move(n);
+}
+
+void memoryfs::remove(const std::string& path) { nodes_.erase(key(path)); }
+
+void memoryfs::readonly(const std::string& path, bool on) {
+    auto it = nodes_.find(key(path));
+    if (it == nodes_.end()) throw std::runtime_error("no file " + path);
+    it->second->readonly = on;
+}
+
+std::string memoryfs::get(const std::string& path) const {
+    const node* n = find(path);
+    if (!n || n->kind != entrykind::file) throw std::runtime_error("no file " + path);
+    return n->bytes.read(0, static_cast<std::size_t>(n->bytes.length()));
+}
+
+std::string memoryfs::get(const std::string& path, std::int64_t at, std::size_t n) const {
+    const node* f = find(path);
+    if (!f || f->kind != entrykind::file) throw std::runtime_error("no file " + path);
+    return f->bytes.read(at, n);
+}
+
+std::int64_t memoryfs::length(const std::string& path) const {
+    const node* n = find(path);
+    return n && n->kind == entrykind::file ? n->bytes.length() : -1;
+}
+
+sparsebytes& memoryfs::bytes(const std::string& path) {
+    auto it = nodes_.find(key(path));
+    if (it == nodes_.end() || it->second->kind != entrykind::file) throw std::runtime_error("no file " + path);
+    return it->second->bytes;
+}
+
+entrykind memoryfs::kind(const std::string& path) {
+    asked.push_back("kind " + path);
+    const std::string k = key(path);
+    if (const node* n = find(k)) return n->kind;
+    // A folder on the way to something that exists.
+    auto it = nodes_.lower_bound(k + "\\");
+    if (it != nodes_.end() && it->first.compare(0, k.size() + 1, k + "\\") == 0) return entrykind::folder;
+    return entrykind::none;
+}
+
+std::unique_ptr<inputfile> memoryfs::openread(const std::string& path) {
+    asked.push_back("read " + path);
+    auto it = nodes_.find(key(path));
+    if (it == nodes_.end() || it->second->kind != entrykind::file) return nullptr;
+    return std::make_unique<memoryinput>(it->second);
+}
+
+std::unique_ptr<std::istream> memoryfs::opentext(const std::string& path) {
+    asked.push_back("text " + path);
+    const node* n = find(path);
+    if (!n || n->kind != entrykind::file) return nullptr;
+    return std::make_unique<std::istringstream>(n->bytes.read(0, static_cast<std::size_t>(n->bytes.length())));
+}
+
+std::unique_ptr<updatefile> memoryfs::openupdate(const std::string& path) {
+    asked.push_back("update " + path);
+    auto it = nodes_.find(key(path));
+    if (it == nodes_.end() || it->second->kind != entrykind::file || it->second->readonly) return nullptr;
+    return std::make_unique<memoryupdate>(it->second);
+}
+
+}  // namespace rvk

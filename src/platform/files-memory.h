@@ -1,0 +1,71 @@
+// A file system held in memory, beside the real ones, so that a whole run or a single write can
+// be driven without a disk: files are sparse (a stand-in asset file of hundreds of megabytes
+// costs only the bytes written into it), and every request is noted.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace rvk {
+
+// Bytes of a file: a length, zero everywhere except where something was written.
+class sparsebytes {
+public:
+    std::int64_t length() const { return length_; }
+    void write(std::int64_t at, const char* data, std::size_t n);
+    void read(std::int64_t at, char* data, std::size_t n) const;
+    std::string read(std::int64_t at, std::size_t n) const;
+    // Makes the file n bytes long; bytes past the end are dropped, new bytes are zero.
+    void resize(std::int64_t n);
+
+private:
+    std::int64_t length_ = 0;
+    std::map<std::int64_t, std::string> extents_;  // written stretches, none overlapping
+};
+
+class memoryfs final : public filesystem {
+public:
+    // Paths as the installer names them; a slash is taken as a backslash. Folders on the way
+    // to a file exist by themselves.
+    void put(const std::string& path, const std::string& bytes);
+    // A file of the given length, zero but for bytes at offset at.
+    void sparse(const std::string& path, std::int64_t length, const std::string& bytes = {}, std::int64_t at = 0);
+    void folder(const std::string& path);
+    // Something that is neither a file nor a folder (a pipe, a device).
+    void special(const std::string& path);
+    void remove(const std::string& path);
+    // A read-only file: it opens for reading, not for update.
+    void readonly(const std::string& path, bool on = true);
+
+    // The whole file (for small ones), or n bytes of it from at.
+    std::string get(const std::string& path) const;
+    std::string get(const std::string& path, std::int64_t at, std::size_t n) const;
+    std::int64_t length(const std::string& path) const;
+    sparsebytes& bytes(const std::string& path);
+
+    // Every request in order: "kind P", "read P", "text P", "update P".
+    std::vector<std::string> asked;
+
+    entrykind kind(const std::string& path) override;
+    std::unique_ptr<inputfile> openread(const std::string& path) override;
+    std::unique_ptr<std::istream> opentext(const std::string& path) override;
+    std::unique_ptr<updatefile> openupdate(const std::string& path) override;
+
+    struct node {
+        entrykind kind = entrykind::file;
+        bool readonly = false;
+        sparsebytes bytes;
+    };
+
+private:
+    static std::string key(const std::string& path);
+    const node* find(const std::string& path) const;
+    std::map<std::string, std::shared_ptr<node>> nodes_;
+};
+
+}  // namespace rvk

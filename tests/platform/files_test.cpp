@@ -1,0 +1,120 @@
+// This machine's file system as the installer uses it, on real files in a scratch folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "support/scratch.h"
+
+namespace rvk {
+namespace {
+
+using test::scratch;
+namespace stdfs = std::filesystem;
+
+// Bytes that a text-mode read would change: line ends and the DOS end-of-file byte.
+const std::string raw = std::string("a\r\nb\x1a\r\r\nc\0d", 11);
+
+std::string readall(inputfile& f) {
+    std::string s;
+    char buf[7];  // small reads, so that a read is asked for more than once
+    for (std::int64_t got; (got = f.read(buf, sizeof buf)) > 0;) s.append(buf, static_cast<std::size_t>(got));
+    return s;
+}
+
+TEST(filesystem, TellsTheKindOfWhatIsAtAPath) {
+    scratch dir;
+    dir.put("Data/sharedassets0.assets", "x");
+    auto fs = filesystem::make(dir.root().string());
+    EXPECT_EQ(fs->kind("Data\\sharedassets0.assets"), entrykind::file);
+    EXPECT_EQ(fs->kind("Data"), entrykind::folder);
+    EXPECT_EQ(fs->kind("Data\\missing"), entrykind::none);
+    EXPECT_EQ(fs->kind("7rvktest"), entrykind::none);
+    EXPECT_TRUE(fs->exists("Data"));
+    EXPECT_FALSE(fs->exists("7rvktest"));
+}
+
+TEST(filesystem, ReadsRawBytes) {
+    scratch dir;
+    dir.put("7rvktest/English.csv", raw);
+    auto fs = filesystem::make(dir.root().string());
+    auto f = fs->openread("7rvktest\\English.csv");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->length(), static_cast<std::int64_t>(raw.size()));
+    EXPECT_EQ(readall(*f), raw);
+    EXPECT_EQ(fs->openread("7rvktest\\missing.csv"), nullptr);
+}
+
+TEST(filesystem, TextStreamReadsTheFile) {
+    scratch dir;
+    dir.put("7rvktest/pos.txt", "0x10\r\n0x20\r\n");
+    auto fs = filesystem::make(dir.root().string());
+    auto in = fs->opentext("7rvktest\\pos.txt");
+    ASSERT_TRUE(in);
+    std::string a, b;
+    *in >> a >> b;
+    EXPECT_EQ(a, "0x10");
+    EXPECT_EQ(b, "0x20");
+    EXPECT_EQ(fs->opentext("7rvktest\\missing.txt"), nullptr);
+}
+
+TEST(filesystem, UpdateOpensOnlyAnExistingWritableFile) {
+    scratch dir;
+    auto fs = filesystem::make(dir.root().string());
+    EXPECT_EQ(fs->openupdate("Data\\sharedassets0.assets"), nullptr);
+    EXPECT_FALSE(stdfs::exists(dir.root() / "Data" / "sharedassets0.assets")) << "never created";
+
+    stdfs::create_directories(dir.root() / "Data" / "sharedassets0.assets");
+    EXPECT_EQ(fs->openupdate("Data\\sharedassets0.assets"), nullptr) << "a folder";
+    stdfs::remove(dir.root() / "Data" / "sharedassets0.assets");
+
+    dir.put("Data/sharedassets0.assets", "original");
+    stdfs::permissions(dir.path("Data/sharedassets0.assets"), stdfs::perms::owner_read | stdfs::perms::group_read);
+    EXPECT_EQ(fs->openupdate("Data\\sharedassets0.assets"), nullptr) << "read-only";
+    EXPECT_EQ(dir.get("Data/sharedassets0.assets"), "original");
+}
+
+// Positions past 4 GiB, on a sparse file: the writer's offsets are 64-bit all the way down.
+TEST(filesystem, UpdateWritesAndReadsBackAtLargeOffsets) {
+    scratch dir;
+    const std::int64_t at = (std::int64_t{1} << 32) + 12345;
+    dir.sparse("big", at + 100, "before", 0);
+    auto fs = filesystem::make(dir.root().string());
+    auto f = fs->openupdate("big");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->length(), at + 100);
+    ASSERT_TRUE(f->seek(at));
+    ASSERT_TRUE(f->write(raw.data(), raw.size()));
+    ASSERT_TRUE(f->flush());
+    ASSERT_TRUE(f->seek(at));
+    std::string back(raw.size(), '?');
+    ASSERT_TRUE(f->read(back.data(), back.size()));
+    EXPECT_EQ(back, raw);
+    std::string tail(100, '?');
+    EXPECT_FALSE(f->read(tail.data(), tail.size())) << "a read past the end is no whole read";
+    EXPECT_TRUE(f->close());
+    EXPECT_EQ(test::readat(dir.path("big"), at, raw.size()), raw);
+    EXPECT_EQ(static_cast<std::int64_t>(stdfs::file_size(dir.path("big"))), at + 100);
+}
+
+TEST(inputstream, DeliversTheFileInSmallAndLargeReads) {
+    scratch dir;
+    std::string bytes;
+    for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7);
+    dir.put("f", bytes);
+    auto fs = filesystem::make(dir.root().string());
+    auto f = fs->openread("f");
+    inputstream in(*f);
+    std::string got(5, '\0');
+    in.read(got.data(), 5);  // through the buffer
+    std::string rest(bytes.size(), '\0');
+    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));  // past it, up to the end
+    rest.resize(static_cast<std::size_t>(in.gcount()));
+    EXPECT_EQ(got + rest, bytes);
+    EXPECT_TRUE(in.eof());
+    EXPECT_FALSE(in.readerror());
+}
+
+}  // namespace
+}  // namespace rvk
