@@ -34,7 +34,7 @@ std::string line(std::initializer_list<std::string> fields, const std::string& e
 
 const std::string header = line({"NumberId", "StringId", "Text", "CharacterId", "FabricEventString", "FabricFilePath"});
 
-TEST(convertcsv, firstlineisdroppedandheaderwrittenfirst) {
+TEST(convertcsv, DropsTheFirstLineAndWritesTheHeaderFirst) {
     struct tcase {
         const char* name;
         std::string input;
@@ -56,7 +56,7 @@ TEST(convertcsv, firstlineisdroppedandheaderwrittenfirst) {
     for (const tcase& c : cases) EXPECT_EQ(convert(c.input), c.expected) << c.name;
 }
 
-TEST(convertcsv, rows) {
+TEST(convertcsv, ConvertsEachKindOfRow) {
     struct tcase {
         const char* name;
         std::string input;     // one or more lines after the header
@@ -122,7 +122,7 @@ TEST(convertcsv, rows) {
     for (const tcase& c : cases) EXPECT_EQ(convert(header + c.input), head + c.expected) << c.name;
 }
 
-TEST(convertcsv, appendstooutputandkeepsorder) {
+TEST(convertcsv, AppendsToTheOutputAndKeepsTheOrder) {
     std::istringstream in(header + line({"3", "C", "c", "", "", ""}) + line({"1", "ID_CORE_VO_1", "v", "", "", ""}) +
                           line({"2", "B", "b", "", "", ""}));
     std::ostringstream out("before;", std::ios::ate);
@@ -145,7 +145,7 @@ std::string awkwardtable() {
     return t + "\"99\",\"END\",\"no line end\",\"X\",\"\",\"\"";
 }
 
-TEST(convertcsv, resultdoesnotdependonwherereadsplitthelines) {
+TEST(convertcsv, ResultDoesNotDependOnWhereReadsSplitTheLines) {
     const std::string input = awkwardtable();
     const std::string whole = convert(input);
     ASSERT_NE(whole, head);
@@ -165,7 +165,7 @@ std::vector<std::size_t> rowends(const std::string& table) {
     return ends;
 }
 
-TEST(convertcsv, limitstopswhentheoutputcannotfit) {
+TEST(convertcsv, LimitStopsWhenTheOutputCannotFit) {
     const std::string input = awkwardtable();
     const std::string whole = convert(input);
     const std::vector<std::size_t> ends = rowends(whole);
@@ -189,7 +189,7 @@ TEST(convertcsv, limitstopswhentheoutputcannotfit) {
     }
 }
 
-TEST(convertcsv, limitcountswhatthestringalreadyholds) {
+TEST(convertcsv, LimitCountsWhatTheStringAlreadyHolds) {
     std::istringstream in(header + line({"1", "A", "x", "", "", ""}));
     std::string text = "0123456789";
     EXPECT_FALSE(convertcsv(in, text, 10 + head.size() + 8));
@@ -217,7 +217,7 @@ private:
     std::string row_;
 };
 
-TEST(convertcsv, limitstopsreadingahugetableearly) {
+TEST(convertcsv, LimitStopsReadingAHugeTableEarly) {
     // The source never ends: only stopping at the limit ends the conversion.
     rowsource rows(line({"1", "UI_1", std::string(200, 'x'), "SPK", "", ""}));
     std::istream in(&rows);
@@ -227,7 +227,7 @@ TEST(convertcsv, limitstopsreadingahugetableearly) {
     EXPECT_LT(rows.given, 100000 + 2 * convertpiece);
 }
 
-TEST(convertcsv, limitholdsforasinglehugerow) {
+TEST(convertcsv, LimitHoldsForASingleHugeRow) {
     // One row whose Text alone is far beyond the limit: refused, and the text stays at the cap.
     const std::string input = header + line({"1", "A", std::string(3 * convertpiece + 5, 'x'), "SPK", "e", "f"});
     for (std::size_t piece : {std::size_t{4096}, convertpiece}) {
@@ -248,7 +248,7 @@ TEST(convertcsv, limitholdsforasinglehugerow) {
     }
 }
 
-TEST(convertcsv, testerstableofthedataconvertstothechinesetable) {
+TEST(convertcsv, TestersTableOfTheDataConvertsToTheChineseTable) {
     const std::string tester = test::readfile(RVK_SOURCE_DIR "/res/chinese-tester.csv");
     std::string chinese = test::readfile(RVK_CHINESE_CSV);
     ASSERT_FALSE(tester.empty());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -10,10 +11,18 @@
 namespace rvk {
 namespace {
 
-constexpr std::int64_t defstart = 747541832;  // 0x2c8e9548
-constexpr std::int64_t defend = 748916540;    // 0x2ca38f3c
+constexpr std::int64_t defstart = textregion{}.start;
+constexpr std::int64_t defend = textregion{}.end;
 
-TEST(readregionfile, cases) {
+// The built-in positions in hexadecimal, as the test screen's notice shows them, and in upper case.
+std::string hex(std::int64_t v, bool upper = false) {
+    char text[32];
+    std::snprintf(text, sizeof text, upper ? "%llX" : "%llx", static_cast<unsigned long long>(v));
+    return text;
+}
+const std::string hs = hex(defstart), he = hex(defend);
+
+TEST(readregionfile, ReadsTheFormsTestersWrite) {
     struct tcase {
         const char* name;
         std::string file;
@@ -21,11 +30,11 @@ TEST(readregionfile, cases) {
     };
     const tcase cases[] = {
         // Forms that read back as the defaults.
-        {"the notice's own lines", "\t\t0x2c8e9548\n\t\t0x2ca38f3c\n", defstart, defend},
-        {"two bare lines", "0x2c8e9548\n0x2ca38f3c", defstart, defend},
-        {"upper-case digits", "0x2C8E9548\n0X2CA38F3C\n", defstart, defend},
-        {"CR LF lines", "0x2c8e9548\r\n0x2ca38f3c\r\n", defstart, defend},
-        {"one line, blank between", "0x2c8e9548 0x2ca38f3c", defstart, defend},
+        {"the notice's own lines", "\t\t0x" + hs + "\n\t\t0x" + he + "\n", defstart, defend},
+        {"two bare lines", "0x" + hs + "\n0x" + he, defstart, defend},
+        {"upper-case digits", "0x" + hex(defstart, true) + "\n0X" + hex(defend, true) + "\n", defstart, defend},
+        {"CR LF lines", "0x" + hs + "\r\n0x" + he + "\r\n", defstart, defend},
+        {"one line, blank between", "0x" + hs + " 0x" + he, defstart, defend},
 
         // Other positions.
         {"small numbers", "0x10\n0x20\n", 0x10, 0x20},
@@ -39,7 +48,8 @@ TEST(readregionfile, cases) {
         {"smallest 64-bit number", "0x-8000000000000000\n0x1", INT64_MIN, 1},
         {"leading zeros are no overflow", "0x00000000000000000000000010\n0x20", 0x10, 0x20},
         // The prefix takes the first two digits of a number written without it.
-        {"numbers without prefix", "2c8e9548\n2ca38f3c\n", 0x8e9548, 0xa38f3c},
+        {"numbers without prefix", hs + "\n" + he + "\n", std::stoll(hs.substr(2), nullptr, 16),
+         std::stoll(he.substr(2), nullptr, 16)},
 
         // A position changes only when its number was read whole; the first failure ends reading.
         {"empty file", "", defstart, defend},
@@ -65,7 +75,7 @@ TEST(readregionfile, cases) {
     }
 }
 
-TEST(readregionfile, replacesonlywhatitreads) {
+TEST(readregionfile, ReplacesOnlyWhatItReads) {
     // Whatever the positions held before stays where no number was read whole.
     struct tcase {
         std::string file;

@@ -10,7 +10,7 @@ namespace {
 using test::fakeresources;
 using failat = fakeresources::failat;
 
-TEST(restext, loadshandsoutbytesandsizeandfreesonce) {
+TEST(restext, LoadsHandsOutBytesAndSizeAndFreesOnce) {
     fakeresources res;
     res.data[104] = std::string("ab\r\n\0\0", 6);
     {
@@ -28,7 +28,7 @@ TEST(restext, loadshandsoutbytesandsizeandfreesonce) {
     EXPECT_EQ(res.frees, 1);
 }
 
-TEST(restext, everyfailingstepraisescode1andreleasesnothing) {
+TEST(restext, EveryFailingStepRaisesCode1AndReleasesNothing) {
     for (failat f : {failat::find, failat::size, failat::load, failat::lock}) {
         fakeresources res;
         res.data[106] = "table";
@@ -47,7 +47,7 @@ TEST(restext, everyfailingstepraisescode1andreleasesnothing) {
     }
 }
 
-TEST(restext, missingandemptyresourcesfailalike) {
+TEST(restext, MissingAndEmptyResourcesFailAlike) {
     fakeresources res;
     res.data[105] = "";
     for (std::uint16_t id : {105, 999}) {
@@ -57,7 +57,7 @@ TEST(restext, missingandemptyresourcesfailalike) {
     EXPECT_EQ(res.frees, 0);
 }
 
-TEST(restext, releasedwhenafailurepassesthroughitsowner) {
+TEST(restext, IsReleasedWhenAFailurePassesThroughItsOwner) {
     fakeresources res;
     res.data[104] = "x";
     try {
@@ -70,7 +70,7 @@ TEST(restext, releasedwhenafailurepassesthroughitsowner) {
 }
 
 // The program's own module: the data files as built into this program.
-TEST(restext, programcarriesthefourdatafiles) {
+TEST(restext, ProgramCarriesTheFourDataFiles) {
     auto files = fakeresources::withprogramdata();
     for (std::uint16_t id : {resid::english, resid::banner, resid::chinese, resid::tune}) {
         restext holder(resourcemodule::program());
