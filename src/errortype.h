@@ -13,12 +13,17 @@ struct errortype {
 // The user declined to go on at the confirmation; the run ends quietly with status 0.
 struct exittype {};
 
-// Codes raised by this program. 3 to 8 have messages but no operation raises them.
+// Codes raised by this program. 3 to 8 have messages but no operation raises them. Every code
+// but 14 is raised before the first byte is written.
 namespace errorcode {
-inline constexpr std::int32_t resource = 1;       // a resource (or the tester's table) cannot be had
-inline constexpr std::int32_t gamefile = 2;       // the asset file cannot be opened, or a write to it failed
+inline constexpr std::int32_t resource = 1;       // a resource of the program cannot be had
+inline constexpr std::int32_t gamefile = 2;       // the asset file cannot be opened or written; nothing written
 inline constexpr std::int32_t regionoutside = 9;  // the text region does not lie inside the asset file
 inline constexpr std::int32_t texttoolong = 10;   // the text does not fit the text region
+inline constexpr std::int32_t notatable = 11;     // no text table begins where the region begins
+inline constexpr std::int32_t emptytable = 12;    // the tester's table converts to no row at all
+inline constexpr std::int32_t testtable = 13;     // the tester's table cannot be read
+inline constexpr std::int32_t partwritten = 14;   // a write failed after bytes reached the asset file
 }  // namespace errorcode
 
 }  // namespace rvk

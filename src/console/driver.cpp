@@ -30,8 +30,14 @@ constexpr std::uint32_t dedicationms = 6500;
 // joins the thread, so the tune's temporary file is gone before the run returns.
 class musicthread {
 public:
-    explicit musicthread(const std::function<void(std::atomic<bool>&)>& body) {
+    musicthread(const std::function<void(std::atomic<bool>&)>& body, interrupts& intr) {
         if (!body) return;
+        // Interrupts go to the main thread, which holds them during the write.
+        intr.beforethread();
+        struct restore {
+            interrupts& i;
+            ~restore() { i.afterthread(); }
+        } restored{intr};
         try {
             thread_ = std::thread([this, body] {
                 try {
@@ -93,22 +99,25 @@ int runwithmusic(services& sv, const digests& expected) {
             if (auto posfile = sv.fs.opentext(regionfilepath)) readregionfile(*posfile, region);
         }
 
+        // The asset file is held from the digest on, so that the file checked is the file written.
+        std::unique_ptr<updatefile> asset;
         switch (readchoice(testmode, sv.in, sv.out)) {
         case choice::install:
-            verifygamefile({assetpath, expected.install, texts::installprompt}, testmode, dialogue, sv.in, sv.out,
-                           sv.fs);
             if (testmode) {
-                installfromcsv(testtablepath, region, sv.fs);
+                installfromcsv(testtablepath, region, sv.fs, sv.intr);
             } else {
+                asset = sv.fs.openupdate(assetpath);
+                verifygamefile({expected.install, texts::installprompt}, asset.get(), testmode, dialogue, sv.in,
+                               sv.out);
                 holder.loadres(resid::chinese);
-                writeregion(holder, region, sv.fs);
+                writeregion(holder, region, *asset, sv.intr);
             }
             break;
         case choice::restore:
-            verifygamefile({assetpath, expected.restore, texts::restoreprompt}, testmode, dialogue, sv.in, sv.out,
-                           sv.fs);
+            asset = sv.fs.openupdate(assetpath);
+            verifygamefile({expected.restore, texts::restoreprompt}, asset.get(), testmode, dialogue, sv.in, sv.out);
             holder.loadres(resid::english);
-            writeregion(holder, region, sv.fs);
+            writeregion(holder, region, *asset, sv.intr);
             break;
         case choice::endofinput:
             // Nobody is there to choose: end without writing, and without waiting for a key.
@@ -122,7 +131,7 @@ int runwithmusic(services& sv, const digests& expected) {
         sv.con.waitkey();
         return 0;
     } catch (const errortype& e) {
-        sv.out << message(e.code) << texts::exitprompt;
+        sv.out << message(e.code, testmode) << texts::exitprompt;
         sv.out.flush();
         sv.con.waitkey();
         return 1;
@@ -134,7 +143,7 @@ int runwithmusic(services& sv, const digests& expected) {
 }  // namespace
 
 int runinstaller(services& sv, const digests& expected) {
-    musicthread music(sv.music);
+    musicthread music(sv.music, sv.intr);
     return runwithmusic(sv, expected);
 }
 

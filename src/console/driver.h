@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/interrupts.h"
 #include "platform/resources.h"
 
 namespace rvk {
@@ -21,6 +22,7 @@ struct services {
     clock& clk;
     filesystem& fs;
     resourcemodule& res;
+    interrupts& intr;
     // Body of the music thread: plays while the flag is true, returns soon after it turns false.
     std::function<void(std::atomic<bool>&)> music;
 };

@@ -22,8 +22,9 @@ extern const char* const done;
 extern const char* const exitprompt;
 }  // namespace texts
 
-// The message for an error code, with no line feed after it. Codes without a message of their
-// own get the generic text followed by the code in decimal.
-std::string message(std::int32_t code);
+// The message for an error code, with no line feed after it. Where the cause to check differs
+// between the modes (the game version against the tester's files) the message follows testmode.
+// Codes without a message of their own get the generic text followed by the code in decimal.
+std::string message(std::int32_t code, bool testmode = false);
 
 }  // namespace rvk

@@ -88,28 +88,47 @@ private:
 
 class memoryupdate final : public updatefile {
 public:
-    explicit memoryupdate(std::shared_ptr<memoryfs::node> n) : node_(std::move(n)) {}
+    explicit memoryupdate(std::shared_ptr<memoryfs::node> n) : node_(std::move(n)) { node_->held = true; }
+    ~memoryupdate() override { close(); }
     std::int64_t length() override { return open_ ? node_->bytes.length() : -1; }
+    std::int64_t read(void* data, std::size_t n) override {
+        if (!open_) return -1;
+        const std::int64_t left = node_->bytes.length() - pos_;
+        if (left <= 0) return 0;
+        const std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
+        node_->bytes.read(pos_, static_cast<char*>(data), take);
+        if (node_->fault.readbackdiffers && written_) static_cast<char*>(data)[take / 2] ^= 1;
+        pos_ += static_cast<std::int64_t>(take);
+        return static_cast<std::int64_t>(take);
+    }
     bool seek(std::int64_t offset) override {
         if (!open_ || offset < 0) return false;
         pos_ = offset;
         return true;
     }
-    bool write(const void* data, std::size_t n) override {
-        if (!open_) return false;
-        node_->bytes.write(pos_, static_cast<const char*>(data), n);
-        pos_ += static_cast<std::int64_t>(n);
-        return true;
+    bool startwrite() override {
+        writing_ = open_ && !node_->readonly;
+        return writing_;
     }
-    bool read(void* data, std::size_t n) override {
-        if (!open_ || pos_ + static_cast<std::int64_t>(n) > node_->bytes.length()) return false;
-        node_->bytes.read(pos_, static_cast<char*>(data), n);
-        pos_ += static_cast<std::int64_t>(n);
-        return true;
+    std::size_t write(const void* data, std::size_t n) override {
+        if (!open_ || !writing_) return 0;
+        std::size_t take = n;
+        if (node_->fault.room >= 0) {
+            const std::int64_t left = node_->fault.room - taken_;
+            take = left <= 0 ? 0 : static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
+        }
+        node_->bytes.write(pos_, static_cast<const char*>(data), take);
+        taken_ += static_cast<std::int64_t>(take);
+        written_ = written_ || take > 0;
+        const std::int64_t at = pos_;
+        pos_ += static_cast<std::int64_t>(take);
+        if (node_->fault.afterwrite) node_->fault.afterwrite(at, take);
+        return take;
     }
-    bool flush() override { return open_; }
+    bool flush() override { return open_ && !node_->fault.flushfails; }
     bool close() override {
         const bool was = open_;
+        if (open_) node_->held = false;
         open_ = false;
         return was;
     }
@@ -117,7 +136,10 @@ public:
 private:
     std::shared_ptr<memoryfs::node> node_;
     std::int64_t pos_ = 0;
+    std::int64_t taken_ = 0;
     bool open_ = true;
+    bool writing_ = false;
+    bool written_ = false;
 };
 
 }  // namespace
@@ -217,8 +239,19 @@ std::unique_ptr<std::istream> memoryfs::opentext(const std::string& path) {
 std::unique_ptr<updatefile> memoryfs::openupdate(const std::string& path) {
     asked.push_back("update " + path);
     auto it = nodes_.find(key(path));
-    if (it == nodes_.end() || it->second->kind != entrykind::file || it->second->readonly) return nullptr;
+    if (it == nodes_.end() || it->second->kind != entrykind::file || it->second->held) return nullptr;
     return std::make_unique<memoryupdate>(it->second);
+}
+
+memoryfs::faults& memoryfs::fault(const std::string& path) {
+    auto it = nodes_.find(key(path));
+    if (it == nodes_.end()) throw std::runtime_error("no file " + path);
+    return it->second->fault;
+}
+
+bool memoryfs::held(const std::string& path) const {
+    const node* n = find(path);
+    return n && n->held;
 }
 
 }  // namespace rvk

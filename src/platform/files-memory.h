@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,8 +40,19 @@ public:
     // Something that is neither a file nor a folder (a pipe, a device).
     void special(const std::string& path);
     void remove(const std::string& path);
-    // A read-only file: it opens for reading, not for update.
+    // A read-only file: it is held and read, and refuses the write.
     void readonly(const std::string& path, bool on = true);
+
+    // What a file does wrong on purpose, for the writer's failure paths.
+    struct faults {
+        std::int64_t room = -1;          // bytes the file takes in all before writes fail (-1: any)
+        bool flushfails = false;
+        bool readbackdiffers = false;    // a read-back of written bytes sees one bit changed
+        std::function<void(std::int64_t at, std::size_t n)> afterwrite;  // called after each write
+    };
+    faults& fault(const std::string& path);
+    // Whether an installer holds the file now.
+    bool held(const std::string& path) const;
 
     // The whole file (for small ones), or n bytes of it from at.
     std::string get(const std::string& path) const;
@@ -59,7 +71,9 @@ public:
     struct node {
         entrykind kind = entrykind::file;
         bool readonly = false;
+        bool held = false;
         sparsebytes bytes;
+        faults fault;
     };
 
 private:

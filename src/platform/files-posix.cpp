@@ -1,49 +1,112 @@
-// Files on POSIX systems: the installer's backslash paths become slash paths under the root.
+// Files on POSIX systems. The installer's backslash paths become slash paths under the root, and
+// each part of a path is found as Windows would find it: when no entry has the exact name, an
+// entry whose name differs only in ASCII letter case is taken, so a game folder or a tester's
+// files named on Windows ("data", "7RVKTest", "english.csv") are found all the same.
 #include "platform/files.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace rvk {
 namespace {
 
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameignoringcase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return i == a.size() && !b[i];
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The name of the entry in folder that stands for part: the part itself when it exists, else the
+// one entry that differs from it only in letter case. Two or more such entries and none exact:
+// none is taken, as the name would be ambiguous.
+std::string findpart(const std::string& folder, const std::string& part) {
+    struct stat st;
+    const std::string exact = join(folder, part);
+    if (::lstat(exact.c_str(), &st) == 0 || part == "." || part == "..") return part;
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return part;
+    std::vector<std::string> found;
+    while (dirent* e = ::readdir(d))
+        if (sameignoringcase(part, e->d_name)) found.emplace_back(e->d_name);
+    ::closedir(d);
+    return found.size() == 1 ? found.front() : part;
+}
+
+// Regular files only: a pipe would block the open, a device would never end.
+int openregular(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::int64_t readsome(int fd, void* data, std::size_t n) {
+    for (;;) {
+        ssize_t got = ::read(fd, data, n);
+        if (got < 0 && errno == EINTR) continue;
+        return got;
+    }
+}
+
+std::int64_t lengthof(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+class posixinput final : public inputfile {
+public:
+    explicit posixinput(int fd) : fd_(fd) {}
+    ~posixinput() override { ::close(fd_); }
+    std::int64_t length() override { return lengthof(fd_); }
+    std::int64_t read(void* data, std::size_t n) override { return readsome(fd_, data, n); }
+
+private:
+    int fd_;
+};
+
+// Held by an exclusive advisory lock, which every installer takes and readers never ask for.
 class posixfile final : public updatefile {
 public:
-    explicit posixfile(int fd) : fd_(fd) {}
+    posixfile(int fd, bool writable) : fd_(fd), writable_(writable) {}
     ~posixfile() override {
         if (fd_ >= 0) ::close(fd_);
     }
-    std::int64_t length() override {
-        struct stat st;
-        return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
-    }
+    std::int64_t length() override { return fd_ >= 0 ? lengthof(fd_) : -1; }
+    std::int64_t read(void* data, std::size_t n) override { return fd_ >= 0 ? readsome(fd_, data, n) : -1; }
     bool seek(std::int64_t offset) override {
         return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
     }
-    bool write(const void* data, std::size_t n) override {
+    bool startwrite() override { return fd_ >= 0 && writable_; }
+    std::size_t write(const void* data, std::size_t n) override {
         auto p = static_cast<const char*>(data);
-        while (fd_ >= 0 && n > 0) {
-            ssize_t done = ::write(fd_, p, n);
-            if (done < 0 && errno == EINTR) continue;
-            if (done <= 0) return false;
-            p += done;
-            n -= static_cast<std::size_t>(done);
+        std::size_t done = 0;
+        while (fd_ >= 0 && writable_ && done < n) {
+            ssize_t put = ::write(fd_, p + done, n - done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) break;
+            done += static_cast<std::size_t>(put);
         }
-        return fd_ >= 0;
-    }
-    bool read(void* data, std::size_t n) override {
-        auto p = static_cast<char*>(data);
-        while (fd_ >= 0 && n > 0) {
-            ssize_t done = ::read(fd_, p, n);
-            if (done < 0 && errno == EINTR) continue;
-            if (done <= 0) return false;
-            p += done;
-            n -= static_cast<std::size_t>(done);
-        }
-        return fd_ >= 0;
+        return done;
     }
     bool flush() override { return fd_ >= 0 && ::fsync(fd_) == 0; }
     bool close() override {
@@ -54,26 +117,7 @@ public:
 
 private:
     int fd_;
-};
-
-class posixinput final : public inputfile {
-public:
-    explicit posixinput(int fd) : fd_(fd) {}
-    ~posixinput() override { ::close(fd_); }
-    std::int64_t length() override {
-        struct stat st;
-        return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
-    }
-    std::int64_t read(void* data, std::size_t n) override {
-        for (;;) {
-            ssize_t got = ::read(fd_, data, n);
-            if (got < 0 && errno == EINTR) continue;
-            return got;
-        }
-    }
-
-private:
-    int fd_;
+    bool writable_;
 };
 
 class posixfs final : public filesystem {
@@ -92,37 +136,55 @@ public:
     }
 
     std::unique_ptr<inputfile> openread(const std::string& path) override {
-        int fd = ::open(nativepath(path).c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = openregular(nativepath(path), O_RDONLY);
         if (fd < 0) return nullptr;
         return std::make_unique<posixinput>(fd);
     }
 
     std::unique_ptr<std::istream> opentext(const std::string& path) override {
-        auto in = std::make_unique<std::ifstream>(nativepath(path));
+        const std::string native = nativepath(path);
+        int fd = openregular(native, O_RDONLY);
+        if (fd < 0) return nullptr;
+        ::close(fd);
+        auto in = std::make_unique<std::ifstream>(native);
         if (!in->is_open()) return nullptr;
         return in;
     }
 
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
-        std::string native = nativepath(path);
+        const std::string native = nativepath(path);
         struct stat st;
-        // A file without any write permission counts as read-only even for a user whose
-        // rights would let the open through (root), as the read-only mark does on Windows.
-        if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        if (::stat(native.c_str(), &st) != 0) return nullptr;
+        // A file without any write permission counts as read-only even for a user whose rights
+        // would let a write through (root), as the read-only mark does on Windows: it is held and
+        // read, and the write is refused.
+        const bool writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+        int fd = writable ? openregular(native, O_RDWR) : -1;
+        if (fd < 0) {
+            fd = openregular(native, O_RDONLY);
+            if (fd < 0) return nullptr;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
             return nullptr;
-        int fd = ::open(native.c_str(), O_RDWR | O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        return std::make_unique<posixfile>(fd);
+        }
+        return std::make_unique<posixfile>(fd, writable && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR);
     }
 
 private:
+    // The root's own path is taken as it is; the installer's parts below it are looked up.
     std::string nativepath(const std::string& path) const {
-        std::string p = path;
-        for (char& c : p)
-            if (c == '\\') c = '/';
-        if (root_.empty() || (!p.empty() && p[0] == '/')) return p;
-        return root_ + "/" + p;
+        std::string native = !path.empty() && (path[0] == '/' || path[0] == '\\') ? "/" : root_;
+        std::string part;
+        for (std::size_t i = 0; i <= path.size(); ++i) {
+            if (i < path.size() && path[i] != '\\' && path[i] != '/') {
+                part += path[i];
+                continue;
+            }
+            if (!part.empty()) native = join(native, findpart(native, part));
+            part.clear();
+        }
+        return native;
     }
 
     std::string root_;

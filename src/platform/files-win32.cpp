@@ -1,5 +1,5 @@
-// Files on Windows, through the Win32 file API so that the update open never creates or
-// truncates, shares the file with other programs and positions with 64-bit offsets.
+// Files on Windows, through the Win32 file API: the asset file is never created or truncated, is
+// positioned with 64-bit offsets, and is held by share modes while the installer works on it.
 #include "platform/files.h"
 
 #include <filesystem>
@@ -19,40 +19,108 @@ std::wstring widen(const std::string& s) {
     return w;
 }
 
+// Regular files only: a device name (CON, NUL, a pipe) would block or never end.
+HANDLE openregular(const std::wstring& path, DWORD access, DWORD share) {
+    HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return h;
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+        CloseHandle(h);
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
+std::int64_t readsome(HANDLE h, void* data, std::size_t n) {
+    DWORD piece = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n), done = 0;
+    if (!ReadFile(h, data, piece, &done, nullptr)) return -1;
+    return done;
+}
+
+std::int64_t lengthof(HANDLE h) {
+    LARGE_INTEGER size;
+    return GetFileSizeEx(h, &size) ? size.QuadPart : -1;
+}
+
+class win32input final : public inputfile {
+public:
+    explicit win32input(HANDLE h) : h_(h) {}
+    ~win32input() override { CloseHandle(h_); }
+    std::int64_t length() override { return lengthof(h_); }
+    std::int64_t read(void* data, std::size_t n) override { return readsome(h_, data, n); }
+
+private:
+    HANDLE h_;
+};
+
+// Installers keep each other out by an exclusive lock on one byte far beyond any file's end:
+// nobody reads or writes there, so the lock stands in no one's way but another installer's.
+bool lockout(HANDLE h) {
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x40000000;  // byte 2^62
+    return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+}
+
+// The same file, unchanged: its volume, index, size and last write.
+bool samefile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+           a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh &&
+           a.nFileSizeLow == b.nFileSizeLow && a.ftLastWriteTime.dwLowDateTime == b.ftLastWriteTime.dwLowDateTime &&
+           a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime;
+}
+
+// Held first by a handle that reads and shares reading only: no other program gets write access,
+// readers are let in as they would be without the installer, and the lock keeps a second
+// installer out at once.
+// Windows cannot widen that handle's access while it keeps other writers out, so the write takes
+// a new handle that reads, writes and shares reading, and the first goes; the new one must show
+// the very file that was read, else the write is refused.
 class win32file final : public updatefile {
 public:
-    explicit win32file(HANDLE h) : h_(h) {}
+    win32file(HANDLE h, std::wstring path) : h_(h), path_(std::move(path)) {}
     ~win32file() override {
         if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
     }
-    std::int64_t length() override {
-        LARGE_INTEGER size;
-        return h_ != INVALID_HANDLE_VALUE && GetFileSizeEx(h_, &size) ? size.QuadPart : -1;
+    std::int64_t length() override { return h_ != INVALID_HANDLE_VALUE ? lengthof(h_) : -1; }
+    std::int64_t read(void* data, std::size_t n) override {
+        return h_ != INVALID_HANDLE_VALUE ? readsome(h_, data, n) : -1;
     }
     bool seek(std::int64_t offset) override {
         LARGE_INTEGER to;
         to.QuadPart = offset;
         return h_ != INVALID_HANDLE_VALUE && SetFilePointerEx(h_, to, nullptr, FILE_BEGIN);
     }
-    bool write(const void* data, std::size_t n) override {
-        auto p = static_cast<const char*>(data);
-        while (h_ != INVALID_HANDLE_VALUE && n > 0) {
-            DWORD piece = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n), done = 0;
-            if (!WriteFile(h_, p, piece, &done, nullptr) || done == 0) return false;
-            p += done;
-            n -= done;
+    bool startwrite() override {
+        if (h_ == INVALID_HANDLE_VALUE) return false;
+        if (writing_) return true;
+        // Windows refuses write access to a file marked read-only; the mark is tested as well for
+        // systems that let an administrator through (wine run as root).
+        DWORD attributes = GetFileAttributesW(path_.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+        BY_HANDLE_FILE_INFORMATION read{}, written{};
+        LARGE_INTEGER here{}, zero{};
+        if (!GetFileInformationByHandle(h_, &read) || !SetFilePointerEx(h_, zero, &here, FILE_CURRENT)) return false;
+        CloseHandle(h_);
+        h_ = openregular(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+        if (h_ == INVALID_HANDLE_VALUE) return false;
+        if (!lockout(h_) || !GetFileInformationByHandle(h_, &written) || !samefile(read, written) ||
+            !SetFilePointerEx(h_, here, nullptr, FILE_BEGIN)) {
+            CloseHandle(h_);
+            h_ = INVALID_HANDLE_VALUE;
+            return false;
         }
-        return h_ != INVALID_HANDLE_VALUE;
+        writing_ = true;
+        return true;
     }
-    bool read(void* data, std::size_t n) override {
-        auto p = static_cast<char*>(data);
-        while (h_ != INVALID_HANDLE_VALUE && n > 0) {
-            DWORD piece = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n), done = 0;
-            if (!ReadFile(h_, p, piece, &done, nullptr) || done == 0) return false;
-            p += done;
-            n -= done;
+    std::size_t write(const void* data, std::size_t n) override {
+        auto p = static_cast<const char*>(data);
+        std::size_t done = 0;
+        while (h_ != INVALID_HANDLE_VALUE && writing_ && done < n) {
+            const std::size_t left = n - done;
+            DWORD piece = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left), put = 0;
+            if (!WriteFile(h_, p + done, piece, &put, nullptr) || put == 0) break;
+            done += put;
         }
-        return h_ != INVALID_HANDLE_VALUE;
+        return done;
     }
     bool flush() override { return h_ != INVALID_HANDLE_VALUE && FlushFileBuffers(h_); }
     bool close() override {
@@ -63,24 +131,8 @@ public:
 
 private:
     HANDLE h_;
-};
-
-class win32input final : public inputfile {
-public:
-    explicit win32input(HANDLE h) : h_(h) {}
-    ~win32input() override { CloseHandle(h_); }
-    std::int64_t length() override {
-        LARGE_INTEGER size;
-        return GetFileSizeEx(h_, &size) ? size.QuadPart : -1;
-    }
-    std::int64_t read(void* data, std::size_t n) override {
-        DWORD piece = n > 0x40000000 ? 0x40000000 : static_cast<DWORD>(n), done = 0;
-        if (!ReadFile(h_, data, piece, &done, nullptr)) return -1;
-        return done;
-    }
-
-private:
-    HANDLE h_;
+    std::wstring path_;
+    bool writing_ = false;
 };
 
 class win32fs final : public filesystem {
@@ -96,32 +148,31 @@ public:
     }
 
     std::unique_ptr<inputfile> openread(const std::string& path) override {
-        HANDLE h = CreateFileW(widen(nativepath(path)).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        HANDLE h = openregular(widen(nativepath(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
         if (h == INVALID_HANDLE_VALUE) return nullptr;
         return std::make_unique<win32input>(h);
     }
 
     std::unique_ptr<std::istream> opentext(const std::string& path) override {
-        // Opened through the C library in text mode, with the path as wide text.
-        auto in = std::make_unique<std::ifstream>(std::filesystem::path(widen(nativepath(path))));
+        const std::wstring native = widen(nativepath(path));
+        HANDLE h = openregular(native, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        if (h == INVALID_HANDLE_VALUE) return nullptr;
+        CloseHandle(h);
+        // Through the C library in text mode, with the path as wide text.
+        auto in = std::make_unique<std::ifstream>(std::filesystem::path(native));
         if (!in->is_open()) return nullptr;
         return in;
     }
 
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
-        // OPEN_EXISTING: never created; no truncation. Windows refuses GENERIC_WRITE on a file
-        // marked read-only; the mark is tested as well for systems that let an administrator
-        // through (wine run as root maps the mark to permissions that root ignores).
         const std::wstring native = widen(nativepath(path));
-        DWORD attributes = GetFileAttributesW(native.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-            return nullptr;
-        HANDLE h = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE h = openregular(native, GENERIC_READ, FILE_SHARE_READ);
         if (h == INVALID_HANDLE_VALUE) return nullptr;
-        return std::make_unique<win32file>(h);
+        if (!lockout(h)) {
+            CloseHandle(h);
+            return nullptr;
+        }
+        return std::make_unique<win32file>(h, native);
     }
 
 private:

@@ -5,6 +5,17 @@
 
 namespace rvk {
 
+bool readexact(inputfile& file, void* data, std::size_t n) {
+    auto p = static_cast<char*>(data);
+    while (n > 0) {
+        const std::int64_t got = file.read(p, n);
+        if (got <= 0) return false;
+        p += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 inputstream::inputstream(inputfile& file) : std::istream(nullptr), buf_(file) { rdbuf(&buf_); }
 
 inputstream::buffer::int_type inputstream::buffer::underflow() {

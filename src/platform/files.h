@@ -23,16 +23,24 @@ public:
     virtual std::int64_t read(void* data, std::size_t n) = 0;
 };
 
-// An existing file opened for in-place update: reading and writing raw bytes, never created,
-// never truncated, open to other programs as well. Every operation says whether it succeeded.
-class updatefile {
+// Reads exactly n bytes; false when the file ends or a read fails first.
+bool readexact(inputfile& file, void* data, std::size_t n);
+
+// The asset file, held for the installer from the moment it is opened: it is read from the
+// start, and no other program may open it for writing (a second installer included) until it is
+// closed. Programs that only read it are not shut out. Writing needs write access, taken by
+// startwrite when the write begins.
+class updatefile : public inputfile {
 public:
-    virtual ~updatefile() = default;  // closes the file if still open
-    virtual std::int64_t length() = 0;                       // bytes in the file, -1 if unknown
-    virtual bool seek(std::int64_t offset) = 0;              // absolute position
-    virtual bool write(const void* data, std::size_t n) = 0; // all n bytes
-    virtual bool read(void* data, std::size_t n) = 0;        // exactly n bytes
-    virtual bool flush() = 0;                                // through to the disk
+    ~updatefile() override = default;  // closes the file if still open
+    virtual bool seek(std::int64_t offset) = 0;  // absolute position
+    // Takes write access to the file that was opened, and no other: false when the file cannot
+    // be written (read-only, held by another program), or is no longer the file that was read.
+    // Nothing has been written then.
+    virtual bool startwrite() = 0;
+    // Writes n bytes at the current position; returns how many reached the file (n on success).
+    virtual std::size_t write(const void* data, std::size_t n) = 0;
+    virtual bool flush() = 0;  // through to the disk
     virtual bool close() = 0;
 };
 
@@ -44,12 +52,14 @@ public:
     virtual entrykind kind(const std::string& path) = 0;
     // Whether the name exists, as a file, a folder or anything else.
     bool exists(const std::string& path) { return kind(path) != entrykind::none; }
-    // The existing file opened for reading raw bytes, or null when it cannot be opened so.
+    // The existing regular file (or a link to one) opened for reading raw bytes, or null when it
+    // cannot be opened so. Folders, pipes and devices are never opened.
     virtual std::unique_ptr<inputfile> openread(const std::string& path) = 0;
     // The existing file opened for reading as text (on Windows with the C library's text-mode
     // line ends), or null when it cannot be opened.
     virtual std::unique_ptr<std::istream> opentext(const std::string& path) = 0;
-    // The existing file opened for update, or null when it cannot be opened so.
+    // The existing regular file (or a link to one) opened and held for update, or null when it
+    // cannot be opened or is held by another installer. Never created, never truncated.
     virtual std::unique_ptr<updatefile> openupdate(const std::string& path) = 0;
 
     // The file system of this machine seen from root; an empty root is the working folder.

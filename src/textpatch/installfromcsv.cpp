@@ -26,25 +26,28 @@ std::size_t room(updatefile& asset, const textregion& region) {
 
 }  // namespace
 
-void installfromcsv(const std::string& path, const textregion& region, filesystem& fs) {
+void installfromcsv(const std::string& path, const textregion& region, filesystem& fs, interrupts& intr) {
     // The asset file first: when it cannot be had, the tester's table is never opened.
     auto asset = openasset(fs);
 
     // Read as raw bytes: the converter leaves whatever follows a row's last field (the CR of a
     // CR LF) unread, so no line-end translation is needed, and a control byte in a table cannot
-    // cut it short the way a text-mode read would.
+    // cut it short the way a text-mode read would. Only a regular file is read: a device would
+    // never end.
     auto file = fs.openread(path);
-    if (!file) throw errortype{errorcode::resource};
+    if (!file) throw errortype{errorcode::testtable};
     inputstream table(*file);
 
     std::string text;
     if (convertcsv(table, text, room(*asset, region)) && table.readerror())
-        throw errortype{errorcode::resource};  // a table read only in part is never written
+        throw errortype{errorcode::testtable};  // a table read only in part is never written
     file.reset();
+    // A table of no row would put a bare header where the game's whole text was.
+    if (text == tableheader) throw errortype{errorcode::emptytable};
 
     // A table that outgrew the room is handed over as it is: the writer's own checks refuse it
     // (region outside the file, or text too long) before anything is written.
-    writetext(*asset, region, text);
+    writetext(*asset, region, text, intr);
 }
 
 }  // namespace rvk

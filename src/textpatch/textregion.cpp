@@ -7,14 +7,42 @@
 #include <vector>
 
 #include "errortype.h"
+#include "textpatch/convertcsv.h"
 #include "textpatch/restext.h"
 
 namespace rvk {
 
 namespace {
 
-// Zero bytes come from one buffer of this size; a longer fill is written in several pieces.
+// Zero bytes come from one buffer of this size; a longer fill is written in several pieces. The
+// read-back compares pieces of the same size, so a large table needs no second copy of itself.
 constexpr std::size_t zerobuffer = 2000000;
+
+// Whether the region begins with a text table: the header line every table the installer writes
+// begins with, ended by CR LF (the embedded tables) or LF (converted ones). A region half written
+// by an earlier run begins with it too, so the repair by a restore still finds it.
+// Raises 11 when it does not, 2 when the region cannot be read.
+void checktable(updatefile& file, const textregion& region) {
+    const std::string_view columns = std::string_view(tableheader).substr(0, std::string_view(tableheader).size() - 1);
+    if (region.end - region.start < static_cast<std::int64_t>(columns.size()) + 1) throw errortype{errorcode::notatable};
+    std::string head(columns.size() + 1, '\0');
+    if (!file.seek(region.start) || !readexact(file, head.data(), head.size())) throw errortype{errorcode::gamefile};
+    if (std::string_view(head).substr(0, columns.size()) != columns || (head.back() != '\r' && head.back() != '\n'))
+        throw errortype{errorcode::notatable};
+}
+
+// Every piece of the region from at on, n bytes, read back and handed to check.
+template <class checkfn>
+bool readback(updatefile& file, std::int64_t at, std::int64_t n, checkfn check) {
+    if (!file.seek(at)) return false;
+    std::vector<char> piece(static_cast<std::size_t>(std::min<std::int64_t>(n, zerobuffer)));
+    for (std::int64_t done = 0; done < n;) {
+        const std::size_t size = static_cast<std::size_t>(std::min<std::int64_t>(n - done, zerobuffer));
+        if (!readexact(file, piece.data(), size) || !check(done, std::string_view(piece.data(), size))) return false;
+        done += static_cast<std::int64_t>(size);
+    }
+    return true;
+}
 
 bool skipspace(std::istream& in) {
     in >> std::ws;
@@ -93,45 +121,44 @@ std::unique_ptr<updatefile> openasset(filesystem& fs) {
     return file;
 }
 
-void writetext(updatefile& file, const textregion& region, std::string_view text) {
+void writetext(updatefile& file, const textregion& region, std::string_view text, interrupts& intr) {
     const std::int64_t length = file.length();
     if (region.start < 0 || region.end < region.start || length < 0 || region.end > length)
         throw errortype{errorcode::regionoutside};
     if (static_cast<std::uint64_t>(text.size()) > static_cast<std::uint64_t>(region.end - region.start))
         throw errortype{errorcode::texttoolong};
+    checktable(file, region);
+    if (!file.startwrite() || !file.seek(region.start)) throw errortype{errorcode::gamefile};
     const std::int64_t fill = region.end - region.start - static_cast<std::int64_t>(text.size());
 
-    if (!file.seek(region.start) || !file.write(text.data(), text.size()))
-        throw errortype{errorcode::gamefile};
+    // From the first byte on, the region is either whole or reported as partly written.
+    holdinterrupts held(intr);
+    const std::size_t put = file.write(text.data(), text.size());
+    if (put != text.size()) throw errortype{put == 0 ? errorcode::gamefile : errorcode::partwritten};
     {
         std::vector<char> zeros(static_cast<std::size_t>(std::min<std::int64_t>(fill, zerobuffer)), '\0');
         for (std::int64_t left = fill; left > 0;) {
             std::size_t piece = static_cast<std::size_t>(std::min<std::int64_t>(left, zerobuffer));
-            if (!file.write(zeros.data(), piece)) throw errortype{errorcode::gamefile};
+            if (file.write(zeros.data(), piece) != piece) throw errortype{errorcode::partwritten};
             left -= static_cast<std::int64_t>(piece);
         }
     }
-    if (!file.flush()) throw errortype{errorcode::gamefile};
+    if (!file.flush()) throw errortype{errorcode::partwritten};
 
     // The write is only reported done once the region on disk reads back as written.
-    std::vector<char> back(std::max<std::size_t>(text.size(), 1));
-    if (!file.seek(region.start) || !file.read(back.data(), text.size()) ||
-        !std::equal(text.begin(), text.end(), back.begin()))
-        throw errortype{errorcode::gamefile};
-    back.assign(static_cast<std::size_t>(std::min<std::int64_t>(fill, zerobuffer)), '\0');
-    for (std::int64_t left = fill; left > 0;) {
-        std::size_t piece = static_cast<std::size_t>(std::min<std::int64_t>(left, zerobuffer));
-        if (!file.read(back.data(), piece) ||
-            std::any_of(back.begin(), back.begin() + static_cast<std::ptrdiff_t>(piece), [](char c) { return c != 0; }))
-            throw errortype{errorcode::gamefile};
-        left -= static_cast<std::int64_t>(piece);
-    }
-    if (!file.close()) throw errortype{errorcode::gamefile};
+    const bool same =
+        readback(file, region.start, static_cast<std::int64_t>(text.size()),
+                 [&](std::int64_t at, std::string_view got) {
+                     return got == text.substr(static_cast<std::size_t>(at), got.size());
+                 }) &&
+        readback(file, region.start + static_cast<std::int64_t>(text.size()), fill, [](std::int64_t, std::string_view got) {
+            return std::all_of(got.begin(), got.end(), [](char c) { return c == 0; });
+        });
+    if (!same || !file.close()) throw errortype{errorcode::partwritten};
 }
 
-void writeregion(const restext& holder, const textregion& region, filesystem& fs) {
-    auto file = openasset(fs);
-    writetext(*file, region, std::string_view(reinterpret_cast<const char*>(holder.data()), holder.size()));
+void writeregion(const restext& holder, const textregion& region, updatefile& file, interrupts& intr) {
+    writetext(file, region, std::string_view(reinterpret_cast<const char*>(holder.data()), holder.size()), intr);
 }
 
 }  // namespace rvk

@@ -8,6 +8,7 @@
 
 #include "buildconfig.h"
 #include "platform/files.h"
+#include "platform/interrupts.h"
 
 namespace rvk {
 
@@ -31,17 +32,20 @@ struct textregion {
 // ends reading. Reports nothing.
 void readregionfile(std::istream& in, textregion& region);
 
-// Opens the asset file for update. Raises errortype 2 when it cannot be opened.
+// Opens and holds the asset file for update. Raises errortype 2 when it cannot be opened (it is
+// missing, no regular file, or held by another installer).
 std::unique_ptr<updatefile> openasset(filesystem& fs);
 
-// Writes text at region.start and zero bytes up to region.end into an opened asset file, makes
-// sure it reached the disk, reads it back and closes the file.
-// Raises errortype 9 when the region does not lie inside the file, 10 when the text is longer
-// than the region (both before anything is written), 2 when a write, the flush, the read-back
-// comparison or the close fails.
-void writetext(updatefile& file, const textregion& region, std::string_view text);
+// Writes text at region.start and zero bytes up to region.end into the opened asset file, makes
+// sure it reached the disk, reads it back and closes the file. Interrupts are held from the
+// first byte written until the region has been read back.
+// Raises, before anything is written: 9 when the region does not lie inside the file, 10 when
+// the text is longer than the region, 11 when the region does not begin with a text table's
+// header line (only a text table is ever overwritten), 2 when the file cannot be written.
+// Raises 14 when a write, the flush, the read-back or the close fails after bytes were written.
+void writetext(updatefile& file, const textregion& region, std::string_view text, interrupts& intr);
 
-// Writes a loaded resource into the region of the asset file: openasset, then writetext.
-void writeregion(const restext& holder, const textregion& region, filesystem& fs);
+// Writes a loaded resource into the region of the opened asset file by writetext.
+void writeregion(const restext& holder, const textregion& region, updatefile& file, interrupts& intr);
 
 }  // namespace rvk

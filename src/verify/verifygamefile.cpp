@@ -8,19 +8,17 @@
 
 namespace rvk {
 
-void verifygamefile(verifyrequest request, bool testmode, const verifytexts& texts, std::istream& in,
-                    std::ostream& out, filesystem& fs) {
+void verifygamefile(verifyrequest request, inputfile* file, bool testmode, const verifytexts& texts,
+                    std::istream& in, std::ostream& out) {
     // Testers install their own tables, whose digests nobody knows in advance.
     if (testmode) return;
 
-    auto file = fs.openread(request.path);
     // Shown before the open is judged, so a missing file also gets it before the failure message;
     // flushed because the digest of the whole file takes a while.
     out << texts.checking << std::flush;
 
     md5state state;
-    md5file(state, file.get());  // errortype 2 when the open failed
-    file.reset();
+    md5file(state, file);  // errortype 2 when the open failed
     if (md5hex(state) == request.expected) return;
 
     out << request.prompt << std::flush;

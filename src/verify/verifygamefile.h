@@ -8,9 +8,8 @@
 
 namespace rvk {
 
-// What the caller asks to be checked, and the question to put when it does not match.
+// The digest the asset file is expected to have, and the question to put when it does not.
 struct verifyrequest {
-    std::string path;      // relative to the game's root folder
     std::string expected;  // 32 upper-case hexadecimal digits
     std::string prompt;    // shown on a mismatch, as it is
 };
@@ -21,10 +20,11 @@ struct verifytexts {
     const char* invalid;   // after an answer that is neither Y nor N
 };
 
-// Returns when testmode is set, when the file's digest equals expected, or when the user
-// answers "Y"/"y"; raises exittype on "N"/"n" (or when the input has ended) and errortype 2
-// when the file cannot be opened.
-void verifygamefile(verifyrequest request, bool testmode, const verifytexts& texts, std::istream& in,
-                    std::ostream& out, filesystem& fs);
+// Checks the asset file that the caller opened (null: its open failed) from its start. Returns
+// when testmode is set, when the file's digest equals expected, or when the user answers
+// "Y"/"y"; raises exittype on "N"/"n" (or when the input has ended) and errortype 2 when there
+// is no file.
+void verifygamefile(verifyrequest request, inputfile* file, bool testmode, const verifytexts& texts,
+                    std::istream& in, std::ostream& out);
 
 }  // namespace rvk

@@ -9,9 +9,12 @@
 
 #include "console/driver.h"
 #include "console/messages.h"
+#include "errortype.h"
 #include "platform/files-memory.h"
+#include "support/fakeinterrupts.h"
 #include "support/fakes.h"
 #include "textpatch/restext.h"
+#include "textpatch/convertcsv.h"
 #include "textpatch/installfromcsv.h"
 #include "textpatch/textregion.h"
 
@@ -20,6 +23,7 @@ namespace {
 
 using test::fakeconsole;
 using test::fakeclock;
+using test::fakeinterrupts;
 using test::fakeresources;
 using test::readfile;
 
@@ -45,12 +49,16 @@ struct session {
     fakeconsole con{&out};
     fakeclock clk;
     fakeresources res = fakeresources::withprogramdata();
+    fakeinterrupts intr;
     std::atomic<bool> musicstarted{false}, musicended{false};
     std::size_t outputatmusicstart = 0;
 
     int run(const std::string& input, digests expected = {}) {
         std::istringstream in(input);
-        services sv{in, out, con, clk, fs, res, [this](std::atomic<bool>& keepplaying) {
+        return run(in, expected);
+    }
+    int run(std::istream& in, digests expected = {}) {
+        services sv{in, out, con, clk, fs, res, intr, [this](std::atomic<bool>& keepplaying) {
                         musicstarted = true;
                         while (keepplaying) std::this_thread::yield();
                         musicended = true;
@@ -69,6 +77,14 @@ struct session {
         return at == std::string::npos ? all : all.substr(at + screen.size());
     }
     void testfolder() { fs.folder("7rvktest"); }
+    // A small asset file of 'A' bytes with the game's table at offset at.
+    std::string smallasset(std::size_t n, std::size_t at) {
+        std::string file(n, 'A');
+        const std::string old = std::string(tableheader) + "7,OLD_7,old,,,\n";
+        file.replace(at, old.size(), old);
+        fs.put(asset, file);
+        return file;
+    }
     // A full-size stand-in asset file: the English table in the default region.
     std::string standin() {
         std::string english = res.data.at(resid::english);
@@ -196,7 +212,7 @@ TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
 TEST(driver, TestModeInstallsTheTestersTableAtTheRegionOfPosFile) {
     session s;
     s.testfolder();
-    s.fs.put(asset, std::string(4096, 'A'));
+    const std::string before = s.smallasset(4096, 0x100);
     s.fs.put(regionfilepath, "0x100\n0x400\n");
     s.fs.put(testtablepath, "h\n\"1\",\"ID_A_1\",\"Hi\",\"\",\"\",\"\"\n");
     EXPECT_EQ(s.run("1\n"), 0);
@@ -204,7 +220,7 @@ TEST(driver, TestModeInstallsTheTestersTableAtTheRegionOfPosFile) {
     EXPECT_EQ(s.afterscreen(golden("test-screen")), done);
     const std::string table = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n1,ID_A_1,Hi,,,\n";
     const std::string file = s.fs.get(asset);
-    EXPECT_EQ(file.substr(0, 0x100), std::string(0x100, 'A'));
+    EXPECT_EQ(file.substr(0, 0x100), before.substr(0, 0x100));
     EXPECT_EQ(file.substr(0x100, table.size()), table);
     EXPECT_EQ(file.substr(0x100 + table.size(), 0x300 - table.size()), std::string(0x300 - table.size(), '\0'));
     EXPECT_EQ(file.substr(0x400), std::string(4096 - 0x400, 'A'));
@@ -215,9 +231,9 @@ TEST(driver, MusicIsJoinedOnEveryEnding) {
     {
         session s;
         s.testfolder();
-        s.fs.put(asset, std::string(256, 'A'));
+        s.smallasset(256, 0);
         s.fs.put(regionfilepath, "0x0 0x100");
-        s.fs.put(testtablepath, "h\n");
+        s.fs.put(testtablepath, "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
         EXPECT_EQ(s.run("1\n"), 0);
     }
     {
@@ -233,6 +249,166 @@ TEST(driver, MusicIsJoinedOnEveryEnding) {
         session s;
         EXPECT_EQ(s.run("x"), 1);
     }
+}
+
+// What a careless player or a hostile tester may do: each case ends with its code's message and
+// the exit prompt, prints no completion and leaves the game file byte for byte as it was.
+TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
+    const std::string english = fakeresources::withprogramdata().data.at(resid::english);
+    const std::string table = "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n";
+    struct tcase {
+        const char* name;
+        bool testmode;
+        std::function<void(session&)> setup;
+        std::string input;
+        int code;
+    };
+    const tcase cases[] = {
+        {"another game release: the text asset lies elsewhere", false,
+         [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start + 4096); }, "1y\n",
+         errorcode::notatable},
+        {"another game release, restore", false,
+         [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start - 64); }, "2y\n",
+         errorcode::notatable},
+        {"a shorter file: the region lies outside it", false, [&](session& s) { s.fs.put(asset, english); }, "1y\n",
+         errorcode::regionoutside},
+        {"a folder at the asset's path", false, [](session& s) { s.fs.folder(asset); }, "1\n", errorcode::gamefile},
+        {"a pipe at the asset's path", false, [](session& s) { s.fs.special(asset); }, "1\n", errorcode::gamefile},
+        {"pos.txt in decimal", true,
+         [&](session& s) {
+             s.standin();
+             s.fs.put(regionfilepath, std::to_string(defaults.start) + "\n" + std::to_string(defaults.end) + "\n");
+             s.fs.put(testtablepath, table);
+         },
+         "1\n", errorcode::notatable},
+        {"pos.txt saved as UTF-16", true,
+         [&](session& s) {
+             s.standin();
+             s.fs.put(regionfilepath, std::string("\xFF\xFE" "0\0x\0" "1\0" "0\0", 10));
+             s.fs.put(testtablepath, table);
+         },
+         "1\n", errorcode::notatable},
+        {"a region inside the file where no table lies", true,
+         [&](session& s) {
+             s.standin();
+             s.fs.put(regionfilepath, "0x1000\n0x300000\n");
+             s.fs.put(testtablepath, table);
+         },
+         "1\n", errorcode::notatable},
+        {"an empty English.csv", true,
+         [&](session& s) {
+             s.standin();
+             s.fs.put(testtablepath, "");
+         },
+         "1\n", errorcode::emptytable},
+        {"no English.csv", true, [&](session& s) { s.standin(); }, "1\n", errorcode::testtable},
+        {"English.csv is a device", true,
+         [&](session& s) {
+             s.standin();
+             s.fs.special(testtablepath);
+         },
+         "1\n", errorcode::testtable},
+        {"a folder at the asset's path, test mode", true,
+         [&](session& s) {
+             s.fs.folder(asset);
+             s.fs.put(testtablepath, table);
+         },
+         "1\n", errorcode::gamefile},
+    };
+    for (const tcase& c : cases) {
+        session s;
+        if (c.testmode) s.testfolder();
+        c.setup(s);
+        const bool file = s.fs.kind(asset) == entrykind::file;
+        const std::int64_t length = file ? s.fs.length(asset) : 0;
+        const std::string region = file ? s.fs.get(asset, defaults.start - 8192, 8192 * 2 + 2000000) : "";
+        const std::string head = file ? s.fs.get(asset, 0, 8192) : "";
+        EXPECT_EQ(s.run(c.input), 1) << c.name;
+        const std::string want = message(c.code, c.testmode) + exitprompt;
+        const std::string all = s.out.str();
+        ASSERT_GE(all.size(), want.size()) << c.name;
+        EXPECT_EQ(all.substr(all.size() - want.size()), want) << c.name;
+        EXPECT_EQ(all.find(done), std::string::npos) << c.name;
+        if (file) {
+            EXPECT_EQ(s.fs.length(asset), length) << c.name;
+            EXPECT_EQ(s.fs.get(asset, 0, 8192), head) << c.name;
+            EXPECT_EQ(s.fs.get(asset, defaults.start - 8192, 8192 * 2 + 2000000), region) << c.name;
+        }
+        EXPECT_TRUE(s.intr.events.size() == 2) << c.name << ": interrupts were held, so a write began";
+    }
+}
+
+// Another installer on the same game folder holds the file: this one writes nothing, in both modes.
+TEST(driver, SecondInstallerAtTheSameTimeGetsCode2AndWritesNothing) {
+    for (bool testmode : {false, true}) {
+        session s;
+        if (testmode) {
+            s.testfolder();
+            s.fs.put(testtablepath, "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
+        }
+        s.standin();
+        auto first = s.fs.openupdate(asset);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(s.run("1y\n"), 1);
+        const std::string all = s.out.str();
+        const std::string want = message(errorcode::gamefile) + exitprompt;
+        EXPECT_EQ(all.substr(all.size() - want.size()), want) << testmode;
+        EXPECT_EQ(s.fs.get(asset, defaults.start, 64), s.res.data.at(resid::english).substr(0, 64)) << testmode;
+    }
+}
+
+// Serves its text one byte per read, and notes whether the asset file is held when the
+// confirmation asks for its answer.
+struct probinginput : std::streambuf {
+    probinginput(memoryfs& f, std::string t) : fs(f), text(std::move(t)) {}
+    int_type underflow() override {
+        if (at >= text.size()) return traits_type::eof();
+        if (text[at] == 'y') heldatanswer = fs.held(asset);
+        c = text[at++];
+        setg(&c, &c, &c + 1);
+        return traits_type::to_int_type(c);
+    }
+    memoryfs& fs;
+    std::string text;
+    std::size_t at = 0;
+    char c = 0;
+    bool heldatanswer = false;
+};
+
+// The file checked is the file written: it is held from the digest until it is closed.
+TEST(driver, AssetIsHeldFromTheDigestToTheEndOfTheWrite) {
+    session s;
+    s.standin();
+    probinginput probe(s.fs, "1\ny\n");
+    std::istream in(&probe);
+    EXPECT_EQ(s.run(in), 0);
+    EXPECT_TRUE(probe.heldatanswer) << "another program could change the file between the check and the write";
+    EXPECT_FALSE(s.fs.held(asset)) << "released at the end";
+}
+
+// An interrupt during the write waits for the whole region, then ends the run before the
+// completion text.
+TEST(driver, InterruptDuringTheWriteEndsTheRunOnlyOnceTheRegionIsWhole) {
+    session s;
+    const std::string english = s.standin();
+    const std::string& chinese = s.res.data.at(resid::chinese);
+    int writes = 0;
+    s.fs.fault(asset).afterwrite = [&](std::int64_t, std::size_t) {
+        if (++writes == 1) s.intr.arrive();
+    };
+    bool whole = false;
+    std::size_t printed = 0;
+    s.intr.onend = [&] {
+        const std::size_t fill = static_cast<std::size_t>(defaults.end - defaults.start) - chinese.size();
+        whole = s.fs.get(asset, defaults.start, chinese.size()) == chinese &&
+                s.fs.get(asset, defaults.start + static_cast<std::int64_t>(chinese.size()), fill) == std::string(fill, '\0');
+        printed = s.out.str().size();
+    };
+    s.run("1y\n");
+    EXPECT_EQ(s.intr.ended, 1);
+    EXPECT_TRUE(whole) << "the run ended with the region half written";
+    EXPECT_EQ(s.out.str().substr(printed).find(done), 0u) << "the end came before the completion text";
+    EXPECT_EQ(s.intr.events.front(), "beforethread") << "the music thread must not take interrupts";
 }
 
 }  // namespace

@@ -37,6 +37,21 @@ TEST(messages, EveryTextIsItsStoredGbkBytes) {
     for (const auto& t : texts_) EXPECT_EQ(t.text, golden(t.name)) << t.name;
 }
 
+// The codes that only this installer raises: where the cause to check differs between the modes,
+// each mode has its own text; the others read the same in both.
+TEST(messages, RefusalsAndPartialWritesHaveTheirOwnTexts) {
+    for (int code : {9, 10, 11, 14}) {
+        EXPECT_EQ(message(code, false), golden("message-" + std::to_string(code) + "-normal")) << code;
+        EXPECT_EQ(message(code, true), golden("message-" + std::to_string(code) + "-test")) << code;
+    }
+    for (int code : {12, 13}) {
+        EXPECT_EQ(message(code, false), golden("message-" + std::to_string(code))) << code;
+        EXPECT_EQ(message(code, true), golden("message-" + std::to_string(code))) << code;
+    }
+    // The first eight stay as they are in both modes.
+    for (int code = 1; code <= 8; ++code) EXPECT_EQ(message(code, true), message(code, false)) << code;
+}
+
 TEST(messages, OtherCodesGetTheGenericTextWithTheNumber) {
     const std::string generic = golden("message-unknown");
     for (int code : {0, 123, -1, 2147483647, -2147483647 - 1})

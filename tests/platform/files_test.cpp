@@ -59,7 +59,7 @@ TEST(filesystem, TextStreamReadsTheFile) {
     EXPECT_EQ(fs->opentext("7rvktest\\missing.txt"), nullptr);
 }
 
-TEST(filesystem, UpdateOpensOnlyAnExistingWritableFile) {
+TEST(filesystem, UpdateOpensOnlyAnExistingRegularFileAndWritesOnlyAWritableOne) {
     scratch dir;
     auto fs = filesystem::make(dir.root().string());
     EXPECT_EQ(fs->openupdate("Data\\sharedassets0.assets"), nullptr);
@@ -67,12 +67,40 @@ TEST(filesystem, UpdateOpensOnlyAnExistingWritableFile) {
 
     stdfs::create_directories(dir.root() / "Data" / "sharedassets0.assets");
     EXPECT_EQ(fs->openupdate("Data\\sharedassets0.assets"), nullptr) << "a folder";
+    EXPECT_EQ(fs->openread("Data\\sharedassets0.assets"), nullptr) << "a folder";
     stdfs::remove(dir.root() / "Data" / "sharedassets0.assets");
 
     dir.put("Data/sharedassets0.assets", "original");
     stdfs::permissions(dir.path("Data/sharedassets0.assets"), stdfs::perms::owner_read | stdfs::perms::group_read);
-    EXPECT_EQ(fs->openupdate("Data\\sharedassets0.assets"), nullptr) << "read-only";
+    auto f = fs->openupdate("Data\\sharedassets0.assets");
+    ASSERT_TRUE(f) << "a read-only file is held and read";
+    std::string back(8, '?');
+    EXPECT_TRUE(readexact(*f, back.data(), back.size()));
+    EXPECT_EQ(back, "original");
+    EXPECT_FALSE(f->startwrite()) << "and not written";
+    EXPECT_EQ(f->write("x", 1), 0u);
+    f.reset();
     EXPECT_EQ(dir.get("Data/sharedassets0.assets"), "original");
+}
+
+// A second installer cannot hold the file while the first does; a reader still can read it.
+TEST(filesystem, HeldFileKeepsOtherInstallersOutButNotReaders) {
+    scratch dir;
+    dir.put("asset", "0123456789");
+    auto fs = filesystem::make(dir.root().string());
+    auto first = fs->openupdate("asset");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(fs->openupdate("asset"), nullptr) << "a second installer";
+    auto reader = fs->openread("asset");
+    ASSERT_TRUE(reader) << "a reader is shut out";
+    ASSERT_TRUE(first->startwrite());
+    EXPECT_EQ(fs->openupdate("asset"), nullptr) << "a second installer while the first writes";
+    ASSERT_TRUE(first->seek(2));
+    EXPECT_EQ(first->write("ab", 2), 2u);
+    EXPECT_TRUE(first->close());
+    first.reset();
+    EXPECT_EQ(dir.get("asset"), "01ab456789");
+    EXPECT_NE(fs->openupdate("asset"), nullptr) << "free again once closed";
 }
 
 // Positions past 4 GiB, on a sparse file: the writer's offsets are 64-bit all the way down.
@@ -84,15 +112,16 @@ TEST(filesystem, UpdateWritesAndReadsBackAtLargeOffsets) {
     auto f = fs->openupdate("big");
     ASSERT_TRUE(f);
     EXPECT_EQ(f->length(), at + 100);
+    ASSERT_TRUE(f->startwrite());
     ASSERT_TRUE(f->seek(at));
-    ASSERT_TRUE(f->write(raw.data(), raw.size()));
+    ASSERT_EQ(f->write(raw.data(), raw.size()), raw.size());
     ASSERT_TRUE(f->flush());
     ASSERT_TRUE(f->seek(at));
     std::string back(raw.size(), '?');
-    ASSERT_TRUE(f->read(back.data(), back.size()));
+    ASSERT_TRUE(readexact(*f, back.data(), back.size()));
     EXPECT_EQ(back, raw);
     std::string tail(100, '?');
-    EXPECT_FALSE(f->read(tail.data(), tail.size())) << "a read past the end is no whole read";
+    EXPECT_FALSE(readexact(*f, tail.data(), tail.size())) << "a read past the end is no whole read";
     EXPECT_TRUE(f->close());
     EXPECT_EQ(test::readat(dir.path("big"), at, raw.size()), raw);
     EXPECT_EQ(static_cast<std::int64_t>(stdfs::file_size(dir.path("big"))), at + 100);

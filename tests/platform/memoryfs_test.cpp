@@ -56,15 +56,20 @@ TEST(memoryfs, UpdateWritesThroughAndNeverGrowsOnARead) {
     fs.sparse("big", 1000000000, "mark", 999999990);
     auto f = fs.openupdate("big");
     ASSERT_TRUE(f);
+    EXPECT_EQ(f->write("x", 1), 0u) << "no write before startwrite";
+    ASSERT_TRUE(f->startwrite());
     ASSERT_TRUE(f->seek(500000000));
-    ASSERT_TRUE(f->write("new", 3));
+    ASSERT_EQ(f->write("new", 3), 3u);
     EXPECT_EQ(fs.get("big", 500000000, 3), "new");
     std::string back(20, '?');
     ASSERT_TRUE(f->seek(999999990));
-    EXPECT_FALSE(f->read(back.data(), 20)) << "only 10 bytes are left";
+    EXPECT_EQ(f->read(back.data(), 20), 10) << "only 10 bytes are left";
     EXPECT_EQ(fs.length("big"), 1000000000);
+    EXPECT_TRUE(fs.held("big"));
+    EXPECT_EQ(fs.openupdate("big"), nullptr) << "held by the first";
     ASSERT_TRUE(f->close());
-    EXPECT_FALSE(f->write("x", 1)) << "closed";
+    EXPECT_FALSE(fs.held("big"));
+    EXPECT_EQ(f->write("x", 1), 0u) << "closed";
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include "errortype.h"
 #include "platform/files-memory.h"
+#include "support/fakeinterrupts.h"
 #include "support/fakes.h"
+#include "textpatch/convertcsv.h"
 #include "textpatch/installfromcsv.h"
 #include "textpatch/textregion.h"
 
@@ -16,6 +18,7 @@ namespace rvk {
 namespace {
 
 using test::codeof;
+using test::fakeinterrupts;
 
 const std::string asset = assetpath;
 const std::string tablepath = testtablepath;
@@ -34,6 +37,14 @@ const std::string converted =
 std::string marks(std::size_t n) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('A' + i % 23);
+    return s;
+}
+
+// An asset file of marks with the game's old table at offset at (where the region begins).
+std::string assetwithtable(std::size_t n, std::int64_t at) {
+    std::string s = marks(n);
+    const std::string old = std::string(tableheader) + "9,OLD_9,old,,,\n";
+    if (at >= 0 && static_cast<std::size_t>(at) + old.size() <= n) s.replace(static_cast<std::size_t>(at), old.size(), old);
     return s;
 }
 
@@ -57,10 +68,11 @@ TEST(installfromcsv, WritesTheConvertedTableAndZeroFillIntoTheRegion) {
     };
     for (const tcase& c : cases) {
         memoryfs fs;
-        const std::string before = marks(2000);
+        fakeinterrupts intr;
+        const std::string before = assetwithtable(2000, c.start);
         fs.put(asset, before);
         fs.put(tablepath, table);
-        ASSERT_EQ(codeof([&] { installfromcsv(tablepath, {c.start, c.end}, fs); }), 0) << c.name;
+        ASSERT_EQ(codeof([&] { installfromcsv(tablepath, {c.start, c.end}, fs, intr); }), 0) << c.name;
 
         std::string expected = before;
         const std::size_t length = static_cast<std::size_t>(c.end - c.start);
@@ -72,53 +84,73 @@ TEST(installfromcsv, WritesTheConvertedTableAndZeroFillIntoTheRegion) {
 }
 
 TEST(installfromcsv, RefusalsLeaveTheAssetFileUnchanged) {
+    enum class kind { none, file, folder, special };
     struct tcase {
         const char* name;
-        std::optional<std::string> contents;  // the tester's table; none: no file at all
+        kind what;
+        std::string contents;  // the tester's table, when it is a file
         textregion region;
         int code;
-        bool folder = false;  // the table's name is a folder
+        std::int64_t tableat = 100;  // where the asset file holds the old table
     };
     const std::int64_t fit = static_cast<std::int64_t>(converted.size());
+    const std::string header = tableheader;
     const tcase cases[] = {
-        {"table missing", std::nullopt, {100, 1100}, errorcode::resource},
-        {"table is a folder", std::nullopt, {100, 1100}, errorcode::resource, true},
-        {"table missing, region outside the file", std::nullopt, {100, 9000}, errorcode::resource},
-        {"one byte too long for the region", table, {100, 100 + fit - 1}, errorcode::texttoolong},
-        {"empty region", table, {100, 100}, errorcode::texttoolong},
-        {"huge table, small region", hugetable(), {100, 1100}, errorcode::texttoolong},
-        {"region beyond the end of the file", table, {1500, 2001}, errorcode::regionoutside},
-        {"region wholly beyond the file", table, {5000, 6000}, errorcode::regionoutside},
-        {"huge table, region beyond the file", hugetable(), {100, 90000000}, errorcode::regionoutside},
-        {"end before start", table, {1100, 100}, errorcode::regionoutside},
-        {"negative start", table, {-50, 1100}, errorcode::regionoutside},
+        {"table missing", kind::none, "", {100, 1100}, errorcode::testtable},
+        {"table is a folder", kind::folder, "", {100, 1100}, errorcode::testtable},
+        {"table is a pipe or a device", kind::special, "", {100, 1100}, errorcode::testtable},
+        {"table missing, region outside the file", kind::none, "", {100, 9000}, errorcode::testtable},
+        {"empty table", kind::file, "", {100, 1100}, errorcode::emptytable},
+        {"header line alone", kind::file, "\"NumberId\",\"StringId\"\r\n", {100, 1100}, errorcode::emptytable},
+        {"only voice-over rows", kind::file, "h\n\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n", {100, 1100},
+         errorcode::emptytable},
+        {"saved with CR-only line ends: one line", kind::file, "h\r\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\r", {100, 1100},
+         errorcode::emptytable},
+        {"no table where the region begins", kind::file, table, {300, 1100}, errorcode::notatable},
+        {"one byte too long for the region", kind::file, table, {100, 100 + fit - 1}, errorcode::texttoolong},
+        {"empty region", kind::file, table, {100, 100}, errorcode::texttoolong},
+        {"huge table, small region", kind::file, hugetable(), {100, 1100}, errorcode::texttoolong},
+        {"region beyond the end of the file", kind::file, table, {1500, 2001}, errorcode::regionoutside, 1500},
+        {"region wholly beyond the file", kind::file, table, {5000, 6000}, errorcode::regionoutside},
+        {"huge table, region beyond the file", kind::file, hugetable(), {100, 90000000}, errorcode::regionoutside},
+        {"end before start", kind::file, table, {1100, 100}, errorcode::regionoutside},
+        {"negative start", kind::file, table, {-50, 1100}, errorcode::regionoutside},
     };
     for (const tcase& c : cases) {
         memoryfs fs;
-        const std::string before = marks(2000);
+        fakeinterrupts intr;
+        const std::string before = assetwithtable(2000, c.tableat);
         fs.put(asset, before);
-        if (c.contents) fs.put(tablepath, *c.contents);
-        if (c.folder) fs.folder(tablepath);
-        EXPECT_EQ(codeof([&] { installfromcsv(tablepath, c.region, fs); }), c.code) << c.name;
+        if (c.what == kind::file) fs.put(tablepath, c.contents);
+        if (c.what == kind::folder) fs.folder(tablepath);
+        if (c.what == kind::special) fs.special(tablepath);
+        EXPECT_EQ(codeof([&] { installfromcsv(tablepath, c.region, fs, intr); }), c.code) << c.name;
         EXPECT_EQ(fs.get(asset), before) << c.name;
+        EXPECT_TRUE(intr.events.empty()) << c.name << ": the write had begun";
     }
 }
 
 TEST(installfromcsv, AssetThatCannotBeOpenedStopsBeforeTheTable) {
-    for (bool readonly : {false, true}) {
+    memoryfs fs;
+    fakeinterrupts intr;
+    fs.put(tablepath, table);
+    EXPECT_EQ(codeof([&] { installfromcsv(tablepath, {100, 1100}, fs, intr); }), errorcode::gamefile);
+    // Only the asset file was asked for: the table was never even looked up.
+    EXPECT_EQ(fs.asked, std::vector<std::string>{"update " + asset});
+    EXPECT_EQ(fs.kind(asset), entrykind::none);
+}
+
+TEST(installfromcsv, ReadOnlyOrHeldAssetIsCode2AndUnchanged) {
+    for (bool readonly : {true, false}) {
         memoryfs fs;
+        fakeinterrupts intr;
         fs.put(tablepath, table);
-        if (readonly) {
-            fs.put(asset, marks(2000));
-            fs.readonly(asset);
-        }
-        EXPECT_EQ(codeof([&] { installfromcsv(tablepath, {100, 1100}, fs); }), errorcode::gamefile);
-        // Only the asset file was asked for: the table was never even looked up.
-        EXPECT_EQ(fs.asked, std::vector<std::string>{"update " + asset});
-        if (readonly)
-            EXPECT_EQ(fs.get(asset), marks(2000));
-        else
-            EXPECT_EQ(fs.kind(asset), entrykind::none);
+        fs.put(asset, assetwithtable(2000, 100));
+        if (readonly) fs.readonly(asset);
+        auto other = readonly ? nullptr : fs.openupdate(asset);  // a second installer holds it
+        EXPECT_EQ(codeof([&] { installfromcsv(tablepath, {100, 1100}, fs, intr); }), errorcode::gamefile) << readonly;
+        other.reset();
+        EXPECT_EQ(fs.get(asset), assetwithtable(2000, 100)) << readonly;
     }
 }
 

@@ -1,27 +1,39 @@
-// The write into the asset file's text region.
+// The write into the asset file's text region, on the file system in memory.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "errortype.h"
 #include "platform/files-memory.h"
+#include "support/fakeinterrupts.h"
 #include "support/fakes.h"
+#include "textpatch/convertcsv.h"
 #include "textpatch/restext.h"
 #include "textpatch/textregion.h"
 
 namespace rvk {
 namespace {
 
-using test::fakeresources;
 using test::codeof;
+using test::fakeinterrupts;
+using test::fakeresources;
 
 const std::string asset = assetpath;
 const textregion defaults;
+const std::string header = tableheader;  // ends with LF, as a converted table's does
 
 std::string pattern(std::size_t n) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
     return s;
+}
+
+// An asset file of 'X' bytes with an old table (header and rows) at offset at.
+std::string assetwithtable(std::size_t length, std::size_t at, const std::string& head = header) {
+    std::string file(length, 'X');
+    const std::string table = head + "1,OLD_1,old,,,\n";
+    file.replace(at, table.size(), table);
+    return file;
 }
 
 TEST(writeregion, WritesEitherTableIntoTheDefaultRegion) {
@@ -32,13 +44,16 @@ TEST(writeregion, WritesEitherTableIntoTheDefaultRegion) {
     };
     for (row r : {row{resid::english, 1}, row{resid::chinese, 780241}}) {
         memoryfs fs;
+        fakeinterrupts intr;
         const std::int64_t length = defaults.end + 100;
-        // Marks on both sides of the region must survive.
-        fs.sparse(asset, length, std::string(300, 'S'), defaults.start - 100);
+        // The other table in the region, marks on both sides of it that must survive.
+        const std::string& other = res.data[r.id == resid::english ? resid::chinese : resid::english];
+        fs.sparse(asset, length, std::string(100, 'S') + other, defaults.start - 100);
         fs.bytes(asset).write(defaults.end, std::string(100, 'T').data(), 100);
         restext holder(res);
         holder.loadres(r.id);
-        writeregion(holder, defaults, fs);
+        auto file = openasset(fs);
+        writeregion(holder, defaults, *file, intr);
         const std::string& table = res.data[r.id];
         EXPECT_EQ(fs.length(asset), length);
         EXPECT_EQ(fs.get(asset, defaults.start - 100, 100), std::string(100, 'S'));
@@ -46,119 +61,221 @@ TEST(writeregion, WritesEitherTableIntoTheDefaultRegion) {
         EXPECT_EQ(fs.get(asset, defaults.start + table.size(), r.fill), std::string(r.fill, '\0'));
         EXPECT_EQ(static_cast<std::int64_t>(table.size()) + r.fill, defaults.end - defaults.start);
         EXPECT_EQ(fs.get(asset, defaults.end, 100), std::string(100, 'T'));
+        EXPECT_FALSE(fs.held(asset)) << "closed after the read-back";
     }
 }
 
 TEST(writetext, WritesTextAndZeroFillIntoSmallRegions) {
     struct row {
-        std::int64_t start, end;
-        std::size_t text;
+        std::int64_t end;
+        std::size_t rows;  // bytes of rows after the header
     };
-    for (row r : {row{0, 10, 10}, row{5, 5, 0}, row{128, 128, 0}, row{10, 90, 37}, row{0, 128, 127}}) {
+    const std::int64_t start = 40;
+    const std::int64_t tablelength = static_cast<std::int64_t>(header.size());
+    for (row r : {row{start + tablelength, 0}, row{start + tablelength + 37, 37}, row{start + tablelength + 100, 3},
+                  row{256, 10}}) {
         memoryfs fs;
-        fs.put(asset, std::string(128, 'X'));
-        std::string text = pattern(r.text);
-        writetext(*openasset(fs), {r.start, r.end}, text);
-        std::string expect(128, 'X');
-        expect.replace(r.start, r.end - r.start, text + std::string(r.end - r.start - r.text, '\0'));
-        EXPECT_EQ(fs.get(asset), expect) << r.start << ".." << r.end;
+        fakeinterrupts intr;
+        fs.put(asset, assetwithtable(256, start));
+        const std::string text = header + pattern(r.rows);
+        writetext(*openasset(fs), {start, r.end}, text, intr);
+        std::string expect = assetwithtable(256, start);
+        expect.replace(start, r.end - start, text + std::string(r.end - start - text.size(), '\0'));
+        EXPECT_EQ(fs.get(asset), expect) << start << ".." << r.end;
     }
 }
 
 TEST(writetext, WritesAFillBeyondOneBufferInPieces) {
     memoryfs fs;
+    fakeinterrupts intr;
     const std::int64_t end = 5000001 + 7;
-    fs.put(asset, std::string(end + 3, 'X'));
-    writetext(*openasset(fs), {7, end}, "head");
+    fs.put(asset, assetwithtable(end + 3, 7));
+    writetext(*openasset(fs), {7, end}, header, intr);
     std::string file = fs.get(asset);
-    EXPECT_EQ(file.substr(0, 11), "XXXXXXXhead");
-    EXPECT_EQ(file.find_first_not_of('\0', 11), static_cast<std::size_t>(end));
+    EXPECT_EQ(file.substr(0, 7 + header.size()), "XXXXXXX" + header);
+    EXPECT_EQ(file.find_first_not_of('\0', 7 + header.size()), static_cast<std::size_t>(end));
     EXPECT_EQ(file.substr(end), "XXX");
 }
 
-TEST(writetext, RefusesBadRegionsBeforeAnythingIsWritten) {
+// Every refusal comes before the first byte is written, and leaves the file as it was.
+TEST(writetext, RefusesBeforeAnythingIsWritten) {
+    const std::int64_t hl = static_cast<std::int64_t>(header.size());
     struct row {
+        const char* name;
+        std::string file;
         std::int64_t start, end;
-        std::size_t text;
+        std::string text;
         int code;
     };
+    const std::string good = assetwithtable(256, 10);
+    const std::string rows5 = header + pattern(5);
     const row rows[] = {
-        {-1, 10, 0, errorcode::regionoutside},   {10, 9, 0, errorcode::regionoutside},
-        {0, 129, 0, errorcode::regionoutside},   {200, 300, 0, errorcode::regionoutside},
-        {0, 10, 11, errorcode::texttoolong},     {128, 128, 1, errorcode::texttoolong},
-        {INT64_MIN, INT64_MAX, 0, errorcode::regionoutside},
+        {"negative start", good, -1, 100, header, errorcode::regionoutside},
+        {"end before start", good, 100, 99, header, errorcode::regionoutside},
+        {"end past the end of the file", good, 10, 257, header, errorcode::regionoutside},
+        {"region wholly past the file", good, 300, 400, header, errorcode::regionoutside},
+        {"extreme positions", good, INT64_MIN, INT64_MAX, header, errorcode::regionoutside},
+        {"text one byte too long", good, 10, 10 + hl + 4, rows5, errorcode::texttoolong},
+        {"empty region", good, 10, 10, header, errorcode::texttoolong},
+        {"no table at the start", std::string(256, 'X'), 10, 200, header, errorcode::notatable},
+        {"region one byte after the table's start", good, 11, 200, header, errorcode::notatable},
+        {"region one byte before the table's start", good, 9, 200, header, errorcode::notatable},
+        {"header without its line end", assetwithtable(256, 10, header.substr(0, header.size() - 1) + ","), 10, 200,
+         header, errorcode::notatable},
+        {"header in another letter case", assetwithtable(256, 10, "numberid" + header.substr(8)), 10, 200, header,
+         errorcode::notatable},
+        {"region shorter than a header", good, 10, 10 + hl - 1, "", errorcode::notatable},
     };
     for (const row& r : rows) {
         memoryfs fs;
-        fs.put(asset, std::string(128, 'X'));
-        EXPECT_EQ(codeof([&] { writetext(*openasset(fs), {r.start, r.end}, pattern(r.text)); }), r.code)
-            << r.start << ".." << r.end;
-        EXPECT_EQ(fs.get(asset), std::string(128, 'X'));
+        fakeinterrupts intr;
+        fs.put(asset, r.file);
+        EXPECT_EQ(codeof([&] { writetext(*openasset(fs), {r.start, r.end}, r.text, intr); }), r.code) << r.name;
+        EXPECT_EQ(fs.get(asset), r.file) << r.name;
+        EXPECT_EQ(intr.holds, 0) << r.name;
+        EXPECT_TRUE(intr.events.empty()) << r.name << ": interrupts held although nothing was written";
     }
 }
 
-TEST(openasset, MissingFolderOrReadOnlyFileIsCode2AndLeftAlone) {
+TEST(writetext, TablesEndedByCrLfOrLfAreBothTables) {
+    for (const char* end : {"\r\n", "\n"}) {
+        memoryfs fs;
+        fakeinterrupts intr;
+        const std::string head = header.substr(0, header.size() - 1) + end;
+        fs.put(asset, assetwithtable(256, 0, head));
+        EXPECT_EQ(codeof([&] { writetext(*openasset(fs), {0, 256}, header, intr); }), 0) << head;
+    }
+}
+
+TEST(openasset, MissingFolderSpecialOrHeldFileIsCode2AndLeftAlone) {
     memoryfs fs;
     EXPECT_EQ(codeof([&] { openasset(fs); }), errorcode::gamefile);
     EXPECT_EQ(fs.kind(asset), entrykind::none) << "the file must never be created";
     fs.folder(asset);
     EXPECT_EQ(codeof([&] { openasset(fs); }), errorcode::gamefile);
+    fs.special(asset);
+    EXPECT_EQ(codeof([&] { openasset(fs); }), errorcode::gamefile);
 
-    fs.put(asset, "original");
+    fs.put(asset, assetwithtable(256, 0));
+    auto first = openasset(fs);
+    EXPECT_EQ(codeof([&] { openasset(fs); }), errorcode::gamefile) << "a second installer";
+    first.reset();
+    EXPECT_EQ(codeof([&] { openasset(fs); }), 0) << "free again once the first has closed it";
+}
+
+TEST(writeregion, ReadOnlyFileIsCode2AndLeftAlone) {
+    memoryfs fs;
+    fakeinterrupts intr;
+    const std::string before = assetwithtable(defaults.end - defaults.start + 10, 0);
+    fs.put(asset, before);
     fs.readonly(asset);
     auto res = fakeresources::withprogramdata();
     restext holder(res);
-    holder.loadres(resid::english);
-    EXPECT_EQ(codeof([&] { writeregion(holder, defaults, fs); }), errorcode::gamefile);
-    EXPECT_EQ(fs.get(asset), "original");
+    holder.loadres(resid::chinese);
+    EXPECT_EQ(codeof([&] { writeregion(holder, {0, defaults.end - defaults.start}, *openasset(fs), intr); }),
+              errorcode::gamefile);
+    EXPECT_EQ(fs.get(asset), before);
 }
 
-// A file whose operations fail on demand, over a string.
+// A write that fails after bytes reached the file is code 14; one that fails on the first byte
+// is code 2. Either way the run says so instead of reporting success.
+TEST(writetext, FailuresOnTheWayAreReported) {
+    const std::int64_t start = 8, end = 8 + 1000;
+    const std::string text = header + pattern(100);
+    struct row {
+        const char* name;
+        std::function<void(memoryfs::faults&)> fault;
+        int code;
+    };
+    const row rows[] = {
+        {"disk full before the first byte", [](memoryfs::faults& f) { f.room = 0; }, errorcode::gamefile},
+        {"disk full inside the text", [](memoryfs::faults& f) { f.room = 50; }, errorcode::partwritten},
+        {"disk full inside the fill", [&](memoryfs::faults& f) { f.room = static_cast<std::int64_t>(text.size()) + 10; },
+         errorcode::partwritten},
+        {"flush fails", [](memoryfs::faults& f) { f.flushfails = true; }, errorcode::partwritten},
+        {"read-back differs", [](memoryfs::faults& f) { f.readbackdiffers = true; }, errorcode::partwritten},
+        {"nothing wrong", [](memoryfs::faults&) {}, 0},
+    };
+    for (const row& r : rows) {
+        memoryfs fs;
+        fakeinterrupts intr;
+        fs.put(asset, assetwithtable(2000, start));
+        r.fault(fs.fault(asset));
+        EXPECT_EQ(codeof([&] { writetext(*openasset(fs), {start, end}, text, intr); }), r.code) << r.name;
+        EXPECT_EQ(intr.holds, 0) << r.name << ": a hold outlived the write";
+        EXPECT_FALSE(fs.held(asset)) << r.name;
+    }
+}
+
+// The file's operations that memory never fails: a seek, and the close at the end.
 class failingfile final : public updatefile {
 public:
-    enum class failat { none, seek, write, secondwrite, flush, read, close, corrupt };
+    enum class failat { none, seek, close };
     failingfile(std::string& bytes, failat f) : bytes_(bytes), fail_(f) {}
     std::int64_t length() override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::int64_t read(void* data, std::size_t n) override {
+        std::string got = bytes_.substr(pos_, n);
+        std::copy(got.begin(), got.end(), static_cast<char*>(data));
+        pos_ += got.size();
+        return static_cast<std::int64_t>(got.size());
+    }
     bool seek(std::int64_t offset) override {
         pos_ = static_cast<std::size_t>(offset);
         return fail_ != failat::seek;
     }
-    bool write(const void* data, std::size_t n) override {
-        if (fail_ == failat::write || (fail_ == failat::secondwrite && ++writes_ == 2)) return false;
+    bool startwrite() override { return true; }
+    std::size_t write(const void* data, std::size_t n) override {
         bytes_.replace(pos_, n, static_cast<const char*>(data), n);
         pos_ += n;
-        return true;
+        return n;
     }
-    bool read(void* data, std::size_t n) override {
-        if (fail_ == failat::read) return false;
-        std::string got = bytes_.substr(pos_, n);
-        if (fail_ == failat::corrupt && !got.empty()) got[got.size() / 2] ^= 1;
-        std::copy(got.begin(), got.end(), static_cast<char*>(data));
-        pos_ += n;
-        return got.size() == n;
-    }
-    bool flush() override { return fail_ != failat::flush; }
+    bool flush() override { return true; }
     bool close() override { return fail_ != failat::close; }
 
 private:
     std::string& bytes_;
     failat fail_;
     std::size_t pos_ = 0;
-    int writes_ = 0;
 };
 
-TEST(writetext, ReportsEveryFailureAfterTheOpenAsCode2) {
+TEST(writetext, FailedSeekIsCode2AndFailedCloseIsCode14) {
     using failat = failingfile::failat;
-    for (failat f : {failat::seek, failat::write, failat::secondwrite, failat::flush, failat::read, failat::close,
-                     failat::corrupt}) {
-        std::string bytes(64, 'X');
-        failingfile file(bytes, f);
-        EXPECT_EQ(codeof([&] { writetext(file, {8, 40}, "text"); }), errorcode::gamefile) << static_cast<int>(f);
+    const struct {
+        failat f;
+        int code;
+        bool written;
+    } rows[] = {{failat::seek, errorcode::gamefile, false}, {failat::close, errorcode::partwritten, true}, {failat::none, 0, true}};
+    for (const auto& r : rows) {
+        std::string bytes = assetwithtable(200, 8);
+        const std::string before = bytes;
+        failingfile file(bytes, r.f);
+        fakeinterrupts intr;
+        EXPECT_EQ(codeof([&] { writetext(file, {8, 180}, header, intr); }), r.code) << static_cast<int>(r.f);
+        EXPECT_EQ(bytes != before, r.written) << static_cast<int>(r.f);
     }
-    std::string bytes(64, 'X');
-    failingfile file(bytes, failat::none);
-    EXPECT_EQ(codeof([&] { writetext(file, {8, 40}, "text"); }), 0);
-    EXPECT_EQ(bytes, std::string(8, 'X') + "text" + std::string(28, '\0') + std::string(24, 'X'));
+}
+
+// An interrupt between the text and the zero fill waits until the whole region has been written
+// and read back, and then ends the run; one before the write ends it at once.
+TEST(writetext, InterruptBetweenTheWritesWaitsForTheWholeRegion) {
+    memoryfs fs;
+    fakeinterrupts intr;
+    const std::int64_t start = 100, end = 5000000;
+    fs.put(asset, assetwithtable(static_cast<std::size_t>(end) + 10, start));
+    const std::string text = header + pattern(3000);
+    int writes = 0;
+    fs.fault(asset).afterwrite = [&](std::int64_t, std::size_t) {
+        if (++writes == 1) intr.arrive();  // right after the text, before the fill
+    };
+    bool wholeatend = false;
+    intr.onend = [&] {
+        const std::string region = fs.get(asset, start, static_cast<std::size_t>(end - start));
+        wholeatend = region == text + std::string(region.size() - text.size(), '\0') && !fs.held(asset);
+    };
+    writetext(*openasset(fs), {start, end}, text, intr);
+    EXPECT_GT(writes, 2) << "the fill of this region takes several writes";
+    EXPECT_EQ(intr.events, (std::vector<std::string>{"hold", "interrupt", "release", "end"}));
+    EXPECT_TRUE(wholeatend) << "the run ended before the region was whole and closed";
 }
 
 }  // namespace

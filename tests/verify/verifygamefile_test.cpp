@@ -48,7 +48,9 @@ protected:
         std::ostringstream out;
         run r{outcome::returned, {}, {}};
         try {
-            rvk::verifygamefile({assetpath, expected, prompt}, testmode, texts, in, out, files);
+            // In test mode the installer opens nothing before the write.
+            auto file = testmode ? nullptr : files.openread(assetpath);
+            rvk::verifygamefile({expected, prompt}, file.get(), testmode, texts, in, out);
         } catch (const exittype&) {
             r.result = outcome::declined;
         } catch (const errortype& e) {
@@ -69,7 +71,6 @@ TEST_F(verifygamefile, MatchingFilePrintsOnlyTheCheckingLine) {
     EXPECT_EQ(r.result, outcome::returned);
     EXPECT_EQ(r.output, checking);
     EXPECT_EQ(r.leftover, "n\n");
-    EXPECT_EQ(files.asked, std::vector<std::string>{"read " + assetpath});
 }
 
 // A file of more than one read, not a whole number of reads, with a well-known digest.
@@ -140,7 +141,8 @@ TEST_F(verifygamefile, PromptIsPrintedAsGiven) {
     std::istringstream in("y");
     std::ostringstream out;
     const std::string text = "line one\nline two:";
-    rvk::verifygamefile({assetpath, "no such digest", text}, false, texts, in, out, files);
+    auto file = files.openread(assetpath);
+    rvk::verifygamefile({"no such digest", text}, file.get(), false, texts, in, out);
     EXPECT_EQ(out.str(), checking + text);
 }
 
@@ -160,7 +162,6 @@ TEST_F(verifygamefile, TestModeReadsAndPrintsNothing) {
     EXPECT_EQ(r.result, outcome::returned);
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.leftover, "n\n");
-    EXPECT_TRUE(files.asked.empty());
 }
 
 }  // namespace
