@@ -2,10 +2,16 @@
 #   source "$(dirname "$0")/lib.sh" "$@"
 # Arguments: the source folder, then the command that starts the installer (a path, or
 # "wine path.exe" for the Windows build).
+# The build's facts (region, digests, data files, ...) are shell variables rvk_<name>, from the
+# generated/facts.json of the build under test: CTest names it in RVK_FACTS; run by hand, a
+# script takes the native build's. The tools the scripts call read the same file.
 set -u
 src=$1
 shift
 installer=("$@")
+export RVK_FACTS=${RVK_FACTS:-$src/build/native/generated/facts.json}
+facts=$(python3 "$src/tools/buildfacts.py" --shell) || exit 1
+eval "$facts"
 work=$(mktemp -d "${TMPDIR:-/tmp}/rvk-e2e.XXXXXX")
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
