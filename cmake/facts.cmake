@@ -31,5 +31,35 @@ set(RVK_BANNER_PERIOD 3)
 
 include(${CMAKE_CURRENT_LIST_DIR}/digests.cmake)
 
+# The programs of a release, built by every preset and held to the same bytes by every build of
+# a commit (tools/check-reproducible). The first of them, with the player's guide, is the
+# players' download; the others are the group's own tools.
+set(RVK_RELEASE_PROGRAMS 7rvk-installer 7rvk-digest)
+set(RVK_PACKAGE_PROGRAMS 7rvk-installer)
+
+# The players' download, named by the version text and the system it runs on.
+if(WIN32)
+    set(RVK_PACKAGE_NAME "7rvk-installer-${RVK_VERSION_TEXT}-win64")
+    set(RVK_PACKAGE_FILE "${RVK_PACKAGE_NAME}.zip")
+else()
+    string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" rvk_platform)
+    set(RVK_PACKAGE_NAME "7rvk-installer-${RVK_VERSION_TEXT}-${rvk_platform}")
+    set(RVK_PACKAGE_FILE "${RVK_PACKAGE_NAME}.tar.gz")
+endif()
+
+# The lists as JSON arrays of file names.
+foreach(rvk_list RVK_RELEASE_PROGRAMS RVK_PACKAGE_PROGRAMS)
+    set(rvk_names)
+    foreach(rvk_program ${${rvk_list}})
+        list(APPEND rvk_names "\"${rvk_program}${CMAKE_EXECUTABLE_SUFFIX}\"")
+    endforeach()
+    list(JOIN rvk_names ", " ${rvk_list}_JSON)
+endforeach()
+if(RVK_STANDIN_DIGESTS)
+    set(RVK_STANDIN_DIGESTS_JSON true)
+else()
+    set(RVK_STANDIN_DIGESTS_JSON false)
+endif()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/buildconfig.h.in ${CMAKE_BINARY_DIR}/generated/buildconfig.h @ONLY)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/facts.json.in ${CMAKE_BINARY_DIR}/generated/facts.json @ONLY)

@@ -4,11 +4,13 @@
 
 #include <cstddef>
 
+#include "buildconfig.h"
+
 extern "C" {
-extern const unsigned char rvk_res104_begin[], rvk_res104_end[];
-extern const unsigned char rvk_res105_begin[], rvk_res105_end[];
-extern const unsigned char rvk_res106_begin[], rvk_res106_end[];
-extern const unsigned char rvk_res115_begin[], rvk_res115_end[];
+extern const unsigned char rvk_english_begin[], rvk_english_end[];
+extern const unsigned char rvk_banner_begin[], rvk_banner_end[];
+extern const unsigned char rvk_chinese_begin[], rvk_chinese_end[];
+extern const unsigned char rvk_tune_begin[], rvk_tune_end[];
 }
 
 namespace rvk {
@@ -21,10 +23,10 @@ struct entry {
 };
 
 const entry entries[] = {
-    {104, rvk_res104_begin, rvk_res104_end},
-    {105, rvk_res105_begin, rvk_res105_end},
-    {106, rvk_res106_begin, rvk_res106_end},
-    {115, rvk_res115_begin, rvk_res115_end},
+    {RVK_RES_ENGLISH, rvk_english_begin, rvk_english_end},
+    {RVK_RES_BANNER, rvk_banner_begin, rvk_banner_end},
+    {RVK_RES_CHINESE, rvk_chinese_begin, rvk_chinese_end},
+    {RVK_RES_TUNE, rvk_tune_begin, rvk_tune_end},
 };
 
 class embedded final : public resourcemodule {

@@ -13,10 +13,10 @@ expect_status "$game" 0
 expect_has "$game" '正在校验游戏文件完整性，请稍候...\n'
 expect_lacks "$game" '（Y/N）:'
 expect_has "$game" '\n完成！按任意键退出！\n'
-[ "$(hexat "$asset" 747541832 68)" = "$(head -c 68 "$src/res/chinese.csv" | od -An -v -tx1 | tr -d ' \n')" ] ||
+[ "$(hexat "$asset" "$rvk_region_start" 68)" = "$(head -c 68 "$rvk_chinese_csv" | od -An -v -tx1 | tr -d ' \n')" ] ||
     fail "the Chinese table is not at the region's start"
 [ "$(stat -c %s "$asset")" = "$size" ] || fail "install changed the file's length"
-[ "$(hexat "$asset" 748916539 1)" = 00 ] || fail "the region's last byte is not zero"
+[ "$(hexat "$asset" $((rvk_region_end - 1)) 1)" = 00 ] || fail "the region's last byte is not zero"
 installed=$(digestof "$asset")
 
 # Restore: the file holds this version's Chinese table, again no question.

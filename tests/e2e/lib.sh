@@ -2,19 +2,34 @@
 #   source "$(dirname "$0")/lib.sh" "$@"
 # Arguments: the source folder, then the command that starts the installer (a path, or
 # "wine path.exe" for the Windows build).
+# The build's facts (region, digests, data files, ...) are shell variables rvk_<name>, from the
+# generated/facts.json of the build under test: CTest names it in RVK_FACTS; run by hand, a
+# script takes the native build's. The tools the scripts call read the same file.
 set -u
 src=$1
 shift
 installer=("$@")
+export RVK_FACTS=${RVK_FACTS:-$src/build/native/generated/facts.json}
+facts=$(python3 "$src/tools/buildfacts.py" --shell) || exit 1
+eval "$facts"
 work=$(mktemp -d "${TMPDIR:-/tmp}/rvk-e2e.XXXXXX")
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 failures=0
+
+# Whatever this script and the tools it calls put in a temporary folder stays in its scratch,
+# so that scripts running side by side never meet at a file name (the tune's file included).
+mkdir -m 700 "$work/tmp"
+export TMPDIR=$work/tmp temp=$work/tmp XDG_RUNTIME_DIR=$work/tmp
 
 # The Windows build writes its console in text mode: every LF leaves it as CR LF.
 case "${installer[0]}" in
 *wine*) windows=1 ;;
 *) windows=0 ;;
 esac
+if [ "$windows" = 1 ]; then
+    winwork=$(winepath -w "$work" 2>/dev/null)
+    winexe=$(winepath -w "${installer[${#installer[@]} - 1]}" 2>/dev/null)
+fi
 
 fail() {
     echo "FAIL: $*" >&2
@@ -27,11 +42,28 @@ newgame() {
     "$src/tools/make-standin-game" "$1" >/dev/null || fail "make-standin-game $1"
 }
 
-# Runs the installer in folder $1 with standard input $2 (printf format).
-# Leaves $1/.out (stdout bytes) and $1/.status.
+# Sets the array "command" to what starts the installer with the temporary folder $1 (a path
+# inside $work). Wine sets TEMP and TMP from its registry when it starts a program, which hides
+# the "temp" of the environment: there a command processor sets "temp" and then starts the
+# installer, which inherits it.
+withtemp() {
+    if [ "$windows" = 1 ]; then
+        local inside=${1#"$work"}
+        command=("${installer[0]}" cmd /c "set temp=$winwork${inside//\//\\}&& $winexe")
+    else
+        command=(env "temp=$1" "TMPDIR=$1" "XDG_RUNTIME_DIR=$1" "${installer[@]}")
+    fi
+}
+
+# Runs the installer in folder $1 with standard input $2 (printf format), with a temporary
+# folder of its own (runs of one script may go side by side). Leaves $1/.out (stdout bytes),
+# $1/.err and $1/.status; finish reports a run that left the tune's file behind.
 runin() {
-    local dir=$1 input=$2
-    (cd "$dir" && printf "$input" | "${installer[@]}" >.out 2>.err)
+    local dir=$1 input=$2 temp command
+    temp=$(mktemp -d "$work/tmp/run.XXXXXX")
+    echo "$dir" >"$temp.dir"
+    withtemp "$temp"
+    (cd "$dir" && printf "$input" | "${command[@]}" >.out 2>.err)
     echo $? >"$dir/.status"
 }
 
@@ -76,6 +108,12 @@ digestof() { md5sum "$1" | cut -c1-32 | tr a-f A-F; }
 hexat() { dd if="$1" bs=1M iflag=skip_bytes,count_bytes skip="$2" count="$3" 2>/dev/null | od -An -v -tx1 | tr -d ' \n'; }
 
 finish() {
+    # (The sound libraries may keep folders of their own there; the tune's file must be gone.)
+    local temp
+    for temp in "$work"/tmp/run.*/; do
+        [ ! -e "${temp}zem_chinese_bgm.tmp" ] ||
+            fail "the run in $(cat "${temp%/}.dir") left its tune file in its temporary folder"
+    done
     if [ "$failures" -ne 0 ]; then
         echo "$failures check(s) failed" >&2
         exit 1

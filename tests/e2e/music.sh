@@ -6,10 +6,12 @@ source "$(dirname "$0")/lib.sh" "$@"
 tune=$src/res/tune.mid
 name=zem_chinese_bgm.tmp
 
-# The command that runs the installer with the temporary folder $1. Wine sets TEMP and TMP from
-# its own registry when it starts a program, so on Windows a command processor sets "temp" and
-# then starts the installer, which inherits it.
-withtemp() {
+# The command (NUL-separated) that runs the installer with the temporary folder $1, named by
+# "temp" alone: TMPDIR keeps naming the script's own folder, so a run that took TMPDIR instead
+# would leave no file where it is looked for. Wine sets TEMP and TMP from its own registry when
+# it starts a program, so on Windows a command processor sets "temp" and then starts the
+# installer, which inherits it.
+tempcommand() {
     if [ "$windows" = 1 ]; then
         local exe=${installer[$((${#installer[@]} - 1))]}
         printf '%s\0' "${installer[0]}" cmd /c "set temp=$(winepath -w "$1" 2>/dev/null)&& $(winepath -w "$exe" 2>/dev/null)"
@@ -34,7 +36,7 @@ watch() {
         shift
         command=(env -u temp "$@" "${installer[@]}")
     else
-        mapfile -d '' command < <(withtemp "$temp")
+        mapfile -d '' command < <(tempcommand "$temp")
         [ $# -eq 0 ] || command=(env "$@" "${command[@]}")
     fi
     (

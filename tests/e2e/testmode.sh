@@ -6,6 +6,9 @@ source "$(dirname "$0")/lib.sh" "$@"
 
 model=$src/tests/e2e/convertmodel.py
 runs=()
+# Full-size asset files end 100 bytes after the build's text region.
+regionsize=$((rvk_region_end - rvk_region_start))
+fullsize=$((rvk_region_end + 100))
 
 # A tester's folder at $1: an asset file of $2 random bytes, the table file $3 (none if empty)
 # and pos.txt holding $4 (printf format; none if empty).
@@ -82,10 +85,10 @@ if [ -f "$data" ]; then
     game=$work/data
     mkdir -p "$game/Data" "$game/7rvktest"
     asset=$game/Data/sharedassets0.assets
-    truncate -s 748916640 "$asset"
+    truncate -s "$fullsize" "$asset"
     head -c 100 /dev/urandom >"$work/marks"
-    dd if="$work/marks" of="$asset" bs=1 seek=747541732 conv=notrunc status=none
-    dd if="$work/marks" of="$asset" bs=1 seek=748916540 conv=notrunc status=none
+    dd if="$work/marks" of="$asset" bs=1 seek=$((rvk_region_start - 100)) conv=notrunc status=none
+    dd if="$work/marks" of="$asset" bs=1 seek="$rvk_region_end" conv=notrunc status=none
     cp "$data" "$game/7rvktest/English.csv"
     start "$game"
 else
@@ -115,7 +118,7 @@ with open(sys.argv[1], "wb") as f:
     f.write(b"header\r\n" + row * 60000)
 EOF
 tester "$work/huge" 0 "$work/huge.csv" ''
-truncate -s 748916640 "$work/huge/Data/sharedassets0.assets"
+truncate -s "$fullsize" "$work/huge/Data/sharedassets0.assets"
 start "$work/huge"
 # No asset file at all: code 2, and nothing is created.
 mkdir -p "$work/noasset/7rvktest"
@@ -140,14 +143,14 @@ chinese, model = (open(p, "rb").read() for p in sys.argv[1:3])
 sys.exit(0 if chinese.replace(b"\r\n", b"\n") == model else 1)
 EOF
     n=$(size "$work/data.model")
-    cmp -s <(dd if="$asset" bs=1M iflag=skip_bytes,count_bytes skip=747541832 count=1374708 status=none) \
-        <(cat "$work/data.model"; head -c $((1374708 - n)) /dev/zero) ||
+    cmp -s <(dd if="$asset" bs=1M iflag=skip_bytes,count_bytes skip="$rvk_region_start" count="$regionsize" status=none) \
+        <(cat "$work/data.model"; head -c $((regionsize - n)) /dev/zero) ||
         fail "the default region does not hold the converted data table and zeros"
-    cmp -s <(dd if="$asset" bs=1 skip=747541732 count=100 status=none) "$work/marks" ||
+    cmp -s <(dd if="$asset" bs=1 skip=$((rvk_region_start - 100)) count=100 status=none) "$work/marks" ||
         fail "the bytes before the region changed"
-    cmp -s <(dd if="$asset" bs=1 skip=748916540 count=100 status=none) "$work/marks" ||
+    cmp -s <(dd if="$asset" bs=1 skip="$rvk_region_end" count=100 status=none) "$work/marks" ||
         fail "the bytes after the region changed"
-    [ "$(size "$asset")" = 748916640 ] || fail "the data run changed the asset file's length"
+    [ "$(size "$asset")" = "$fullsize" ] || fail "the data run changed the asset file's length"
 fi
 
 unknown='汉化包安装程序发生了未知的错误，错误代码为：'
@@ -159,8 +162,8 @@ expect_refused "$work/notable" "$resource"
 expect_refused "$work/tablefolder" "$resource"
 expect_status "$work/huge" 1
 expect_has "$work/huge" "${unknown}10"
-[ "$(size "$work/huge/Data/sharedassets0.assets")" = 748916640 ] &&
-    [ "$(dd if="$work/huge/Data/sharedassets0.assets" bs=1M iflag=skip_bytes skip=747000000 status=none | tr -d '\0' | wc -c)" = 0 ] ||
+[ "$(size "$work/huge/Data/sharedassets0.assets")" = "$fullsize" ] &&
+    [ "$(dd if="$work/huge/Data/sharedassets0.assets" bs=1M iflag=skip_bytes skip=$((rvk_region_start - 524288)) status=none | tr -d '\0' | wc -c)" = 0 ] ||
     fail "the refused huge table wrote into the asset file"
 expect_status "$work/noasset" 1
 expect_has "$work/noasset" '访问游戏文件失败，请确认本程序已经放在Tarvessa文件夹下，并且游戏文件没有被其他程序占用。\n按任意键退出程序……'

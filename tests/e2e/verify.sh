@@ -10,7 +10,7 @@ invalid='无效的选项，请重新选择：'
 newgame "$work/template"
 template=$work/template/Data/sharedassets0.assets
 english=$(digestof "$template")
-tablehex=$(head -c 64 "$src/res/chinese.csv" | od -An -v -tx1 | tr -d ' \n')
+tablehex=$(head -c 64 "$rvk_chinese_csv" | od -An -v -tx1 | tr -d ' \n')
 
 # A game folder at $1 whose asset file is the stand-in with one byte outside the text region
 # changed, so that it matches neither expected digest.
@@ -35,12 +35,12 @@ print(open(sys.argv[1], "rb").read().count(open(sys.argv[2], "rb").read()))' "$1
 # The installer writes nowhere but in the text region and keeps the length: a file whose region
 # and length are those of the stand-in was left alone.
 unchanged() {
-    cmp -s -i 747541832 -n 1374708 "$1/Data/sharedassets0.assets" "$template" &&
+    cmp -s -i "$rvk_region_start" -n $((rvk_region_end - rvk_region_start)) "$1/Data/sharedassets0.assets" "$template" &&
         [ "$(stat -c %s "$1/Data/sharedassets0.assets")" = "$(stat -c %s "$template")" ] ||
         fail "$1: the asset file was changed"
 }
 installed() {
-    [ "$(hexat "$1/Data/sharedassets0.assets" 747541832 64)" = "$tablehex" ] || fail "$1: the Chinese table was not written"
+    [ "$(hexat "$1/Data/sharedassets0.assets" "$rvk_region_start" 64)" = "$tablehex" ] || fail "$1: the Chinese table was not written"
 }
 # The run in $1 asked with prompt $2 right after the checking line and then ended quietly.
 declined() {

@@ -3,11 +3,15 @@
 # tools/make-standin-game makes it, and the same file after the installer's write of the Chinese
 # table (the table at the text region's start, zero bytes up to its end). A changed table or
 # stand-in must not leave stale digests in cmake/digests.cmake.
-# Usage: digests.sh SOURCE_DIR ENGLISH_CSV CHINESE_CSV INSTALL_DIGEST RESTORE_DIGEST
+# Usage: digests.sh SOURCE_DIR FACTS (the build's generated/facts.json: tables, region, digests)
 set -u
-src=$1 english=$2 table=$3 wantinstall=$4 wantrestore=$5
-regionstart=747541832  # the installer's built-in text region
-regionend=748916540
+src=$1
+export RVK_FACTS=$2
+facts=$(python3 "$src/tools/buildfacts.py" --shell) || exit 1
+eval "$facts"
+english=$rvk_english_csv table=$rvk_chinese_csv
+wantinstall=$rvk_install_digest wantrestore=$rvk_restore_digest
+regionstart=$rvk_region_start regionend=$rvk_region_end
 work=$(mktemp -d "${TMPDIR:-/tmp}/rvk-digests.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

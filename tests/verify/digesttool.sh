@@ -4,8 +4,11 @@
 # Usage: digesttool.sh COMMAND... (the tool, possibly behind an emulator such as wine)
 set -u
 tool=("$@")
-work=$(mktemp -d)
+work=$(mktemp -d "${TMPDIR:-/tmp}/rvk-digesttool.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# The tool's temporary files, if it ever has any, stay in this script's scratch.
+mkdir -m 700 "$work/tmp"
+export TMPDIR=$work/tmp temp=$work/tmp XDG_RUNTIME_DIR=$work/tmp
 cd "$work" || exit 1
 fail=0
 

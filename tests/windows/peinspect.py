@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
 """Inspects the Windows program as a player's system would load it: the DLLs it imports, its
-resources (type, number, language, bytes), its manifest and its version record.
+resources (type, number, language, bytes), its manifest and its version record, against the
+facts of the build that made it.
 
-usage: peinspect.py EXE VERSION ENGLISH BANNER CHINESE TUNE"""
+usage: peinspect.py EXE FACTS (the build's generated/facts.json)"""
+import json
 import struct
 import sys
 
-exe, version = sys.argv[1], sys.argv[2]
+exe = sys.argv[1]
+with open(sys.argv[2], encoding="utf-8") as f:
+    facts = json.load(f)
+version = facts["version_text"]
 data = open(exe, "rb").read()
 problems = []
 
@@ -76,7 +81,8 @@ for rtype, t in entries(rsrc):
             d = rsrc + leaf
             found[(rtype, name, lang)] = data[offset(u32(d)):offset(u32(d)) + u32(d + 4)]
 
-expected = dict(zip((104, 105, 106, 115), sys.argv[3:7]))
+expected = {facts["res_" + kind]: facts[path] for kind, path in
+            (("english", "english_csv"), ("banner", "banner_txt"), ("chinese", "chinese_csv"), ("tune", "tune_mid"))}
 for num, path in expected.items():
     want = open(path, "rb").read()
     got = found.get(("TXT", num, 2052))
