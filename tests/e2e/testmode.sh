@@ -10,12 +10,17 @@ runs=()
 regionsize=$((rvk_region_end - rvk_region_start))
 fullsize=$((rvk_region_end + 100))
 
-# A tester's folder at $1: an asset file of $2 random bytes, the table file $3 (none if empty)
-# and pos.txt holding $4 (printf format; none if empty).
+# The game's old table that a region must begin with: its header line and a row.
+oldtable() { printf 'NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n1,OLD_1,old,,,\r\n'; }
+
+# A tester's folder at $1: an asset file of $2 random bytes with the old table at offset $5
+# (none if empty), the table file $3 (none if empty) and pos.txt holding $4 (printf format;
+# none if empty).
 tester() {
-    local dir=$1 size=$2 table=$3 pos=$4
+    local dir=$1 size=$2 table=$3 pos=$4 at=${5:-}
     mkdir -p "$dir/Data" "$dir/7rvktest"
     head -c "$size" /dev/urandom >"$dir/Data/sharedassets0.assets"
+    [ -z "$at" ] || oldtable | dd of="$dir/Data/sharedassets0.assets" bs=1 seek="$at" conv=notrunc status=none
     cp "$dir/Data/sharedassets0.assets" "$dir/.before"
     [ -z "$table" ] || cp "$table" "$dir/7rvktest/English.csv"
     [ -z "$pos" ] || printf "$pos" >"$dir/7rvktest/pos.txt"
@@ -39,13 +44,24 @@ expect_installed() {
         fail "$dir: the asset file differs from the model: $(cmp "$dir/Data/sharedassets0.assets" "$dir/.expected" 2>&1)"
 }
 
-# The run in $1 was refused with status 1 and the message $2, and the asset file is as it was.
+# The run in $1 was refused with status 1 and the stored message $2 (tests/golden/texts), and
+# the asset file is as it was.
 expect_refused() {
     local dir=$1 message=$2
     expect_status "$dir" 1
-    expect_has "$dir" "$message"'\n按任意键退出程序……'
+    expect_golden "$dir" "$message" '\n按任意键退出程序……'
     expect_lacks "$dir" '完成！'
     cmp -s "$dir/Data/sharedassets0.assets" "$dir/.before" || fail "$dir: a refused install changed the asset file"
+}
+
+# Whether the output of the run in $1 holds the stored text $2 followed by the text $3.
+expect_golden() {
+    { cat "$src/tests/golden/texts/$2.gbk"; printf "$3" | iconv -f UTF-8 -t GBK; } | python3 -c '
+import sys
+want = sys.stdin.buffer.read()
+if sys.argv[2] == "1":
+    want = want.replace(b"\n", b"\r\n")
+sys.exit(0 if want in open(sys.argv[1], "rb").read() else 1)' "$1/.out" "$windows" || fail "$1: output lacks the text $2"
 }
 
 size() { stat -c %s "$1"; }
@@ -62,7 +78,7 @@ for seed in 1 2 3 4 5 6; do
     slack=$(( seed == 2 ? 0 : seed * 9973 ))  # seed 2: a table exactly as long as its region
     to[$seed]=$(( from[$seed] + $(size "$work/random$seed.out") + slack ))
     form=${forms[$((seed % 3))]}
-    tester "$work/random$seed" $(( to[$seed] + 5000 )) "$work/random$seed.csv" "$(printf "$form" "${from[$seed]}" "${to[$seed]}")"
+    tester "$work/random$seed" $(( to[$seed] + 5000 )) "$work/random$seed.csv" "$(printf "$form" "${from[$seed]}" "${to[$seed]}")" "${from[$seed]}"
     start "$work/random$seed"
 done
 
@@ -70,12 +86,12 @@ done
 python3 "$model" random 77 40000 "$work/big.csv"
 python3 "$model" convert "$work/big.csv" "$work/big.out"
 bigto=$(( 100 + $(size "$work/big.out") + 123 ))
-tester "$work/big" $(( bigto + 10 )) "$work/big.csv" "0x64\n0x$(printf %x "$bigto")\n"
+tester "$work/big" $(( bigto + 10 )) "$work/big.csv" "0x64\n0x$(printf %x "$bigto")\n" 100
 start "$work/big"
 
-# An empty table file: the header alone is written.
+# An empty table file converts to no row: refused, the game's table is not replaced by a header.
 : >"$work/empty.csv"
-tester "$work/emptytable" 9000 "$work/empty.csv" '0x100\n0x1100\n'
+tester "$work/emptytable" 9000 "$work/empty.csv" '0x100\n0x1100\n' 256
 start "$work/emptytable"
 
 # The project's own data, at the default region of a full-size (sparse) asset file without a
@@ -89,6 +105,7 @@ if [ -f "$data" ]; then
     head -c 100 /dev/urandom >"$work/marks"
     dd if="$work/marks" of="$asset" bs=1 seek=$((rvk_region_start - 100)) conv=notrunc status=none
     dd if="$work/marks" of="$asset" bs=1 seek="$rvk_region_end" conv=notrunc status=none
+    oldtable | dd of="$asset" bs=1 seek="$rvk_region_start" conv=notrunc status=none
     cp "$data" "$game/7rvktest/English.csv"
     start "$game"
 else
@@ -99,15 +116,15 @@ fi
 small=$work/random3.csv
 smallout=$(size "$work/random3.out")
 asize=$((smallout + 50000))
-tester "$work/toolong" "$asize" "$small" "0x10\n0x$(printf %x $((16 + smallout - 1)))\n"
+tester "$work/toolong" "$asize" "$small" "0x10\n0x$(printf %x $((16 + smallout - 1)))\n" 16
 start "$work/toolong"
-tester "$work/outside" "$asize" "$small" "0x10\n0x$(printf %x $((asize + 1)))\n"
+tester "$work/outside" "$asize" "$small" "0x10\n0x$(printf %x $((asize + 1)))\n" 16
 start "$work/outside"
-tester "$work/backwards" "$asize" "$small" '0x4000\n0x3000\n'
+tester "$work/backwards" "$asize" "$small" '0x4000\n0x3000\n' 16384
 start "$work/backwards"
-tester "$work/notable" "$asize" "" '0x10\n0x4000\n'
+tester "$work/notable" "$asize" "" '0x10\n0x4000\n' 16
 start "$work/notable"
-tester "$work/tablefolder" "$asize" "" '0x10\n0x4000\n'
+tester "$work/tablefolder" "$asize" "" '0x10\n0x4000\n' 16
 mkdir "$work/tablefolder/7rvktest/English.csv"
 start "$work/tablefolder"
 # A huge table and the default region: refused as too long without converting it all.
@@ -127,11 +144,13 @@ start "$work/noasset"
 
 wait
 
-for seed in 1 2 3 4 5 6; do
+# Seed 1 is a table of no row: refused.
+expect_refused "$work/random1" message-12
+for seed in 2 3 4 5 6; do
     expect_installed "$work/random$seed" "$work/random$seed.csv" "${from[$seed]}" "${to[$seed]}"
 done
 expect_installed "$work/big" "$work/big.csv" 100 "$bigto"
-expect_installed "$work/emptytable" "$work/empty.csv" 256 4352
+expect_refused "$work/emptytable" message-12
 
 if [ -f "$data" ]; then
     expect_status "$game" 0
@@ -153,15 +172,13 @@ EOF
     [ "$(size "$asset")" = "$fullsize" ] || fail "the data run changed the asset file's length"
 fi
 
-unknown='汉化包安装程序发生了未知的错误，错误代码为：'
-resource='调取汉化资源文件失败，请检查汉化包是否受损。'
-expect_refused "$work/toolong" "${unknown}10"
-expect_refused "$work/outside" "${unknown}9"
-expect_refused "$work/backwards" "${unknown}9"
-expect_refused "$work/notable" "$resource"
-expect_refused "$work/tablefolder" "$resource"
+expect_refused "$work/toolong" message-10-test
+expect_refused "$work/outside" message-9-test
+expect_refused "$work/backwards" message-9-test
+expect_refused "$work/notable" message-13
+expect_refused "$work/tablefolder" message-13
 expect_status "$work/huge" 1
-expect_has "$work/huge" "${unknown}10"
+expect_golden "$work/huge" message-10-test ""
 [ "$(size "$work/huge/Data/sharedassets0.assets")" = "$fullsize" ] &&
     [ "$(dd if="$work/huge/Data/sharedassets0.assets" bs=1M iflag=skip_bytes skip=$((rvk_region_start - 524288)) status=none | tr -d '\0' | wc -c)" = 0 ] ||
     fail "the refused huge table wrote into the asset file"
