@@ -1,17 +1,13 @@
-// The MIDI sequencer on POSIX systems: the MCI command strings that the player sends, carried
-// out with FluidSynth and a General MIDI soundfont. Like MCI it holds any number of aliases,
-// each one file, and reports "stopped" for an alias that is not playing, also once the file has
-// played to its end. Settings, read at each open:
+// The MIDI sequencer on POSIX systems: FluidSynth with a General MIDI soundfont. Settings, read
+// at each open:
 //   RVK_SOUNDFONT    the soundfont to play with, instead of the first of the usual places
 //   RVK_AUDIODRIVER  the FluidSynth audio driver, instead of PulseAudio and then the library's
 //                    default; with "file", RVK_AUDIOFILE names the file that receives the sound
 #include "platform/mididevice.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,17 +22,6 @@
 
 namespace rvk {
 namespace {
-
-std::vector<std::wstring> words(const std::wstring& text) {
-    std::vector<std::wstring> out;
-    std::wstring::size_type at = 0;
-    while ((at = text.find_first_not_of(L' ', at)) != std::wstring::npos) {
-        auto end = text.find(L' ', at);
-        out.push_back(text.substr(at, end - at));
-        at = end;
-    }
-    return out;
-}
 
 #ifdef RVK_HAVE_FLUIDSYNTH
 
@@ -101,8 +86,6 @@ public:
         fluid_settings_setnum(s->settings_, "synth.gain", 0.5);
         if (!(s->synth_ = new_fluid_synth(s->settings_))) return nullptr;
         if (fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
-        // The bytes are read at the open and kept, as MCI keeps the file it opened: whatever
-        // happens to the file afterwards, the alias plays what was opened.
         s->midi_ = std::move(midi);
         if (!(s->player_ = new_fluid_player(s->synth_))) return nullptr;
         if (fluid_player_add_mem(s->player_, s->midi_.data(), s->midi_.size()) != FLUID_OK) return nullptr;
@@ -159,7 +142,7 @@ private:
 
 #else
 
-// Built without FluidSynth: nothing can be opened, so every later command fails as well.
+// Built without FluidSynth: nothing can be opened, so every later call does nothing.
 class sequence {
 public:
     static std::unique_ptr<sequence> open(const std::string&) { return nullptr; }
@@ -171,53 +154,27 @@ public:
 
 #endif
 
+// One tune at a time, as the player needs. The file's bytes are read at the open and kept, as
+// MCI keeps the file it opened: whatever happens to the file afterwards, the device plays what
+// was opened.
 class fluiddevice final : public mididevice {
 public:
-    void send(const wchar_t* command, wchar_t* reply, std::uint32_t replylength) override {
-        if (reply && replylength > 0) reply[0] = L'\0';
-        if (!command) return;
-        std::wstring text = command;
-
-        // "open <file> type sequencer alias <name>": the file name runs up to the last " type ",
-        // so a name with blanks opens as well.
-        static const std::wstring opening = L"open ", typed = L" type sequencer alias ";
-        if (text.compare(0, opening.size(), opening) == 0) {
-            auto at = text.rfind(typed);
-            if (at == std::wstring::npos || at < opening.size()) return;
-            std::wstring alias = text.substr(at + typed.size());
-            if (alias.empty() || alias.find(L' ') != std::wstring::npos || aliases_.count(alias)) return;
-            if (auto s = sequence::open(narrowpath(text.substr(opening.size(), at - opening.size()))))
-                aliases_.emplace(alias, std::move(s));
-            return;
-        }
-
-        std::vector<std::wstring> w = words(text);
-        if (w.size() < 2) return;
-        auto it = aliases_.find(w[1]);
-        if (it == aliases_.end()) return;
-        sequence& s = *it->second;
-        if (w.size() == 4 && w[0] == L"seek" && w[2] == L"to" && w[3] == L"start") {
-            s.seekstart();
-        } else if (w.size() == 2 && w[0] == L"play") {
-            s.play();
-        } else if (w.size() == 3 && w[0] == L"status" && w[2] == L"mode") {
-            answer(s.playing() ? L"playing" : L"stopped", reply, replylength);
-        } else if (w.size() == 2 && w[0] == L"stop") {
-            s.stop();
-        } else if (w.size() == 2 && w[0] == L"close") {
-            aliases_.erase(it);
-        }
+    void open(const std::wstring& path) override {
+        if (!tune_) tune_ = sequence::open(narrowpath(path));
     }
+    void playfromstart() override {
+        if (!tune_) return;
+        tune_->seekstart();
+        tune_->play();
+    }
+    bool playing() override { return !tune_ || tune_->playing(); }
+    void stop() override {
+        if (tune_) tune_->stop();
+    }
+    void close() override { tune_.reset(); }
 
 private:
-    static void answer(const std::wstring& text, wchar_t* reply, std::uint32_t replylength) {
-        if (!reply || replylength == 0) return;
-        std::size_t n = std::min<std::size_t>(text.size(), replylength - 1);
-        text.copy(reply, n);
-        reply[n] = L'\0';
-    }
-
-    std::map<std::wstring, std::unique_ptr<sequence>> aliases_;
+    std::unique_ptr<sequence> tune_;
 };
 
 }  // namespace
