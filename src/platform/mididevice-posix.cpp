@@ -5,11 +5,13 @@
 //                    default; with "file", RVK_AUDIOFILE names the file that receives the sound
 #include "platform/mididevice.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/environment.h"
@@ -58,10 +60,10 @@ std::string findsoundfont() {
     return "";
 }
 
-// One opened file with a synthesiser and an audio output of its own.
-class sequence {
+// One tune with a synthesiser and an audio output of its own.
+class sequence final : public synthtune {
 public:
-    ~sequence() {
+    ~sequence() override {
         // The output goes first, so that nothing calls into the player while it is deleted.
         if (driver_) delete_fluid_audio_driver(driver_);
         if (player_) delete_fluid_player(player_);
@@ -69,13 +71,9 @@ public:
         if (settings_) delete_fluid_settings(settings_);
     }
 
-    // Null when the file is no MIDI file or nothing can be heard.
-    static std::unique_ptr<sequence> open(const std::string& path) {
+    // Null when nothing can be heard.
+    static std::unique_ptr<synthtune> make(const std::string& midi) {
         silencelibraries();
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return nullptr;
-        std::string midi{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (midi.compare(0, 4, "MThd") != 0) return nullptr;
         std::string font = findsoundfont();
         if (font.empty()) return nullptr;
 
@@ -86,16 +84,18 @@ public:
         fluid_settings_setnum(s->settings_, "synth.gain", 0.5);
         if (!(s->synth_ = new_fluid_synth(s->settings_))) return nullptr;
         if (fluid_synth_sfload(s->synth_, font.c_str(), 1) == FLUID_FAILED) return nullptr;
-        s->midi_ = std::move(midi);
+        s->midi_ = midi;
         if (!(s->player_ = new_fluid_player(s->synth_))) return nullptr;
         if (fluid_player_add_mem(s->player_, s->midi_.data(), s->midi_.size()) != FLUID_OK) return nullptr;
         if (!s->startoutput()) return nullptr;
         return s;
     }
 
-    void seekstart() { fluid_player_seek(player_, 0); }
-    void play() { fluid_player_play(player_); }
-    void stop() {
+    void playfromstart() override {
+        fluid_player_seek(player_, 0);
+        fluid_player_play(player_);
+    }
+    void stop() override {
         fluid_player_stop(player_);
         fluid_synth_all_sounds_off(synth_, -1);
     }
@@ -103,7 +103,7 @@ public:
     // The player goes on for the release of the last notes after its last event; the file has
     // played to its end as soon as the last event is behind it. Then a restart lets the tails
     // ring into the new beginning instead of leaving a gap.
-    bool playing() {
+    bool playing() override {
         if (fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) return false;
         int total = fluid_player_get_total_ticks(player_);
         return total <= 0 || fluid_player_get_current_tick(player_) < total;
@@ -140,47 +140,110 @@ private:
     fluid_audio_driver_t* driver_ = nullptr;
 };
 
-#else
-
-// Built without FluidSynth: nothing can be opened, so every later call does nothing.
-class sequence {
-public:
-    static std::unique_ptr<sequence> open(const std::string&) { return nullptr; }
-    void seekstart() {}
-    void play() {}
-    void stop() {}
-    bool playing() { return false; }
-};
-
 #endif
 
-// One tune at a time, as the player needs. The file's bytes are read at the open and kept, as
-// MCI keeps the file it opened: whatever happens to the file afterwards, the device plays what
-// was opened.
-class fluiddevice final : public mididevice {
+// What the device and the threads that make and let go of its tune share. The tune is written
+// by the maker before it sets ready, and read by the device only after it has seen ready.
+struct tuneslot {
+    enum : int { making, ready, silent, closing, released };
+    std::atomic<int> state{making};
+    std::unique_ptr<synthtune> tune;
+};
+
+// A sound server that does not answer may hold the making of a tune and its release for many
+// seconds; neither happens on the caller's thread, and close waits for the release only so long.
+class synthdevice final : public mididevice {
 public:
+    synthdevice(synthopener opener, clock& clk) : opener_(std::move(opener)), clk_(clk) {}
+    ~synthdevice() override { close(); }
+
     void open(const std::wstring& path) override {
-        if (!tune_) tune_ = sequence::open(narrowpath(path));
+        if (slot_) return;  // one tune at a time
+        // Read here, so that the file may be deleted whatever becomes of the tune.
+        std::ifstream in(narrowpath(path), std::ios::binary);
+        if (!in) return;
+        std::string midi{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (midi.compare(0, 4, "MThd") != 0) return;
+        slot_ = std::make_shared<tuneslot>();
+        maker_ = std::thread([slot = slot_, opener = opener_, midi = std::move(midi)] {
+            std::unique_ptr<synthtune> tune = opener(midi);
+            int was = tuneslot::making;
+            if (tune) {
+                slot->tune = std::move(tune);
+                if (slot->state.compare_exchange_strong(was, tuneslot::ready)) return;
+                slot->tune.reset();  // closed while it was being made: never heard
+            } else if (slot->state.compare_exchange_strong(was, tuneslot::silent)) {
+                return;
+            }
+            slot->state = tuneslot::released;
+        });
     }
+
     void playfromstart() override {
-        if (!tune_) return;
-        tune_->seekstart();
-        tune_->play();
+        if (synthtune* t = tune()) t->playfromstart();
     }
-    bool playing() override { return !tune_ || tune_->playing(); }
+    bool playing() override {
+        synthtune* t = tune();
+        return !t || t->playing();
+    }
     void stop() override {
-        if (tune_) tune_->stop();
+        if (synthtune* t = tune()) t->stop();
     }
-    void close() override { tune_.reset(); }
+
+    void close() override {
+        if (!slot_) return;
+        int was = tuneslot::making;
+        if (!slot_->state.compare_exchange_strong(was, tuneslot::closing)) {
+            // Made (or found silent): the maker has ended.
+            maker_.join();
+            if (was == tuneslot::ready) {
+                slot_->state = tuneslot::closing;
+                releaser_ = std::thread([slot = slot_] {
+                    slot->tune.reset();
+                    slot->state = tuneslot::released;
+                });
+            } else {
+                slot_->state = tuneslot::released;
+            }
+        }
+        // Otherwise the maker lets go of the tune itself once it has it.
+        constexpr std::uint32_t step = 10;
+        for (std::uint32_t waited = 0; slot_->state != tuneslot::released && waited < synthclosebound; waited += step)
+            clk_.sleep(step);
+        bool done = slot_->state == tuneslot::released;
+        for (std::thread* t : {&maker_, &releaser_}) {
+            if (!t->joinable()) continue;
+            if (done)
+                t->join();
+            else
+                t->detach();  // abandoned: it holds its own share of the slot
+        }
+        slot_.reset();
+    }
 
 private:
-    std::unique_ptr<sequence> tune_;
+    synthtune* tune() const { return slot_ && slot_->state == tuneslot::ready ? slot_->tune.get() : nullptr; }
+
+    synthopener opener_;
+    clock& clk_;
+    std::shared_ptr<tuneslot> slot_;
+    std::thread maker_, releaser_;
 };
 
 }  // namespace
 
+std::unique_ptr<mididevice> makesynthdevice(synthopener opener, clock& clk) {
+    return std::make_unique<synthdevice>(std::move(opener), clk);
+}
+
 mididevice& mididevice::system() {
-    static fluiddevice d;
+#ifdef RVK_HAVE_FLUIDSYNTH
+    synthopener opener = sequence::make;
+#else
+    // Built without FluidSynth: nothing can be heard.
+    synthopener opener = [](const std::string&) { return std::unique_ptr<synthtune>(); };
+#endif
+    static synthdevice d(opener, clock::system());
     return d;
 }
 

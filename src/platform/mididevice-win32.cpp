@@ -14,9 +14,9 @@ public:
     explicit mcidevice(mcisender send) : send_(std::move(send)) {}
 
     void open(const std::wstring& path) override {
-        // The path goes in unquoted, as formed; a folder with blanks in its name may then fail to
-        // open, which only means silence.
-        send(L"open " + path + L" type sequencer alias bgm");
+        // In double quotes: MCI splits a command at blanks, and a temporary folder has them
+        // whenever the user's name does.
+        send(L"open \"" + path + L"\" type sequencer alias bgm");
     }
 
     void playfromstart() override {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ TEST(mcidevice, SendsTheCommandStringOfEachCall) {
     d->stop();
     d->close();
     const std::vector<fakemci::sent> expected = {
-        {L"open C:\\Temp\\zem_chinese_bgm.tmp type sequencer alias bgm", false, 0},
+        {L"open \"C:\\Temp\\zem_chinese_bgm.tmp\" type sequencer alias bgm", false, 0},
         {L"seek bgm to start", false, 0},
         {L"play bgm", false, 0},
         {L"status bgm mode", true, 128},
@@ -62,6 +63,16 @@ TEST(mcidevice, SendsTheCommandStringOfEachCall) {
         {L"close bgm", false, 0},
     };
     EXPECT_EQ(mci.log, expected);
+}
+
+// A temporary folder with blanks (a user name with a space) stays one path for MCI.
+TEST(mcidevice, OpenQuotesAPathWithBlanks) {
+    fakemci mci;
+    auto d = makemcidevice(mci.sender());
+    d->open(L"C:\\Users\\Li Wei\\AppData\\Local\\Temp\\zem_chinese_bgm.tmp");
+    ASSERT_EQ(mci.commands().size(), 1u);
+    EXPECT_EQ(mci.commands()[0],
+              L"open \"C:\\Users\\Li Wei\\AppData\\Local\\Temp\\zem_chinese_bgm.tmp\" type sequencer alias bgm");
 }
 
 // Only the exact reply "stopped" means the tune no longer plays; a request that fails and
@@ -95,10 +106,11 @@ TEST(mcidevice, TuneHasEndedOnlyOnTheExactReplyStopped) {
 // and close when the flag is cleared, and the file deleted after that.
 TEST(mcidevice, MusicLoopSendsTheStringsInTheirOrder) {
     scratch dir;
+    std::filesystem::create_directories(dir.root() / "my temp");
     musiclog log;
     virtualclock clk;
     scratchenvironment env{clk, log};
-    env.folder = dir.root().wstring();
+    env.folder = (dir.root() / "my temp").wstring();
     fakeresources res;
     res.data[115] = std::string("MThd\0\0\0\x06", 8);
     fakemci mci;
@@ -115,10 +127,10 @@ TEST(mcidevice, MusicLoopSendsTheStringsInTheirOrder) {
     };
     musicloop(keepplaying, musicservices{*d, clk, res, env});
 
-    std::wstring path = dir.root().wstring() + L"\\zem_chinese_bgm.tmp";
+    std::wstring path = *env.folder + L"\\zem_chinese_bgm.tmp";
     std::vector<std::wstring> expected = {
         L"create " + path,
-        L"open " + path + L" type sequencer alias bgm",
+        L"open \"" + path + L"\" type sequencer alias bgm",
         L"seek bgm to start", L"play bgm",
         L"status bgm mode", L"status bgm mode", L"status bgm mode", L"seek bgm to start", L"play bgm",
         L"status bgm mode",

@@ -95,7 +95,8 @@ TEST(mididevice, playstotheendreportsstoppedandplaysagainafterseek) {
     if (r.nofont) GTEST_SKIP() << "no General MIDI soundfont on this machine";
     mididevice& d = mididevice::system();
     d.open(r.tunepath());  // a name with a blank
-    ASSERT_FALSE(d.playing()) << "opened, not playing yet";
+    // The tune is made on a thread of its own: until then the device cannot tell.
+    ASSERT_TRUE(waitfor([&] { return !d.playing(); })) << "never made";
     d.playfromstart();
     EXPECT_TRUE(d.playing());
     ASSERT_TRUE(waitfor([&] { return !d.playing(); })) << "never reached its end";
