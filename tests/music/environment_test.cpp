@@ -83,20 +83,25 @@ TEST(environment, tempfolderistempthenTMPDIRthentmp) {
     struct foldercase {
         const char* temp;
         const char* tmpdir;
+        const char* runtime;
         const wchar_t* expected;
     };
     const foldercase cases[] = {
-        {"/t/first", "/t/second", L"/t/first"},
-        {nullptr, "/t/second", L"/t/second"},
-        {"", "/t/second", L"/t/second"},
-        {nullptr, nullptr, L"/tmp"},
-        {"", "", L"/tmp"},
-        {"/t/with blank", nullptr, L"/t/with blank"},
+        {"/t/first", "/t/second", "/run/user/1000", L"/t/first"},
+        {nullptr, "/t/second", "/run/user/1000", L"/t/second"},
+        {"", "/t/second", "/run/user/1000", L"/t/second"},
+        {nullptr, nullptr, "/run/user/1000", L"/run/user/1000"},
+        {"", "", "/run/user/1000", L"/run/user/1000"},
+        {nullptr, nullptr, nullptr, L"/tmp"},
+        {"", "", "", L"/tmp"},
+        {"/t/with blank", nullptr, nullptr, L"/t/with blank"},
     };
     for (const foldercase& c : cases) {
-        SCOPED_TRACE(std::string("temp=") + (c.temp ? c.temp : "(unset)") + " TMPDIR=" + (c.tmpdir ? c.tmpdir : "(unset)"));
+        auto shown = [](const char* v) { return v ? "\"" + std::string(v) + "\"" : std::string("(unset)"); };
+        SCOPED_TRACE("temp=" + shown(c.temp) + " TMPDIR=" + shown(c.tmpdir) + " XDG_RUNTIME_DIR=" + shown(c.runtime));
         variable temp("temp", c.temp);
         variable tmpdir("TMPDIR", c.tmpdir);
+        variable runtime("XDG_RUNTIME_DIR", c.runtime);
         EXPECT_EQ(environment::system().tempfolder(), std::optional<std::wstring>(c.expected));
     }
 }
