@@ -7,6 +7,10 @@
 #include <fstream>
 #include <thread>
 
+#if defined(RVK_TEST_FLUIDSYNTH)
+#include <dlfcn.h>
+#endif
+
 #include "music/music.h"
 #include "music/musicloop.h"
 #include "platform/environment.h"
@@ -75,6 +79,16 @@ bool waitfor(condition done) {
 }
 
 
+// The program loads FluidSynth when the music starts; these tests need it there as well.
+bool fluidsynthhere() {
+    for (const char* name : {"libfluidsynth.so.3", "libfluidsynth.so.2"})
+        if (void* lib = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+            dlclose(lib);
+            return true;
+        }
+    return false;
+}
+
 struct fluidrig {
     scratch dir;
     fs::path wav = dir.root() / "out.wav";
@@ -84,6 +98,7 @@ struct fluidrig {
         if (!fs::exists("/usr/share/sounds/sf2/FluidR3_GM.sf2") && !fs::exists("/usr/share/sounds/sf2/default-GM.sf2") &&
             !fs::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") && !std::getenv("RVK_SOUNDFONT"))
             nofont = true;
+        if (!fluidsynthhere()) nofont = true;
         dir.put("my tune.mid", shortmidi());
     }
     std::wstring tunepath() const { return wide(dir.root()) + L"\\my tune.mid"; }
@@ -92,7 +107,7 @@ struct fluidrig {
 
 TEST(mididevice, playstotheendreportsstoppedandplaysagainafterseek) {
     fluidrig r;
-    if (r.nofont) GTEST_SKIP() << "no General MIDI soundfont on this machine";
+    if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
     mididevice& d = mididevice::system();
     d.open(r.tunepath());  // a name with a blank
     // The tune is made on a thread of its own: until then the device cannot tell.
@@ -125,7 +140,7 @@ TEST(mididevice, anamedsoundfontthatisnotthereissilence) {
 // again from the beginning.
 TEST(mididevice, musiclooprestartsthesequenceratitsend) {
     fluidrig r;
-    if (r.nofont) GTEST_SKIP() << "no General MIDI soundfont on this machine";
+    if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
     struct countingdevice final : public mididevice {
         mididevice& inner = mididevice::system();
         std::atomic<int> plays{0};
@@ -156,7 +171,7 @@ TEST(mididevice, musiclooprestartsthesequenceratitsend) {
 // The thread body that the installer starts, on the real sequencer, clock, folder and tune.
 TEST(programmusic, playstheprogramstunefromitstemporaryfileandremovesit) {
     fluidrig r;
-    if (r.nofont) GTEST_SKIP() << "no General MIDI soundfont on this machine";
+    if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
     variable temp("temp", r.dir.root().c_str());
     fs::path tunefile = r.dir.root() / "zem_chinese_bgm.tmp";
     std::atomic<bool> keepplaying{true};
