@@ -157,6 +157,9 @@ public:
         // FluidSynth's own default of 0.2 leaves a General MIDI tune far quieter than a
         // hardware synthesiser would play it.
         f->fluid_settings_setnum(s->settings_, "synth.gain", 0.5);
+        // Only the samples of the instruments the tune selects are read into memory, not the
+        // whole soundfont (148 MB for the usual General MIDI one).
+        f->fluid_settings_setint(s->settings_, "synth.dynamic-sample-loading", 1);
         if (!(s->synth_ = f->new_fluid_synth(s->settings_))) return nullptr;
         if (f->fluid_synth_sfload(s->synth_, font.c_str(), 1) == fluidapi::failed) return nullptr;
         if (!(s->player_ = f->new_fluid_player(s->synth_))) return nullptr;
