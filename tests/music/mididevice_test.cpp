@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 std::wstring wide(const fs::path& p) { return p.wstring(); }
 
 // Whatever is called on it, a device with nothing open stays silent and leaves the caller alone.
-TEST(mididevice, callsbeforeanythingisopenhavenoeffect) {
+TEST(mididevice, CallsBeforeAnythingIsOpenHaveNoEffect) {
     mididevice& d = mididevice::system();
     EXPECT_TRUE(d.playing());
     d.playfromstart();
@@ -36,7 +36,7 @@ TEST(mididevice, callsbeforeanythingisopenhavenoeffect) {
     EXPECT_TRUE(d.playing());
 }
 
-TEST(mididevice, afilethatisnomidifiledoesnotopen) {
+TEST(mididevice, FileThatIsNoMidiFileDoesNotOpen) {
     scratch dir;
     dir.put("zem_chinese_bgm.tmp", "no tune at all");
     mididevice& d = mididevice::system();
@@ -105,7 +105,7 @@ struct fluidrig {
     bool nofont = false;
 };
 
-TEST(mididevice, playstotheendreportsstoppedandplaysagainafterseek) {
+TEST(mididevice, PlaysToItsEndThenNoLongerPlaysAndStartsAgain) {
     fluidrig r;
     if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
     mididevice& d = mididevice::system();
@@ -125,7 +125,7 @@ TEST(mididevice, playstotheendreportsstoppedandplaysagainafterseek) {
     EXPECT_TRUE(somesound(r.wav)) << "nothing was heard";
 }
 
-TEST(mididevice, anamedsoundfontthatisnotthereissilence) {
+TEST(mididevice, NamedSoundfontThatIsNotThereIsSilence) {
     fluidrig r;
     variable font("RVK_SOUNDFONT", (r.dir.root() / "none.sf2").string().c_str());
     mididevice& d = mididevice::system();
@@ -138,7 +138,7 @@ TEST(mididevice, anamedsoundfontthatisnotthereissilence) {
 
 // The loop on the real sequencer: each time the short tune has played to its end, it starts
 // again from the beginning.
-TEST(mididevice, musiclooprestartsthesequenceratitsend) {
+TEST(mididevice, MusicLoopStartsTheTuneAgainAtItsEnd) {
     fluidrig r;
     if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
     struct countingdevice final : public mididevice {
@@ -169,7 +169,7 @@ TEST(mididevice, musiclooprestartsthesequenceratitsend) {
 }
 
 // The thread body that the installer starts, on the real sequencer, clock, folder and tune.
-TEST(programmusic, playstheprogramstunefromitstemporaryfileandremovesit) {
+TEST(programmusic, PlaysTheProgramsTuneFromItsTemporaryFileAndRemovesIt) {
     fluidrig r;
     if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
     variable temp("temp", r.dir.root().c_str());

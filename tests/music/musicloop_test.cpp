@@ -58,7 +58,7 @@ struct musicrig {
     }
 };
 
-TEST(musicloop, writesopensplaysandcleansupinorder) {
+TEST(musicloop, WritesOpensPlaysAndCleansUpInOrder) {
     musicrig r;
     r.stopat(350);
     r.run();
@@ -78,7 +78,7 @@ TEST(musicloop, writesopensplaysandcleansupinorder) {
 
 // Whatever the tune's length against the poll, the restart comes at the first poll after the
 // end, never before it.
-TEST(musicloop, restartswithinonepolloftheend) {
+TEST(musicloop, RestartsWithinOnePollOfTheEnd) {
     for (std::uint64_t length : {1050u, 1000u, 999u, 230u, 100u, 40u}) {
         SCOPED_TRACE("tune of " + std::to_string(length) + " ms");
         musicrig r;
@@ -97,7 +97,7 @@ TEST(musicloop, restartswithinonepolloftheend) {
     }
 }
 
-TEST(musicloop, stopswithinonepollofclearingtheflag) {
+TEST(musicloop, StopsWithinOnePollOfClearingTheFlag) {
     for (std::uint64_t clearedat : {1u, 100u, 250u, 999u, 1000u, 4321u}) {
         SCOPED_TRACE("flag cleared at " + std::to_string(clearedat) + " ms");
         musicrig r;
@@ -116,7 +116,7 @@ TEST(musicloop, stopswithinonepollofclearingtheflag) {
     }
 }
 
-TEST(musicloop, flagclearedbeforetheloopstillopensstartsandcleansup) {
+TEST(musicloop, FlagClearedBeforeTheLoopStillOpensStartsAndCleansUp) {
     musicrig r;
     r.keepplaying = false;
     r.run();
@@ -127,7 +127,7 @@ TEST(musicloop, flagclearedbeforetheloopstillopensstartsandcleansup) {
     EXPECT_FALSE(fs::exists(r.tunefile()));
 }
 
-TEST(musicloop, playsafileleftbyanearlierrunasitisanddeletesit) {
+TEST(musicloop, PlaysAFileLeftByAnEarlierRunAsItIsAndDeletesIt) {
     musicrig r;
     r.dir.put("zem_chinese_bgm.tmp", "left behind by a run that was killed");
     r.stopat(300);
@@ -138,7 +138,7 @@ TEST(musicloop, playsafileleftbyanearlierrunasitisanddeletesit) {
     EXPECT_FALSE(fs::exists(r.tunefile()));
 }
 
-TEST(musicloop, neverfollowsalinkoftheTemporaryFilesName) {
+TEST(musicloop, NeverFollowsALinkOfTheTemporaryFilesName) {
     musicrig r;
     r.dir.put("elsewhere.txt", "not the player's");
     std::error_code ec;
@@ -151,7 +151,7 @@ TEST(musicloop, neverfollowsalinkoftheTemporaryFilesName) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(r.tunefile()))) << "the link itself is deleted at the end";
 }
 
-TEST(musicloop, formstheopencommandfromthefolderasitiseveninblanks) {
+TEST(musicloop, OpensThePathFormedFromTheFolderAsItIsEvenWithBlanks) {
     musicrig r;
     fs::create_directories(r.dir.root() / "my temp");
     r.env.folder = (r.dir.root() / "my temp").wstring();
@@ -165,7 +165,7 @@ TEST(musicloop, formstheopencommandfromthefolderasitiseveninblanks) {
 }
 
 // The tune is started again exactly when the device says it no longer plays.
-TEST(musicloop, restartsonlywhenthedevicesaysthetuneisover) {
+TEST(musicloop, RestartsOnlyWhenTheDeviceSaysTheTuneIsOver) {
     musicrig r;
     const std::vector<bool> answers = {true, false, true, true, false, false, true};
     std::size_t asked = 0;
@@ -177,7 +177,7 @@ TEST(musicloop, restartsonlywhenthedevicesaysthetuneisover) {
     EXPECT_EQ(r.device.plays, (std::vector<std::uint64_t>{0, 100, 400, 500}));
 }
 
-TEST(musicloop, sequencerthatfailseverythingleavesthelooppollinguntilstopped) {
+TEST(musicloop, SequencerThatFailsEverythingLeavesTheLoopPollingUntilStopped) {
     musicrig r;
     r.env.folder = (r.dir.root() / "no such folder").wstring();  // nothing can be created there
     r.stopat(1000);
@@ -192,7 +192,7 @@ TEST(musicloop, sequencerthatfailseverythingleavesthelooppollinguntilstopped) {
 
 // A build without its tune: the error stays on the music thread, which plays nothing, touches
 // no file and still ends when told.
-TEST(musicloop, tunethatcannotbehadissilence) {
+TEST(musicloop, TuneThatCannotBeHadIsSilence) {
     using failat = fakeresources::failat;
     for (failat step : {failat::none, failat::find, failat::size, failat::load, failat::lock}) {
         SCOPED_TRACE("step " + std::to_string(static_cast<int>(step)));
@@ -212,7 +212,7 @@ TEST(musicloop, tunethatcannotbehadissilence) {
     }
 }
 
-TEST(musicloop, withouttemporaryfolderonlywaitsfortheflag) {
+TEST(musicloop, WithoutTemporaryFolderOnlyWaitsForTheFlag) {
     musicrig r;
     r.env.folder = std::nullopt;
     r.stopat(300);
@@ -227,7 +227,7 @@ public:
     void sleep(std::uint32_t) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 };
 
-TEST(musicloop, endswhenanotherthreadclearstheflag) {
+TEST(musicloop, EndsWhenAnotherThreadClearsTheFlag) {
     musicrig r;
     realthreadclock clk;
     r.device.status = [] { return true; };
@@ -254,7 +254,7 @@ TEST(musicloop, endswhenanotherthreadclearstheflag) {
     EXPECT_FALSE(fs::exists(r.tunefile()));
 }
 
-TEST(bgmplayer, releasesonthewayoutofitsowner) {
+TEST(bgmplayer, ReleasesOnTheWayOutOfItsOwner) {
     musicrig r;
     musicservices sv{r.device, r.clk, r.res, r.env};
     try {
