@@ -1,4 +1,4 @@
-// The opened tune: its temporary file and the sequencer alias "bgm".
+// The opened tune: its temporary file, open in the sequencer.
 #pragma once
 
 #include <string>
@@ -11,8 +11,8 @@ namespace rvk {
 inline constexpr const wchar_t* tunefilename = L"\\zem_chinese_bgm.tmp";
 
 // Creation writes the tune into tempfolder + tunefilename (a file of that name that exists
-// already is left as it is and played) and opens it under the alias "bgm"; release stops and
-// closes the alias and deletes the file, on every path out of the owner.
+// already is left as it is and played) and opens it in the sequencer; release stops and closes
+// it there and then deletes the file, on every path out of the owner.
 class bgmplayer {
 public:
     // Raises errortype 1, before anything is written or opened, when the tune cannot be had.

@@ -1,20 +1,11 @@
 #include "music/musicloop.h"
 
-#include <cwchar>
 #include <optional>
 
 #include "errortype.h"
 #include "music/bgmplayer.h"
 
 namespace rvk {
-namespace {
-
-void restart(mididevice& device) {
-    device.send(L"seek bgm to start");
-    device.send(L"play bgm");
-}
-
-}  // namespace
 
 void musicloop(std::atomic<bool>& keepplaying, const musicservices& sv) {
     std::optional<bgmplayer> player;
@@ -27,16 +18,10 @@ void musicloop(std::atomic<bool>& keepplaying, const musicservices& sv) {
             // the thread only waits for the flag; nothing was written or opened.
         }
     }
-    if (player) restart(sv.device);
+    if (player) sv.device.playfromstart();
 
-    wchar_t reply[128];
     while (keepplaying.load()) {
-        if (player) {
-            // Emptied before each request: one that fails must not be read as the reply before.
-            reply[0] = L'\0';
-            sv.device.send(L"status bgm mode", reply, sizeof reply / sizeof reply[0]);
-            if (std::wcscmp(reply, L"stopped") == 0) restart(sv.device);
-        }
+        if (player && !sv.device.playing()) sv.device.playfromstart();
         sv.clk.sleep(musicpoll);
     }
 }

@@ -19,9 +19,10 @@ std::wstring widen(const char* bytes) {
 class posixenvironment final : public environment {
 public:
     std::optional<std::wstring> tempfolder() override {
-        // "temp" first, so that the same variable steers the player on every system; an empty
-        // value counts as unset, as it does for TMPDIR.
-        for (const char* name : {"temp", "TMPDIR"}) {
+        // "temp" first, so that the same variable steers the player on every system; then the
+        // user's own folders before the shared /tmp, where two users of one machine would meet
+        // at the same file name. An empty value counts as unset.
+        for (const char* name : {"temp", "TMPDIR", "XDG_RUNTIME_DIR"}) {
             const char* value = std::getenv(name);
             if (value && *value) return widen(value);
         }

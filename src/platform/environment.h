@@ -15,7 +15,7 @@ public:
     virtual ~environment() = default;
     // The temporary folder: on Windows the variable "temp" (the platform ignores the case of
     // the name), or the system's temporary path when it is not set; elsewhere "temp", then
-    // TMPDIR, then /tmp. Empty when none can be had.
+    // TMPDIR, then XDG_RUNTIME_DIR, then /tmp. Empty when none can be had.
     virtual std::optional<std::wstring> tempfolder() = 0;
     // Creates a file that does not exist yet and writes the bytes into it. A name that already
     // exists, as a file, a link or anything else, is left alone: nothing is opened, followed or

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 std::wstring wide(const fs::path& p) { return p.wstring(); }
 
-TEST(environment, createnewmakesafilewithexactlythebytes) {
+TEST(environment, CreateNewMakesAFileWithExactlyTheBytes) {
     scratch dir;
     const std::string bytes("a\0b\r\nc\x1a", 7);
     std::wstring path = wide(dir.root()) + L"\\new.tmp";
@@ -25,7 +25,7 @@ TEST(environment, createnewmakesafilewithexactlythebytes) {
     EXPECT_EQ(dir.get("new.tmp"), bytes);
 }
 
-TEST(environment, createnewneverreplacesanexistingname) {
+TEST(environment, CreateNewNeverReplacesAnExistingName) {
     scratch dir;
     std::wstring path = wide(dir.root()) + L"\\taken.tmp";
     dir.put("taken.tmp", "first");
@@ -36,7 +36,7 @@ TEST(environment, createnewneverreplacesanexistingname) {
     EXPECT_FALSE(environment::system().createnew(wide(dir.root()) + L"\\folder.tmp", "x", 1));
 }
 
-TEST(environment, createnewrefusesalinkandcreatesnothingwhereitpoints) {
+TEST(environment, CreateNewRefusesALinkAndCreatesNothingWhereItPoints) {
     scratch dir;
     std::error_code ec;
     fs::create_symlink(dir.root() / "target.txt", dir.root() / "dangling.tmp", ec);
@@ -45,12 +45,12 @@ TEST(environment, createnewrefusesalinkandcreatesnothingwhereitpoints) {
     EXPECT_FALSE(fs::exists(dir.root() / "target.txt")) << "the link was followed";
 }
 
-TEST(environment, createnewinamissingfolderfails) {
+TEST(environment, CreateNewInAMissingFolderFails) {
     scratch dir;
     EXPECT_FALSE(environment::system().createnew(wide(dir.root()) + L"\\none\\x.tmp", "x", 1));
 }
 
-TEST(environment, removefiledeletesfilesbutnotfolders) {
+TEST(environment, RemoveFileDeletesFilesButNotFolders) {
     scratch dir;
     dir.put("gone.tmp", "x");
     fs::create_directory(dir.root() / "kept.tmp");
@@ -63,12 +63,12 @@ TEST(environment, removefiledeletesfilesbutnotfolders) {
 
 #ifdef _WIN32
 
-TEST(environment, tempfolderisthevariabletempinanycase) {
+TEST(environment, TempFolderIsTheVariableTempInAnyCase) {
     variable temp("TEMP", "C:\\some where");
     EXPECT_EQ(environment::system().tempfolder(), std::optional<std::wstring>(L"C:\\some where"));
 }
 
-TEST(environment, withouttempthesystemstemporarypathwithoutitsbackslash) {
+TEST(environment, WithoutTempTheSystemsTemporaryPathWithoutItsBackslash) {
     variable temp("TEMP", nullptr);
     variable tmp("TMP", "C:\\windows\\temp\\");
     auto folder = environment::system().tempfolder();
@@ -79,30 +79,35 @@ TEST(environment, withouttempthesystemstemporarypathwithoutitsbackslash) {
 
 #else
 
-TEST(environment, tempfolderistempthenTMPDIRthentmp) {
+TEST(environment, TempFolderIsTempThenTmpdirThenRuntimeDirThenTmp) {
     struct foldercase {
         const char* temp;
         const char* tmpdir;
+        const char* runtime;
         const wchar_t* expected;
     };
     const foldercase cases[] = {
-        {"/t/first", "/t/second", L"/t/first"},
-        {nullptr, "/t/second", L"/t/second"},
-        {"", "/t/second", L"/t/second"},
-        {nullptr, nullptr, L"/tmp"},
-        {"", "", L"/tmp"},
-        {"/t/with blank", nullptr, L"/t/with blank"},
+        {"/t/first", "/t/second", "/run/user/1000", L"/t/first"},
+        {nullptr, "/t/second", "/run/user/1000", L"/t/second"},
+        {"", "/t/second", "/run/user/1000", L"/t/second"},
+        {nullptr, nullptr, "/run/user/1000", L"/run/user/1000"},
+        {"", "", "/run/user/1000", L"/run/user/1000"},
+        {nullptr, nullptr, nullptr, L"/tmp"},
+        {"", "", "", L"/tmp"},
+        {"/t/with blank", nullptr, nullptr, L"/t/with blank"},
     };
     for (const foldercase& c : cases) {
-        SCOPED_TRACE(std::string("temp=") + (c.temp ? c.temp : "(unset)") + " TMPDIR=" + (c.tmpdir ? c.tmpdir : "(unset)"));
+        auto shown = [](const char* v) { return v ? "\"" + std::string(v) + "\"" : std::string("(unset)"); };
+        SCOPED_TRACE("temp=" + shown(c.temp) + " TMPDIR=" + shown(c.tmpdir) + " XDG_RUNTIME_DIR=" + shown(c.runtime));
         variable temp("temp", c.temp);
         variable tmpdir("TMPDIR", c.tmpdir);
+        variable runtime("XDG_RUNTIME_DIR", c.runtime);
         EXPECT_EQ(environment::system().tempfolder(), std::optional<std::wstring>(c.expected));
     }
 }
 
 // Any bytes a folder's name may hold come back unchanged through the wide form.
-TEST(environment, foldernamesbytessurvivethewideformandthebackslash) {
+TEST(environment, FolderNamesBytesSurviveTheWideFormAndTheBackslash) {
     scratch dir;
     const std::string name = "\xe4\xb8\xb4\xe6\x97\xb6 \xff";  // UTF-8 and a byte that is no UTF-8
     fs::create_directory(dir.root() / name);

@@ -7,6 +7,10 @@
 #include <fstream>
 #include <thread>
 
+#if defined(RVK_TEST_FLUIDSYNTH)
+#include <dlfcn.h>
+#endif
+
 #include "music/music.h"
 #include "music/musicloop.h"
 #include "platform/environment.h"
@@ -20,33 +24,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::wstring status(mididevice& d, const wchar_t* alias, std::uint32_t length = 128) {
-    wchar_t reply[128] = L"untouched";
-    d.send((L"status " + std::wstring(alias) + L" mode").c_str(), reply, length);
-    return reply;
-}
-
-void sendto(mididevice& d, const std::wstring& command) { d.send(command.c_str()); }
-
 std::wstring wide(const fs::path& p) { return p.wstring(); }
 
-TEST(mididevice, commandstoanaliasthatisnotopenfailwithanemptyreply) {
+// Whatever is called on it, a device with nothing open stays silent and leaves the caller alone.
+TEST(mididevice, CallsBeforeAnythingIsOpenHaveNoEffect) {
     mididevice& d = mididevice::system();
-    EXPECT_EQ(status(d, L"nothing"), L"");
-    sendto(d, L"play nothing");
-    sendto(d, L"close nothing");
-    EXPECT_EQ(status(d, L"nothing"), L"");
+    EXPECT_TRUE(d.playing());
+    d.playfromstart();
+    d.stop();
+    d.close();
+    EXPECT_TRUE(d.playing());
 }
 
-TEST(mididevice, afilethatisnomidifiledoesnotopen) {
+TEST(mididevice, FileThatIsNoMidiFileDoesNotOpen) {
     scratch dir;
     dir.put("zem_chinese_bgm.tmp", "no tune at all");
     mididevice& d = mididevice::system();
-    sendto(d, L"open " + wide(dir.root()) + L"\\zem_chinese_bgm.tmp type sequencer alias notmidi");
-    sendto(d, L"play notmidi");
-    EXPECT_EQ(status(d, L"notmidi"), L"");
-    sendto(d, L"open " + wide(dir.root()) + L"\\missing.tmp type sequencer alias missing");
-    EXPECT_EQ(status(d, L"missing"), L"");
+    d.open(wide(dir.root()) + L"\\zem_chinese_bgm.tmp");
+    d.playfromstart();
+    EXPECT_TRUE(d.playing()) << "nothing opened: the device cannot tell";
+    d.close();
+    d.open(wide(dir.root()) + L"\\missing.tmp");
+    EXPECT_TRUE(d.playing());
+    d.close();
 }
 
 #if defined(RVK_TEST_FLUIDSYNTH)
@@ -79,6 +79,16 @@ bool waitfor(condition done) {
 }
 
 
+// The program loads FluidSynth when the music starts; these tests need it there as well.
+bool fluidsynthhere() {
+    for (const char* name : {"libfluidsynth.so.3", "libfluidsynth.so.2"})
+        if (void* lib = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
+            dlclose(lib);
+            return true;
+        }
+    return false;
+}
+
 struct fluidrig {
     scratch dir;
     fs::path wav = dir.root() / "out.wav";
@@ -88,57 +98,60 @@ struct fluidrig {
         if (!fs::exists("/usr/share/sounds/sf2/FluidR3_GM.sf2") && !fs::exists("/usr/share/sounds/sf2/default-GM.sf2") &&
             !fs::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") && !std::getenv("RVK_SOUNDFONT"))
             nofont = true;
+        if (!fluidsynthhere()) nofont = true;
         dir.put("my tune.mid", shortmidi());
     }
-    std::wstring opencommand(const wchar_t* alias) const {
-        return L"open " + wide(dir.root()) + L"\\my tune.mid type sequencer alias " + alias;
-    }
+    std::wstring tunepath() const { return wide(dir.root()) + L"\\my tune.mid"; }
     bool nofont = false;
 };
 
-TEST(mididevice, playstotheendreportsstoppedandplaysagainafterseek) {
+TEST(mididevice, PlaysToItsEndThenNoLongerPlaysAndStartsAgain) {
     fluidrig r;
-    if (r.nofont) GTEST_SKIP() << "no General MIDI soundfont on this machine";
+    if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
     mididevice& d = mididevice::system();
-    sendto(d, r.opencommand(L"short"));  // a name with a blank: the file runs up to " type "
-    ASSERT_EQ(status(d, L"short"), L"stopped") << "opened, not playing yet";
-    sendto(d, L"seek short to start");
-    sendto(d, L"play short");
-    EXPECT_EQ(status(d, L"short"), L"playing");
-    ASSERT_TRUE(waitfor([&] { return status(d, L"short") == L"stopped"; })) << "never reached its end";
+    d.open(r.tunepath());  // a name with a blank
+    // The tune is made on a thread of its own: until then the device cannot tell.
+    ASSERT_TRUE(waitfor([&] { return !d.playing(); })) << "never made";
+    d.playfromstart();
+    EXPECT_TRUE(d.playing());
+    ASSERT_TRUE(waitfor([&] { return !d.playing(); })) << "never reached its end";
 
-    sendto(d, L"seek short to start");
-    sendto(d, L"play short");
-    EXPECT_TRUE(waitfor([&] { return status(d, L"short") == L"playing"; }));
-    EXPECT_EQ(status(d, L"short", 4), L"pla") << "the reply is cut to the buffer";
-    sendto(d, L"stop short");
-    EXPECT_EQ(status(d, L"short"), L"stopped");
-    sendto(d, L"close short");
-    EXPECT_EQ(status(d, L"short"), L"") << "a closed alias no longer answers";
+    d.playfromstart();
+    EXPECT_TRUE(waitfor([&] { return d.playing(); }));
+    d.stop();
+    EXPECT_FALSE(d.playing());
+    d.close();
+    EXPECT_TRUE(d.playing()) << "closed: the device can no longer tell";
     EXPECT_TRUE(somesound(r.wav)) << "nothing was heard";
 }
 
-TEST(mididevice, anamedsoundfontthatisnotthereissilence) {
+TEST(mididevice, NamedSoundfontThatIsNotThereIsSilence) {
     fluidrig r;
     variable font("RVK_SOUNDFONT", (r.dir.root() / "none.sf2").string().c_str());
     mididevice& d = mididevice::system();
-    sendto(d, r.opencommand(L"nofont"));
-    sendto(d, L"play nofont");
-    EXPECT_EQ(status(d, L"nofont"), L"");
+    d.open(r.tunepath());
+    d.playfromstart();
+    EXPECT_TRUE(d.playing()) << "nothing opened: the device cannot tell";
+    d.close();
     EXPECT_FALSE(fs::exists(r.wav));
 }
 
 // The loop on the real sequencer: each time the short tune has played to its end, it starts
 // again from the beginning.
-TEST(mididevice, musiclooprestartsthesequenceratitsend) {
+TEST(mididevice, MusicLoopStartsTheTuneAgainAtItsEnd) {
     fluidrig r;
-    if (r.nofont) GTEST_SKIP() << "no General MIDI soundfont on this machine";
+    if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
     struct countingdevice final : public mididevice {
+        mididevice& inner = mididevice::system();
         std::atomic<int> plays{0};
-        void send(const wchar_t* c, wchar_t* reply, std::uint32_t n) override {
-            mididevice::system().send(c, reply, n);
-            if (std::wstring(c) == L"play bgm") ++plays;
+        void open(const std::wstring& path) override { inner.open(path); }
+        void playfromstart() override {
+            inner.playfromstart();
+            ++plays;
         }
+        bool playing() override { return inner.playing(); }
+        void stop() override { inner.stop(); }
+        void close() override { inner.close(); }
     } device;
     fakeresources res;
     res.data[115] = shortmidi();
@@ -152,13 +165,13 @@ TEST(mididevice, musiclooprestartsthesequenceratitsend) {
     music.join();
     EXPECT_TRUE(restarted) << "played " << device.plays << " times";
     EXPECT_FALSE(fs::exists(r.dir.root() / "zem_chinese_bgm.tmp"));
-    EXPECT_EQ(status(mididevice::system(), L"bgm"), L"") << "the alias is closed";
+    EXPECT_TRUE(mididevice::system().playing()) << "closed: the device can no longer tell";
 }
 
 // The thread body that the installer starts, on the real sequencer, clock, folder and tune.
-TEST(programmusic, playstheprogramstunefromitstemporaryfileandremovesit) {
+TEST(programmusic, PlaysTheProgramsTuneFromItsTemporaryFileAndRemovesIt) {
     fluidrig r;
-    if (r.nofont) GTEST_SKIP() << "no General MIDI soundfont on this machine";
+    if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
     variable temp("temp", r.dir.root().c_str());
     fs::path tunefile = r.dir.root() / "zem_chinese_bgm.tmp";
     std::atomic<bool> keepplaying{true};

@@ -1,7 +1,5 @@
 #include "music/musicfakes.h"
 
-#include <algorithm>
-#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,50 +16,38 @@ void virtualclock::sleep(std::uint32_t ms) {
     }
 }
 
-namespace {
-
-void put(const std::wstring& text, wchar_t* reply, std::uint32_t replylength) {
-    if (!reply || replylength == 0) return;
-    std::size_t n = std::min<std::size_t>(text.size(), replylength - 1);
-    text.copy(reply, n);
-    reply[n] = L'\0';
+void fakedevice::open(const std::wstring& path) {
+    log_.push_back({clk_.now, L"open " + path});
+    std::ifstream in(std::filesystem::path(narrowpath(path)), std::ios::binary);
+    if (!in) return;
+    openedbytes = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    open_ = true;
 }
 
-}  // namespace
+void fakedevice::playfromstart() {
+    log_.push_back({clk_.now, L"playfromstart"});
+    if (!open_) return;  // a failed open: every later call does nothing
+    playing_ = true;
+    playedat_ = clk_.now;
+    plays.push_back(clk_.now);
+}
 
-void fakedevice::send(const wchar_t* command, wchar_t* reply, std::uint32_t replylength) {
-    std::wstring c = command;
-    log_.push_back({clk_.now, c});
-    const std::wstring open = L"open ", tail = L" type sequencer alias bgm";
-    if (c.compare(0, open.size(), open) == 0 && c.size() > open.size() + tail.size() &&
-        c.compare(c.size() - tail.size(), tail.size(), tail) == 0) {
-        std::wstring path = c.substr(open.size(), c.size() - open.size() - tail.size());
-        std::ifstream in(std::filesystem::path(narrowpath(path)), std::ios::binary);
-        if (in) {
-            openedbytes = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            open_ = true;
-        }
-        return;
-    }
-    if (!open_) return;  // a failed open: every later command fails and replies nothing
-    if (c == L"seek bgm to start") {
-        playing_ = false;
-    } else if (c == L"play bgm") {
-        playing_ = true;
-        playedat_ = clk_.now;
-        plays.push_back(clk_.now);
-    } else if (c == L"status bgm mode") {
-        if (status) {
-            if (auto r = status()) put(*r, reply, replylength);
-            return;
-        }
-        bool ended = !playing_ || clk_.now >= playedat_ + tunelength;
-        put(ended ? L"stopped" : L"playing", reply, replylength);
-    } else if (c == L"stop bgm") {
-        playing_ = false;
-    } else if (c == L"close bgm") {
-        open_ = false;
-    }
+bool fakedevice::playing() {
+    log_.push_back({clk_.now, L"playing"});
+    if (status) return status();
+    if (!open_) return true;  // cannot tell
+    return playing_ && clk_.now < playedat_ + tunelength;
+}
+
+void fakedevice::stop() {
+    log_.push_back({clk_.now, L"stop"});
+    playing_ = false;
+}
+
+void fakedevice::close() {
+    log_.push_back({clk_.now, L"close"});
+    open_ = false;
+    playing_ = false;
 }
 
 std::vector<std::wstring> fakedevice::commands() const {

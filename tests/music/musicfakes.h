@@ -16,7 +16,8 @@ namespace rvk::test {
 
 struct logentry {
     std::uint64_t at;     // virtual milliseconds
-    std::wstring what;    // a device command, or "create <path>" / "remove <path>"
+    std::wstring what;    // a device call ("open <path>", "playfromstart", "playing", "stop",
+                          // "close"), or "create <path>" / "remove <path>"
 };
 using musiclog = std::vector<logentry>;
 
@@ -33,20 +34,23 @@ public:
     bool ranaway = false;
 };
 
-// A sequencer whose one tune lasts tunelength virtual milliseconds from each "play". It reads
-// the file at "open" as MCI would; a missing file makes the open and all that follows fail.
+// A sequencer whose one tune lasts tunelength virtual milliseconds from each start. It reads
+// the file at the open as MCI would; a missing file makes the open and all that follows fail.
 class fakedevice final : public mididevice {
 public:
     fakedevice(const virtualclock& clk, musiclog& log) : clk_(clk), log_(log) {}
-    void send(const wchar_t* command, wchar_t* reply, std::uint32_t replylength) override;
+    void open(const std::wstring& path) override;
+    void playfromstart() override;
+    bool playing() override;
+    void stop() override;
+    void close() override;
 
     std::uint64_t tunelength = 1000;
-    // When set, the reply to every status request; nullopt from it writes nothing at all, as a
-    // failing request may leave the buffer untouched.
-    std::function<std::optional<std::wstring>()> status;
+    // When set, the answer to every question whether the tune still plays.
+    std::function<bool()> status;
 
     std::optional<std::string> openedbytes;  // the file as it was at the open
-    std::vector<std::uint64_t> plays;        // virtual times of "play bgm"
+    std::vector<std::uint64_t> plays;        // virtual times of each start of an opened tune
     std::vector<std::wstring> commands() const;
 
 private:

@@ -37,7 +37,7 @@ struct musicrig {
     }
     fs::path tunefile() const { return dir.root() / "zem_chinese_bgm.tmp"; }
     std::wstring tunepath() const { return dir.root().wstring() + L"\\zem_chinese_bgm.tmp"; }
-    std::wstring opencommand() const { return L"open " + tunepath() + L" type sequencer alias bgm"; }
+    std::wstring opencommand() const { return L"open " + tunepath(); }
     void stopat(std::uint64_t ms) {
         clk.onsleep = [this, ms](std::uint64_t now) {
             if (now >= ms) keepplaying = false;
@@ -58,18 +58,17 @@ struct musicrig {
     }
 };
 
-TEST(musicloop, writesopensplaysandcleansupinorder) {
+TEST(musicloop, WritesOpensPlaysAndCleansUpInOrder) {
     musicrig r;
     r.stopat(350);
     r.run();
 
-    std::vector<std::wstring> expected = {r.opencommand(), L"seek bgm to start", L"play bgm",
-                                          L"status bgm mode", L"status bgm mode", L"status bgm mode",
-                                          L"status bgm mode", L"stop bgm", L"close bgm"};
+    std::vector<std::wstring> expected = {r.opencommand(), L"playfromstart", L"playing", L"playing",
+                                          L"playing", L"playing", L"stop", L"close"};
     EXPECT_EQ(r.device.commands(), expected);
     // The file is written before the open, and deleted only once the alias is closed.
     EXPECT_LT(r.find(L"create " + r.tunepath()), r.find(r.opencommand()));
-    EXPECT_GT(r.find(L"remove " + r.tunepath()), r.find(L"close bgm"));
+    EXPECT_GT(r.find(L"remove " + r.tunepath()), r.find(L"close"));
     ASSERT_TRUE(r.device.openedbytes.has_value()) << "the file was not there at the open";
     EXPECT_EQ(*r.device.openedbytes, tunebytes);
     EXPECT_FALSE(fs::exists(r.tunefile()));
@@ -79,7 +78,7 @@ TEST(musicloop, writesopensplaysandcleansupinorder) {
 
 // Whatever the tune's length against the poll, the restart comes at the first poll after the
 // end, never before it.
-TEST(musicloop, restartswithinonepolloftheend) {
+TEST(musicloop, RestartsWithinOnePollOfTheEnd) {
     for (std::uint64_t length : {1050u, 1000u, 999u, 230u, 100u, 40u}) {
         SCOPED_TRACE("tune of " + std::to_string(length) + " ms");
         musicrig r;
@@ -94,12 +93,11 @@ TEST(musicloop, restartswithinonepolloftheend) {
             EXPECT_GE(plays[i], end) << "restarted before the end";
             EXPECT_LE(plays[i], end + musicpoll) << "more than one poll after the end";
         }
-        // Each restart is a seek to the start followed by play.
-        EXPECT_EQ(r.count(L"seek bgm to start"), static_cast<int>(plays.size()));
+        EXPECT_EQ(r.count(L"playfromstart"), static_cast<int>(plays.size()));
     }
 }
 
-TEST(musicloop, stopswithinonepollofclearingtheflag) {
+TEST(musicloop, StopsWithinOnePollOfClearingTheFlag) {
     for (std::uint64_t clearedat : {1u, 100u, 250u, 999u, 1000u, 4321u}) {
         SCOPED_TRACE("flag cleared at " + std::to_string(clearedat) + " ms");
         musicrig r;
@@ -109,27 +107,27 @@ TEST(musicloop, stopswithinonepollofclearingtheflag) {
             if (now >= clearedat) r.keepplaying = false;
         };
         r.run();
-        std::uint64_t stoppedat = r.timeof(L"stop bgm");
+        std::uint64_t stoppedat = r.timeof(L"stop");
         EXPECT_LE(stoppedat, clearedat + musicpoll);
-        ASSERT_EQ(r.device.commands().back(), L"close bgm");
+        ASSERT_EQ(r.device.commands().back(), L"close");
         EXPECT_EQ(r.log.back().what, L"remove " + r.tunepath());
         EXPECT_EQ(r.log.back().at, stoppedat) << "stop, close and delete follow at once";
         EXPECT_FALSE(fs::exists(r.tunefile()));
     }
 }
 
-TEST(musicloop, flagclearedbeforetheloopstillopensstartsandcleansup) {
+TEST(musicloop, FlagClearedBeforeTheLoopStillOpensStartsAndCleansUp) {
     musicrig r;
     r.keepplaying = false;
     r.run();
-    std::vector<std::wstring> expected = {r.opencommand(), L"seek bgm to start", L"play bgm", L"stop bgm", L"close bgm"};
+    std::vector<std::wstring> expected = {r.opencommand(), L"playfromstart", L"stop", L"close"};
     EXPECT_EQ(r.device.commands(), expected);
     EXPECT_TRUE(r.clk.sleeps.empty());
     EXPECT_TRUE(r.device.openedbytes.has_value());
     EXPECT_FALSE(fs::exists(r.tunefile()));
 }
 
-TEST(musicloop, playsafileleftbyanearlierrunasitisanddeletesit) {
+TEST(musicloop, PlaysAFileLeftByAnEarlierRunAsItIsAndDeletesIt) {
     musicrig r;
     r.dir.put("zem_chinese_bgm.tmp", "left behind by a run that was killed");
     r.stopat(300);
@@ -140,7 +138,7 @@ TEST(musicloop, playsafileleftbyanearlierrunasitisanddeletesit) {
     EXPECT_FALSE(fs::exists(r.tunefile()));
 }
 
-TEST(musicloop, neverfollowsalinkoftheTemporaryFilesName) {
+TEST(musicloop, NeverFollowsALinkOfTheTemporaryFilesName) {
     musicrig r;
     r.dir.put("elsewhere.txt", "not the player's");
     std::error_code ec;
@@ -153,51 +151,33 @@ TEST(musicloop, neverfollowsalinkoftheTemporaryFilesName) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(r.tunefile()))) << "the link itself is deleted at the end";
 }
 
-TEST(musicloop, formstheopencommandfromthefolderasitiseveninblanks) {
+TEST(musicloop, OpensThePathFormedFromTheFolderAsItIsEvenWithBlanks) {
     musicrig r;
     fs::create_directories(r.dir.root() / "my temp");
     r.env.folder = (r.dir.root() / "my temp").wstring();
     r.keepplaying = false;
     r.run();
     std::wstring path = (r.dir.root() / "my temp").wstring() + L"\\zem_chinese_bgm.tmp";
-    EXPECT_EQ(r.device.commands().front(), L"open " + path + L" type sequencer alias bgm");
+    EXPECT_EQ(r.device.commands().front(), L"open " + path);
     EXPECT_EQ(r.log.front().what, L"create " + path);
     EXPECT_EQ(r.log.back().what, L"remove " + path);
     EXPECT_FALSE(fs::exists(r.dir.root() / "my temp" / "zem_chinese_bgm.tmp"));
 }
 
-// Only the exact reply "stopped" restarts the tune; a request that fails and writes nothing is
-// not read as the reply before it.
-TEST(musicloop, restartsonlyontheexactreplystopped) {
-    struct replycase {
-        std::optional<std::wstring> reply;
-        bool restarts;
-    };
-    const replycase cases[] = {
-        {L"stopped", true},  {L"Stopped", false}, {L"stopped ", false}, {L"stop", false},
-        {L"playing", false}, {L"", false},        {L"not ready", false}, {std::nullopt, false},
-    };
-    for (const replycase& c : cases) {
-        SCOPED_TRACE(c.reply ? "reply \"" + std::string(c.reply->begin(), c.reply->end()) + "\"" : "no reply");
-        musicrig r;
-        r.device.status = [&] { return c.reply; };
-        r.stopat(500);
-        r.run();
-        EXPECT_EQ(r.device.plays.size(), c.restarts ? 6u : 1u);
-    }
-
+// The tune is started again exactly when the device says it no longer plays.
+TEST(musicloop, RestartsOnlyWhenTheDeviceSaysTheTuneIsOver) {
     musicrig r;
-    int asked = 0;
-    r.device.status = [&]() -> std::optional<std::wstring> {
-        if (asked++ == 1) return L"stopped";
-        return std::nullopt;
-    };
-    r.stopat(600);
+    const std::vector<bool> answers = {true, false, true, true, false, false, true};
+    std::size_t asked = 0;
+    r.device.status = [&] { return asked < answers.size() ? answers[asked++] : true; };
+    r.stopat(1000);
     r.run();
-    EXPECT_EQ(r.device.plays.size(), 2u) << "one \"stopped\", then failing requests: one restart";
+    EXPECT_EQ(asked, answers.size());
+    // One start at the open, then one after each "no longer plays", at that poll.
+    EXPECT_EQ(r.device.plays, (std::vector<std::uint64_t>{0, 100, 400, 500}));
 }
 
-TEST(musicloop, sequencerthatfailseverythingleavesthelooppollinguntilstopped) {
+TEST(musicloop, SequencerThatFailsEverythingLeavesTheLoopPollingUntilStopped) {
     musicrig r;
     r.env.folder = (r.dir.root() / "no such folder").wstring();  // nothing can be created there
     r.stopat(1000);
@@ -205,14 +185,14 @@ TEST(musicloop, sequencerthatfailseverythingleavesthelooppollinguntilstopped) {
     EXPECT_EQ(r.env.created, std::vector<bool>{false});
     EXPECT_FALSE(r.device.openedbytes.has_value());
     EXPECT_EQ(r.device.plays.size(), 0u);
-    EXPECT_EQ(r.count(L"status bgm mode"), 10);
+    EXPECT_EQ(r.count(L"playing"), 10);
     EXPECT_EQ(r.clk.sleeps.size(), 10u);
-    EXPECT_EQ(r.device.commands().back(), L"close bgm");
+    EXPECT_EQ(r.device.commands().back(), L"close");
 }
 
 // A build without its tune: the error stays on the music thread, which plays nothing, touches
 // no file and still ends when told.
-TEST(musicloop, tunethatcannotbehadissilence) {
+TEST(musicloop, TuneThatCannotBeHadIsSilence) {
     using failat = fakeresources::failat;
     for (failat step : {failat::none, failat::find, failat::size, failat::load, failat::lock}) {
         SCOPED_TRACE("step " + std::to_string(static_cast<int>(step)));
@@ -232,7 +212,7 @@ TEST(musicloop, tunethatcannotbehadissilence) {
     }
 }
 
-TEST(musicloop, withouttemporaryfolderonlywaitsfortheflag) {
+TEST(musicloop, WithoutTemporaryFolderOnlyWaitsForTheFlag) {
     musicrig r;
     r.env.folder = std::nullopt;
     r.stopat(300);
@@ -247,30 +227,34 @@ public:
     void sleep(std::uint32_t) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 };
 
-TEST(musicloop, endswhenanotherthreadclearstheflag) {
+TEST(musicloop, EndsWhenAnotherThreadClearsTheFlag) {
     musicrig r;
     realthreadclock clk;
-    r.device.status = [] { return std::optional<std::wstring>(L"playing"); };
+    r.device.status = [] { return true; };
     std::atomic<int> polls{0};
     struct countingdevice final : public mididevice {
         mididevice& inner;
         std::atomic<int>& polls;
         countingdevice(mididevice& d, std::atomic<int>& p) : inner(d), polls(p) {}
-        void send(const wchar_t* c, wchar_t* reply, std::uint32_t n) override {
-            inner.send(c, reply, n);
-            if (std::wstring(c) == L"status bgm mode") ++polls;
+        void open(const std::wstring& path) override { inner.open(path); }
+        void playfromstart() override { inner.playfromstart(); }
+        bool playing() override {
+            ++polls;
+            return inner.playing();
         }
+        void stop() override { inner.stop(); }
+        void close() override { inner.close(); }
     } device(r.device, polls);
     std::thread music(musicloop, std::ref(r.keepplaying), musicservices{device, clk, r.res, r.env});
     while (polls < 3) std::this_thread::yield();
     EXPECT_TRUE(fs::exists(r.tunefile())) << "the file is there while the tune plays";
     r.keepplaying = false;
     music.join();
-    EXPECT_EQ(r.device.commands().back(), L"close bgm");
+    EXPECT_EQ(r.device.commands().back(), L"close");
     EXPECT_FALSE(fs::exists(r.tunefile()));
 }
 
-TEST(bgmplayer, releasesonthewayoutofitsowner) {
+TEST(bgmplayer, ReleasesOnTheWayOutOfItsOwner) {
     musicrig r;
     musicservices sv{r.device, r.clk, r.res, r.env};
     try {
@@ -279,7 +263,7 @@ TEST(bgmplayer, releasesonthewayoutofitsowner) {
         throw exittype{};
     } catch (const exittype&) {
     }
-    EXPECT_EQ(r.device.commands(), (std::vector<std::wstring>{r.opencommand(), L"stop bgm", L"close bgm"}));
+    EXPECT_EQ(r.device.commands(), (std::vector<std::wstring>{r.opencommand(), L"stop", L"close"}));
     EXPECT_FALSE(fs::exists(r.tunefile()));
 }
 

@@ -22,14 +22,14 @@ struct tunerig {
     bool exists() const { return fs::exists(dir.root() / "zem_chinese_bgm.tmp"); }
 };
 
-TEST(writetune, writesthetunesbytesexactlyandreleasesit) {
+TEST(writetune, WritesTheTunesBytesExactlyAndReleasesIt) {
     tunerig r;
     writetune(r.path(), r.res, environment::system());
     EXPECT_EQ(r.dir.get("zem_chinese_bgm.tmp"), tunebytes);
     EXPECT_EQ(r.res.frees, 1);
 }
 
-TEST(writetune, leavesanexistingfileasitis) {
+TEST(writetune, LeavesAnExistingFileAsItIs) {
     tunerig r;
     r.dir.put("zem_chinese_bgm.tmp", "old");
     writetune(r.path(), r.res, environment::system());
@@ -37,14 +37,14 @@ TEST(writetune, leavesanexistingfileasitis) {
     EXPECT_EQ(r.res.frees, 1);
 }
 
-TEST(writetune, filethatcannotbecreatedisnoerror) {
+TEST(writetune, FileThatCannotBeCreatedIsNoError) {
     tunerig r;
     std::wstring path = (r.dir.root() / "missing").wstring() + L"\\zem_chinese_bgm.tmp";
     EXPECT_NO_THROW(writetune(path, r.res, environment::system()));
     EXPECT_FALSE(fs::exists(r.dir.root() / "missing"));
 }
 
-TEST(writetune, raisescodeonewithouttouchingthefile) {
+TEST(writetune, RaisesCodeOneWithoutTouchingTheFile) {
     using failat = fakeresources::failat;
     struct failcase {
         const char* what;
