@@ -1,10 +1,11 @@
 # Test mode as a tester uses it: a folder 7rvktest with English.csv and pos.txt beside the
-# program, choice "1". The written region is compared byte for byte with convertmodel.py, a
-# model of the conversion kept apart from the program; refused tables and regions must leave
+# program, choice "1". The written region is compared byte for byte with tools/convertmodel.py,
+# a model of the conversion kept apart from the program; refused tables and regions must leave
 # the asset file as it was.
 source "$(dirname "$0")/lib.sh" "$@"
 
-model=$src/tests/e2e/convertmodel.py
+model=$src/tools/convertmodel.py
+tables=$src/tests/e2e/testertables.py
 runs=()
 # Full-size asset files end 100 bytes after the build's text region.
 regionsize=$((rvk_region_end - rvk_region_start))
@@ -32,18 +33,20 @@ start() {
 expect_installed() {
     local dir=$1 table=$2 from=$3 to=$4
     expect_status "$dir" 0
-    expect_has "$dir" '\n完成！按任意键退出！\n'
-    python3 "$model" convert "$table" "$dir/.model"
-    python3 "$model" expect "$dir/.before" "$from" "$to" "$dir/.model" "$dir/.expected"
+    expect_has "$dir" @texts/done
+    python3 "$model" "$table" "$dir/.model"
+    python3 "$tables" expect "$dir/.before" "$from" "$to" "$dir/.model" "$dir/.expected"
     cmp -s "$dir/Data/sharedassets0.assets" "$dir/.expected" ||
         fail "$dir: the asset file differs from the model: $(cmp "$dir/Data/sharedassets0.assets" "$dir/.expected" 2>&1)"
 }
 
-# The run in $1 was refused with status 1 and the message $2, and the asset file is as it was.
+# The run in $1 was refused with status 1 and the message $2... (pieces, see console in lib.sh),
+# and the asset file is as it was.
 expect_refused() {
-    local dir=$1 message=$2
+    local dir=$1
+    shift
     expect_status "$dir" 1
-    expect_has "$dir" "$message"'\n按任意键退出程序……'
+    expect_has "$dir" "$@" @texts/exit-prompt
     expect_lacks "$dir" '完成！'
     cmp -s "$dir/Data/sharedassets0.assets" "$dir/.before" || fail "$dir: a refused install changed the asset file"
 }
@@ -56,8 +59,8 @@ declare -A from to
 for seed in 1 2 3 4 5 6; do
     rows=$(( (seed * seed * seed * 37) % 9000 ))
     [ "$seed" = 1 ] && rows=0
-    python3 "$model" random "$seed" "$rows" "$work/random$seed.csv"
-    python3 "$model" convert "$work/random$seed.csv" "$work/random$seed.out"
+    python3 "$tables" random "$seed" "$rows" "$work/random$seed.csv"
+    python3 "$model" "$work/random$seed.csv" "$work/random$seed.out"
     from[$seed]=$((4096 + seed * 1000 + 3))
     slack=$(( seed == 2 ? 0 : seed * 9973 ))  # seed 2: a table exactly as long as its region
     to[$seed]=$(( from[$seed] + $(size "$work/random$seed.out") + slack ))
@@ -67,8 +70,8 @@ for seed in 1 2 3 4 5 6; do
 done
 
 # A table whose converted form is longer than one read of the program: about 4 MB.
-python3 "$model" random 77 40000 "$work/big.csv"
-python3 "$model" convert "$work/big.csv" "$work/big.out"
+python3 "$tables" random 77 40000 "$work/big.csv"
+python3 "$model" "$work/big.csv" "$work/big.out"
 bigto=$(( 100 + $(size "$work/big.out") + 123 ))
 tester "$work/big" $(( bigto + 10 )) "$work/big.csv" "0x64\n0x$(printf %x "$bigto")\n"
 start "$work/big"
@@ -135,8 +138,8 @@ expect_installed "$work/emptytable" "$work/empty.csv" 256 4352
 
 if [ -f "$data" ]; then
     expect_status "$game" 0
-    expect_has "$game" '\n完成！按任意键退出！\n'
-    python3 "$model" convert "$data" "$work/data.model"
+    expect_has "$game" @texts/done
+    python3 "$model" "$data" "$work/data.model"
     python3 - "$src/res/chinese.csv" "$work/data.model" <<'EOF' || fail "the model's conversion of the tester's data is not the Chinese table with LF ends"
 import sys
 chinese, model = (open(p, "rb").read() for p in sys.argv[1:3])
@@ -153,20 +156,20 @@ EOF
     [ "$(size "$asset")" = "$fullsize" ] || fail "the data run changed the asset file's length"
 fi
 
-unknown='汉化包安装程序发生了未知的错误，错误代码为：'
-resource='调取汉化资源文件失败，请检查汉化包是否受损。'
-expect_refused "$work/toolong" "${unknown}10"
-expect_refused "$work/outside" "${unknown}9"
-expect_refused "$work/backwards" "${unknown}9"
+unknown=@texts/message-unknown
+resource=@texts/message-1
+expect_refused "$work/toolong" "$unknown" 10
+expect_refused "$work/outside" "$unknown" 9
+expect_refused "$work/backwards" "$unknown" 9
 expect_refused "$work/notable" "$resource"
 expect_refused "$work/tablefolder" "$resource"
 expect_status "$work/huge" 1
-expect_has "$work/huge" "${unknown}10"
+expect_has "$work/huge" "$unknown" 10
 [ "$(size "$work/huge/Data/sharedassets0.assets")" = "$fullsize" ] &&
     [ "$(dd if="$work/huge/Data/sharedassets0.assets" bs=1M iflag=skip_bytes skip=$((rvk_region_start - 524288)) status=none | tr -d '\0' | wc -c)" = 0 ] ||
     fail "the refused huge table wrote into the asset file"
 expect_status "$work/noasset" 1
-expect_has "$work/noasset" '访问游戏文件失败，请确认本程序已经放在Tarvessa文件夹下，并且游戏文件没有被其他程序占用。\n按任意键退出程序……'
+expect_has "$work/noasset" @texts/message-2 @texts/exit-prompt
 [ ! -e "$work/noasset/Data/sharedassets0.assets" ] || fail "a missing asset file was created"
 
 finish
