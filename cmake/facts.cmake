@@ -6,6 +6,24 @@
 # Version text shown on the screen, in the version resource and in the package names.
 set(RVK_VERSION_TEXT "V1.1.1Vuda1" CACHE STRING "Version text shown on the screen and in the version resource")
 
+# The version numbers of the Windows version record and manifest (major, minor, patch, tweak)
+# come from project(VERSION); the version text names the same version first.
+set(rvk_numbers)
+foreach(rvk_part MAJOR MINOR PATCH TWEAK)
+    if("${PROJECT_VERSION_${rvk_part}}" STREQUAL "")
+        list(APPEND rvk_numbers 0)
+    else()
+        list(APPEND rvk_numbers ${PROJECT_VERSION_${rvk_part}})
+    endif()
+endforeach()
+list(JOIN rvk_numbers "," RVK_VERSION_NUMBERS)
+list(JOIN rvk_numbers "." RVK_VERSION_DOTTED)
+string(FIND "${RVK_VERSION_TEXT}" "V${PROJECT_VERSION}" rvk_at)
+if(NOT rvk_at EQUAL 0)
+    message(FATAL_ERROR "RVK_VERSION_TEXT \"${RVK_VERSION_TEXT}\" does not begin with V${PROJECT_VERSION}, "
+        "the version of project() in CMakeLists.txt")
+endif()
+
 # The text region of Data\sharedassets0.assets: byte offsets of the text asset's first byte and
 # one past its last, in decimal. Testers can try another region with 7rvktest\pos.txt first.
 set(RVK_REGION_START 747541832 CACHE STRING "Offset of the text region in the asset file (decimal)")

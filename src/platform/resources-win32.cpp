@@ -8,9 +8,7 @@ namespace {
 
 class win32module final : public resourcemodule {
 public:
-    handle find(std::uint16_t id) override {
-        return FindResourceW(nullptr, MAKEINTRESOURCEW(id), L"TXT");
-    }
+    handle find(std::uint16_t id) override { return FindResourceW(nullptr, MAKEINTRESOURCEW(id), L"TXT"); }
     std::uint32_t size(handle resource) override {
         return SizeofResource(nullptr, static_cast<HRSRC>(const_cast<void*>(resource)));
     }

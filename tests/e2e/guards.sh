@@ -18,12 +18,9 @@ game() {
 expect_refused() {
     local dir=$1 message=$2
     expect_status "$dir" 1
-    { cat "$src/tests/golden/texts/$message.gbk" "$src/tests/golden/texts/exit-prompt.gbk"; } | python3 -c '
+    console "@texts/$message" @texts/exit-prompt | python3 -c '
 import sys
-want = sys.stdin.buffer.read()
-if sys.argv[2] == "1":
-    want = want.replace(b"\n", b"\r\n")
-sys.exit(0 if open(sys.argv[1], "rb").read().endswith(want) else 1)' "$dir/.out" "$windows" ||
+sys.exit(0 if open(sys.argv[1], "rb").read().endswith(sys.stdin.buffer.read()) else 1)' "$dir/.out" ||
         fail "$dir: output does not end with $message"
     expect_lacks "$dir" '完成！'
 }

@@ -10,9 +10,9 @@ size=$(stat -c %s "$asset")
 # Install: the stand-in is the supported release, so no question is asked.
 runin "$game" '1\n'
 expect_status "$game" 0
-expect_has "$game" '正在校验游戏文件完整性，请稍候...\n'
+expect_has "$game" @texts/checking
 expect_lacks "$game" '（Y/N）:'
-expect_has "$game" '\n完成！按任意键退出！\n'
+expect_has "$game" @texts/done
 [ "$(hexat "$asset" "$rvk_region_start" 68)" = "$(head -c 68 "$rvk_chinese_csv" | od -An -v -tx1 | tr -d ' \n')" ] ||
     fail "the Chinese table is not at the region's start"
 [ "$(stat -c %s "$asset")" = "$size" ] || fail "install changed the file's length"
@@ -23,14 +23,14 @@ installed=$(digestof "$asset")
 runin "$game" '2\n'
 expect_status "$game" 0
 expect_lacks "$game" '（Y/N）:'
-expect_has "$game" '\n完成！按任意键退出！\n'
+expect_has "$game" @texts/done
 [ "$(digestof "$asset")" = "$original" ] || fail "restore did not give back the original file"
 
 # Installing twice: the second run finds the installed file and asks; "n" leaves it alone.
 runin "$game" '1\n'
 runin "$game" '1n\n'
 expect_status "$game" 0
-expect_has "$game" '强行安装可能破环游戏文件，是否继续安装？（Y/N）:'
+expect_has "$game" @texts/install-prompt
 expect_lacks "$game" '完成！'
 [ "$(digestof "$asset")" = "$installed" ] || fail "a declined install changed the file"
 
@@ -39,12 +39,12 @@ empty=$work/empty
 mkdir -p "$empty"
 runin "$empty" '1\n'
 expect_status "$empty" 1
-expect_has "$empty" '正在校验游戏文件完整性，请稍候...\n访问游戏文件失败，请确认本程序已经放在Tarvessa文件夹下，并且游戏文件没有被其他程序占用。\n按任意键退出程序……'
+expect_has "$empty" @texts/checking @texts/message-2 @texts/exit-prompt
 [ ! -e "$empty/Data/sharedassets0.assets" ] || fail "a missing asset file was created"
 
 # Input that ends at the menu writes nothing and ends with status 1.
 runin "$game" 'abc\n'
 expect_status "$game" 1
-expect_has "$game" '\t无效的选项，请重新选择：'
+expect_has "$game" @texts/menu-reprompt
 
 finish

@@ -67,11 +67,22 @@ runin() {
     echo $? >"$dir/.status"
 }
 
-# The console bytes of a UTF-8 text (printf format), as the build in use writes them.
-gbk() {
-    printf "$1" | python3 -c '
+# The console bytes of the pieces $1..., one after the other, as the build in use writes them.
+# A piece @NAME is the stored golden file tests/golden/NAME.gbk (@normal-screen, @texts/done);
+# any other piece is a UTF-8 text in printf format, written in GBK. The Windows build writes its
+# console in text mode, so there every LF leaves the program as CR LF (the banner art's own
+# CR LF as CR CR LF, as a Windows console gets it too): this is the one place where the stored
+# bytes get that form.
+console() {
+    local piece
+    for piece in "$@"; do
+        case $piece in
+        @*) cat "$src/tests/golden/${piece#@}.gbk" || fail "no golden file ${piece#@}" ;;
+        *) printf "$piece" | python3 -c 'import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode("utf-8").encode("gbk"))' ;;
+        esac
+    done | python3 -c '
 import sys
-b = sys.stdin.buffer.read().decode("utf-8").encode("gbk")
+b = sys.stdin.buffer.read()
 sys.stdout.buffer.write(b.replace(b"\n", b"\r\n") if sys.argv[1] == "1" else b)' "$windows"
 }
 
@@ -91,16 +102,33 @@ expect_status() {
     [ "$got" = "$want" ] || fail "$dir: exit status $got, expected $want"
 }
 
-# Whether the output of the run in $1 holds the text $2 (UTF-8, printf format).
+# Whether the output of the run in $1 holds the console bytes of the pieces $2... (see console).
 has() {
-    gbk "$2" >"$work/.want"
+    local dir=$1
+    shift
+    console "$@" >"$work/.want"
     python3 -c '
 import sys
-sys.exit(0 if open(sys.argv[2], "rb").read() in open(sys.argv[1], "rb").read() else 1)' "$1/.out" "$work/.want"
+sys.exit(0 if open(sys.argv[2], "rb").read() in open(sys.argv[1], "rb").read() else 1)' "$dir/.out" "$work/.want"
 }
 
-expect_has() { has "$1" "$2" || fail "$1: output lacks '$2'"; }
-expect_lacks() { ! has "$1" "$2" || fail "$1: output holds '$2'"; }
+# The output of the run in $1 is exactly the console bytes of the pieces $2...; on a difference,
+# the first differing byte and a diff of both as text.
+expect_output() {
+    local dir=$1
+    shift
+    console "$@" >"$work/.want"
+    cmp -s "$work/.want" "$dir/.out" && return 0
+    fail "$dir: output differs from ${*}: $(cmp "$work/.want" "$dir/.out" 2>&1)"
+    python3 - "$work/.want" "$dir/.out" <<'PY' >&2
+import difflib, sys
+text = lambda p: open(p, "rb").read().decode("gbk", "backslashreplace").replace("\r", "\\r").splitlines(True)
+sys.stdout.writelines(difflib.unified_diff(text(sys.argv[1]), text(sys.argv[2]), "expected", "output", n=1))
+PY
+}
+
+expect_has() { has "$@" || fail "$1: output lacks '${*:2}'"; }
+expect_lacks() { ! has "$@" || fail "$1: output holds '${*:2}'"; }
 
 digestof() { md5sum "$1" | cut -c1-32 | tr a-f A-F; }
 

@@ -74,7 +74,7 @@ else
     watch completed "$game" "$work/t1" '1\n' "$tune" RVK_AUDIODRIVER=file "RVK_AUDIOFILE=$sound"
 fi
 expect_status "$game" 0
-expect_has "$game" '\n完成！按任意键退出！\n'
+expect_has "$game" @texts/done
 if [ "$windows" = 0 ] && [ -e /usr/share/sounds/sf2/FluidR3_GM.sf2 -o -e /usr/share/sounds/sf2/default-GM.sf2 ]; then
     if [ ! -s "$sound" ]; then
         echo "note: no FluidSynth output (a build without FluidSynth plays nothing)"

@@ -1,10 +1,11 @@
 # Test mode as a tester uses it: a folder 7rvktest with English.csv and pos.txt beside the
-# program, choice "1". The written region is compared byte for byte with convertmodel.py, a
-# model of the conversion kept apart from the program; refused tables and regions must leave
+# program, choice "1". The written region is compared byte for byte with tools/convertmodel.py,
+# a model of the conversion kept apart from the program; refused tables and regions must leave
 # the asset file as it was.
 source "$(dirname "$0")/lib.sh" "$@"
 
-model=$src/tests/e2e/convertmodel.py
+model=$src/tools/convertmodel.py
+tables=$src/tests/e2e/testertables.py
 runs=()
 # Full-size asset files end 100 bytes after the build's text region.
 regionsize=$((rvk_region_end - rvk_region_start))
@@ -37,32 +38,24 @@ start() {
 expect_installed() {
     local dir=$1 table=$2 from=$3 to=$4
     expect_status "$dir" 0
-    expect_has "$dir" '\n完成！按任意键退出！\n'
-    python3 "$model" convert "$table" "$dir/.model"
-    python3 "$model" expect "$dir/.before" "$from" "$to" "$dir/.model" "$dir/.expected"
+    expect_has "$dir" @texts/done
+    python3 "$model" "$table" "$dir/.model"
+    python3 "$tables" expect "$dir/.before" "$from" "$to" "$dir/.model" "$dir/.expected"
     cmp -s "$dir/Data/sharedassets0.assets" "$dir/.expected" ||
         fail "$dir: the asset file differs from the model: $(cmp "$dir/Data/sharedassets0.assets" "$dir/.expected" 2>&1)"
 }
 
-# The run in $1 was refused with status 1 and the stored message $2 (tests/golden/texts), and
-# the asset file is as it was.
+# The run in $1 was refused with status 1 and the message $2... (pieces, see console in lib.sh),
+# and the asset file is as it was.
 expect_refused() {
-    local dir=$1 message=$2
+    local dir=$1
+    shift
     expect_status "$dir" 1
-    expect_golden "$dir" "$message" '\n按任意键退出程序……'
+    expect_has "$dir" "$@" @texts/exit-prompt
     expect_lacks "$dir" '完成！'
     cmp -s "$dir/Data/sharedassets0.assets" "$dir/.before" || fail "$dir: a refused install changed the asset file"
 }
 
-# Whether the output of the run in $1 holds the stored text $2 followed by the text $3.
-expect_golden() {
-    { cat "$src/tests/golden/texts/$2.gbk"; printf "$3" | iconv -f UTF-8 -t GBK; } | python3 -c '
-import sys
-want = sys.stdin.buffer.read()
-if sys.argv[2] == "1":
-    want = want.replace(b"\n", b"\r\n")
-sys.exit(0 if want in open(sys.argv[1], "rb").read() else 1)' "$1/.out" "$windows" || fail "$1: output lacks the text $2"
-}
 
 size() { stat -c %s "$1"; }
 
@@ -72,8 +65,8 @@ declare -A from to
 for seed in 1 2 3 4 5 6; do
     rows=$(( (seed * seed * seed * 37) % 9000 ))
     [ "$seed" = 1 ] && rows=0
-    python3 "$model" random "$seed" "$rows" "$work/random$seed.csv"
-    python3 "$model" convert "$work/random$seed.csv" "$work/random$seed.out"
+    python3 "$tables" random "$seed" "$rows" "$work/random$seed.csv"
+    python3 "$model" "$work/random$seed.csv" "$work/random$seed.out"
     from[$seed]=$((4096 + seed * 1000 + 3))
     slack=$(( seed == 2 ? 0 : seed * 9973 ))  # seed 2: a table exactly as long as its region
     to[$seed]=$(( from[$seed] + $(size "$work/random$seed.out") + slack ))
@@ -83,8 +76,8 @@ for seed in 1 2 3 4 5 6; do
 done
 
 # A table whose converted form is longer than one read of the program: about 4 MB.
-python3 "$model" random 77 40000 "$work/big.csv"
-python3 "$model" convert "$work/big.csv" "$work/big.out"
+python3 "$tables" random 77 40000 "$work/big.csv"
+python3 "$model" "$work/big.csv" "$work/big.out"
 bigto=$(( 100 + $(size "$work/big.out") + 123 ))
 tester "$work/big" $(( bigto + 10 )) "$work/big.csv" "0x64\n0x$(printf %x "$bigto")\n" 100
 start "$work/big"
@@ -145,17 +138,17 @@ start "$work/noasset"
 wait
 
 # Seed 1 is a table of no row: refused.
-expect_refused "$work/random1" message-12
+expect_refused "$work/random1" @texts/message-12
 for seed in 2 3 4 5 6; do
     expect_installed "$work/random$seed" "$work/random$seed.csv" "${from[$seed]}" "${to[$seed]}"
 done
 expect_installed "$work/big" "$work/big.csv" 100 "$bigto"
-expect_refused "$work/emptytable" message-12
+expect_refused "$work/emptytable" @texts/message-12
 
 if [ -f "$data" ]; then
     expect_status "$game" 0
-    expect_has "$game" '\n完成！按任意键退出！\n'
-    python3 "$model" convert "$data" "$work/data.model"
+    expect_has "$game" @texts/done
+    python3 "$model" "$data" "$work/data.model"
     python3 - "$src/res/chinese.csv" "$work/data.model" <<'EOF' || fail "the model's conversion of the tester's data is not the Chinese table with LF ends"
 import sys
 chinese, model = (open(p, "rb").read() for p in sys.argv[1:3])
@@ -172,18 +165,18 @@ EOF
     [ "$(size "$asset")" = "$fullsize" ] || fail "the data run changed the asset file's length"
 fi
 
-expect_refused "$work/toolong" message-10-test
-expect_refused "$work/outside" message-9-test
-expect_refused "$work/backwards" message-9-test
-expect_refused "$work/notable" message-13
-expect_refused "$work/tablefolder" message-13
+expect_refused "$work/toolong" @texts/message-10-test
+expect_refused "$work/outside" @texts/message-9-test
+expect_refused "$work/backwards" @texts/message-9-test
+expect_refused "$work/notable" @texts/message-13
+expect_refused "$work/tablefolder" @texts/message-13
 expect_status "$work/huge" 1
-expect_golden "$work/huge" message-10-test ""
+expect_has "$work/huge" @texts/message-10-test
 [ "$(size "$work/huge/Data/sharedassets0.assets")" = "$fullsize" ] &&
     [ "$(dd if="$work/huge/Data/sharedassets0.assets" bs=1M iflag=skip_bytes skip=$((rvk_region_start - 524288)) status=none | tr -d '\0' | wc -c)" = 0 ] ||
     fail "the refused huge table wrote into the asset file"
 expect_status "$work/noasset" 1
-expect_has "$work/noasset" '访问游戏文件失败，请确认本程序已经放在Tarvessa文件夹下，并且游戏文件没有被其他程序占用。\n按任意键退出程序……'
+expect_has "$work/noasset" @texts/message-2 @texts/exit-prompt
 [ ! -e "$work/noasset/Data/sharedassets0.assets" ] || fail "a missing asset file was created"
 
 finish

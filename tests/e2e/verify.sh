@@ -2,10 +2,11 @@
 # altered and unchanged stand-in files, declined and accepted installs and restores.
 source "$(dirname "$0")/lib.sh" "$@"
 
-installprompt='游戏文件MD5校验失败，这可能是由于游戏版本不同，或是已经安装了汉化包引起的。强行安装可能破环游戏文件，是否继续安装？（Y/N）:'
-restoreprompt='游戏文件MD5校验失败，这可能是由于游戏版本不同、未安装汉化包或是安装了其他版本汉化包引起的。强行卸载汉化可能破环游戏文件，是否继续卸载？（Y/N）:'
-checking='正在校验游戏文件完整性，请稍候...\n'
-invalid='无效的选项，请重新选择：'
+# The texts, as stored golden bytes (see console in lib.sh).
+installprompt=@texts/install-prompt
+restoreprompt=@texts/restore-prompt
+checking=@texts/checking
+invalid=@texts/answer-reprompt
 
 newgame "$work/template"
 template=$work/template/Data/sharedassets0.assets
@@ -24,12 +25,14 @@ fresh() {
     cp --sparse=always "$template" "$1/Data/sharedassets0.assets"
 }
 
-# How often the text $2 (UTF-8, printf format) occurs in the output of the run in $1.
+# How often the console bytes of the pieces $2... occur in the output of the run in $1.
 count() {
-    gbk "$2" >"$work/.count"
+    local dir=$1
+    shift
+    console "$@" >"$work/.count"
     python3 -c '
 import sys
-print(open(sys.argv[1], "rb").read().count(open(sys.argv[2], "rb").read()))' "$1/.out" "$work/.count"
+print(open(sys.argv[1], "rb").read().count(open(sys.argv[2], "rb").read()))' "$dir/.out" "$work/.count"
 }
 
 # The installer writes nowhere but in the text region and keeps the length: a file whose region
@@ -45,15 +48,15 @@ installed() {
 # The run in $1 asked with prompt $2 right after the checking line and then ended quietly.
 declined() {
     expect_status "$1" 0
-    expect_has "$1" "$checking$2"
+    expect_has "$1" "$checking" "$2"
     expect_lacks "$1" '完成！'
     expect_lacks "$1" '按任意键退出程序'
     unchanged "$1"
 }
 accepted() {
     expect_status "$1" 0
-    expect_has "$1" "$checking$2"
-    expect_has "$1" '\n完成！按任意键退出！\n'
+    expect_has "$1" "$checking" "$2"
+    expect_has "$1" @texts/done
 }
 
 # Each run holds its dedication for seconds: start them all, then check.
@@ -100,7 +103,7 @@ declined "$work/eofblank" "$installprompt"
 accepted "$work/others" "$installprompt"
 installed "$work/others"
 [ "$(count "$work/others" "$invalid")" = 3 ] || fail "others: $(count "$work/others" "$invalid") re-prompts, expected 3"
-[ "$(count "$work/others" '\t'"$invalid")" = 0 ] || fail "others: the confirmation re-prompted with the menu's tab"
+[ "$(count "$work/others" @texts/menu-reprompt)" = 0 ] || fail "others: the confirmation re-prompted with the menu's tab"
 [ "$(count "$work/others" "$installprompt")" = 1 ] || fail "others: the prompt was repeated"
 
 # A double-byte character is two bytes, each judged by itself.
@@ -120,7 +123,7 @@ installed "$work/match"
 
 if [ -e "$work/unreadable" ]; then
     expect_status "$work/unreadable" 1
-    expect_has "$work/unreadable" "$checking"'访问游戏文件失败，请确认本程序已经放在Tarvessa文件夹下，并且游戏文件没有被其他程序占用。'
+    expect_has "$work/unreadable" "$checking" @texts/message-2
     expect_lacks "$work/unreadable" '（Y/N）:'
     chmod 644 "$work/unreadable/Data/sharedassets0.assets"
     unchanged "$work/unreadable"

@@ -93,17 +93,34 @@ for num, path in expected.items():
     else:
         print(f"TXT {num} (2052): {len(got)} bytes, equal to {path}")
 
+# The version numbers of project(), in the manifest and in the version record's fixed part.
+numbers = facts["version_numbers"]
+dotted = ".".join(str(n) for n in numbers)
+
 manifest = [v for (t, _, _), v in found.items() if t == 24]
 if len(manifest) != 1 or b'level="asInvoker"' not in manifest[0]:
     problems.append("no manifest that asks for asInvoker")
+elif f'version="{dotted}"'.encode() not in manifest[0]:
+    problems.append(f"the manifest does not name version {dotted}")
 else:
-    print("manifest: asInvoker")
+    print(f"manifest: asInvoker, version {dotted}")
 
 versions = [v for (t, _, _), v in found.items() if t == 16]
 if len(versions) != 1 or version.encode("utf-16-le") not in versions[0]:
     problems.append(f"no version record carrying {version}")
 else:
-    print("version record:", version)
+    record = versions[0]
+    fixed = record.find(struct.pack("<I", 0xFEEF04BD))
+    if fixed < 0:
+        problems.append("the version record has no fixed file information")
+    else:
+        fms, fls, pms, pls = struct.unpack_from("<4I", record, fixed + 8)
+        got = [fms >> 16, fms & 0xFFFF, fls >> 16, fls & 0xFFFF]
+        product = [pms >> 16, pms & 0xFFFF, pls >> 16, pls & 0xFFFF]
+        if got != numbers or product != numbers:
+            problems.append(f"the version record's numbers are {got} and {product}, not {numbers}")
+        else:
+            print(f"version record: {version}, {dotted}")
 
 for p in problems:
     print("FAIL:", p, file=sys.stderr)

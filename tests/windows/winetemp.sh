@@ -28,7 +28,7 @@ exec 3>&-
 wait $pid
 echo $? >"$game/.status"
 expect_status "$game" 0
-expect_has "$game" '\n完成！按任意键退出！\n'
+expect_has "$game" @texts/done
 [ ! -e "$file" ] || fail "the temporary file is still there after the run"
 
 finish

@@ -1,62 +1,15 @@
 #!/usr/bin/env python3
-"""A model of the tester's-table conversion, written apart from the installer's own code, and
-generators of tester's folders for the end-to-end runs.
+"""Tester's folders for the end-to-end runs of test mode: random tester's tables with awkward
+lines, and the asset file a test-mode install must leave. The conversion itself is
+tools/convertmodel.py, the one model that tools/check-data uses too.
 
-  convertmodel.py convert TABLE OUT            the game's form of a tester's table
-  convertmodel.py random SEED ROWS OUT         a random tester's table with awkward lines
-  convertmodel.py expect ASSET START END TEXT OUT
+  testertables.py random SEED ROWS OUT         a random tester's table with awkward lines
+  testertables.py expect ASSET START END TEXT OUT
                                                the asset file as it must be after TEXT is
                                                written at START with zeros up to END
 """
 import random
 import sys
-
-HEADER = b"NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n"
-QUOTE = ord('"')
-
-
-def scan(line):
-    """The six fields of a line, or None when the line ends before the sixth closes."""
-    fields, field, pos = [], bytearray(), 1
-    while True:
-        if pos >= len(line):
-            return None
-        c = line[pos]
-        if c == QUOTE:
-            if len(fields) == 2 and pos + 1 < len(line) and line[pos + 1] == QUOTE:
-                field += b'""'
-                pos += 2
-                continue
-            fields.append(bytes(field))
-            if len(fields) == 6:
-                return fields
-            field = bytearray()
-            pos += 3
-            continue
-        field.append(c)
-        pos += 1
-
-
-def convert(data):
-    out = [HEADER]
-    nl = data.find(b"\n")
-    if nl < 0:
-        return HEADER
-    lines = data[nl + 1:].split(b"\n")
-    if lines[-1] == b"":
-        lines.pop()  # a final LF starts no row; a last line without one is a row like the rest
-    for line in lines:
-        f = scan(line)
-        if f is None or f[1].startswith(b"ID_CORE_VO_"):
-            continue
-        text = f[2]
-        if f[3]:
-            text += b" " * (len(f[2]) // 3)
-        if b'"' in text or b"," in text:
-            text = b'"' + text + b'"'
-        out.append(b",".join([f[0], f[1], text, f[3], f[4], f[5]]) + b"\n")
-    return b"".join(out)
-
 
 PIECES = ["a", "Z", "0", "9", " ", ",", ",,", "_", "\\n", "你", "好", "说", "\u3000", "é", "\t", "\r"]
 
@@ -99,12 +52,7 @@ def randomtable(seed, rows):
 
 
 def main(argv):
-    if argv[1] == "convert":
-        with open(argv[2], "rb") as f:
-            data = f.read()
-        with open(argv[3], "wb") as f:
-            f.write(convert(data))
-    elif argv[1] == "random":
+    if argv[1] == "random":
         with open(argv[4], "wb") as f:
             f.write(randomtable(int(argv[2]), int(argv[3])))
     elif argv[1] == "expect":
