@@ -1,6 +1,8 @@
 // The music player's surroundings on POSIX systems.
 #include "platform/environment.h"
 
+#include "platform/interrupts.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -51,6 +53,24 @@ public:
 
     // unlink, not remove: a folder of that name stays, as it does on Windows.
     void removefile(const std::wstring& path) override { ::unlink(narrowpath(path).c_str()); }
+
+    void removeonend(const std::wstring& path) override {
+        const std::string name = narrowpath(path);
+        if (name.size() >= sizeof onend) return;
+        onend[0] = '\0';
+        name.copy(onend + 1, name.size());
+        onend[name.size() + 1] = '\0';
+        onend[0] = '/';  // the name is whole: the undo may use it from here on
+        static const bool registered = (interrupts::atend(removeatend), true);
+        (void)registered;
+    }
+
+private:
+    // Read by a signal handler: a fixed buffer whose first byte says whether it holds a name.
+    static inline char onend[4097] = {};
+    static void removeatend() {
+        if (onend[0]) ::unlink(onend + 1);
+    }
 };
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The music player's surroundings on Windows.
 #include "platform/environment.h"
 
+#include "platform/interrupts.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
@@ -34,6 +36,22 @@ public:
     }
 
     void removefile(const std::wstring& path) override { _wremove(path.c_str()); }
+
+    void removeonend(const std::wstring& path) override {
+        if (path.size() >= sizeof onend / sizeof onend[0]) return;
+        onend[0] = L'\0';
+        path.copy(onend + 1, path.size());
+        onend[path.size() + 1] = L'\0';
+        onend[0] = L'\\';
+        static const bool registered = (interrupts::atend(removeatend), true);
+        (void)registered;
+    }
+
+private:
+    static inline wchar_t onend[MAX_PATH * 4] = {};
+    static void removeatend() {
+        if (onend[0]) _wremove(onend + 1);
+    }
 };
 
 }  // namespace

@@ -23,6 +23,9 @@ public:
     virtual bool createnew(const std::wstring& path, const void* data, std::size_t n) = 0;
     // Deletes the file; a folder is never removed. The result is not reported.
     virtual void removefile(const std::wstring& path) = 0;
+    // Has the file deleted as well when an interrupt ends the run before removefile is reached.
+    // Only one such file is kept (the tune's); a later call replaces it.
+    virtual void removeonend(const std::wstring& path) { (void)path; }
 
     static environment& system();
 };

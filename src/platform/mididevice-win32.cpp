@@ -6,8 +6,12 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include "platform/interrupts.h"
+
 namespace rvk {
 namespace {
+
+void closeatend() { mciSendStringW(L"close bgm", nullptr, 0, nullptr); }
 
 class mcidevice final : public mididevice {
 public:
@@ -17,6 +21,9 @@ public:
         // In double quotes: MCI splits a command at blanks, and a temporary folder has them
         // whenever the user's name does.
         send(L"open \"" + path + L"\" type sequencer alias bgm");
+        // An interrupt that ends the run closes the alias first, so that the file can go.
+        static const bool registered = (interrupts::atend(closeatend), true);
+        (void)registered;
     }
 
     void playfromstart() override {

@@ -9,7 +9,7 @@
 # private mount namespace, no FluidSynth, no soundfont).
 mode=$1
 shift
-facts=$2
+factsfile=$2
 program=$3
 source "$(dirname "$0")/../e2e/lib.sh" "$1" "$program"
 here=$(dirname "$0")
@@ -18,7 +18,7 @@ skip() {
     exit 77
 }
 
-fact() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$facts" "$1"; }
+fact() { python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$factsfile" "$1"; }
 
 needed() { readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
 

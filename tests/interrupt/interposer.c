@@ -1,0 +1,37 @@
+/* Loaded into the installer by LD_PRELOAD for the interrupt tests: right after the first write
+   into a file named sharedassets0.assets (the text, before the zero fill) it sends the process
+   the signal named in RVK_INTERRUPT_SIGNAL, so the signal lands between the two writes every
+   time. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int fired;
+
+static int isasset(int fd) {
+    char link[64], target[4096];
+    ssize_t n;
+    const char* name = "sharedassets0.assets";
+    size_t len = strlen(name);
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    n = readlink(link, target, sizeof target - 1);
+    if (n < (ssize_t)len) return 0;
+    target[n] = '\0';
+    return strcmp(target + n - len, name) == 0;
+}
+
+ssize_t write(int fd, const void* data, size_t n) {
+    static ssize_t (*real)(int, const void*, size_t);
+    ssize_t done;
+    if (!real) real = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    done = real(fd, data, n);
+    if (!fired && done > 0 && isasset(fd)) {
+        const char* sig = getenv("RVK_INTERRUPT_SIGNAL");
+        fired = 1;
+        if (sig) kill(getpid(), atoi(sig));
+    }
+    return done;
+}
