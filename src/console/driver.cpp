@@ -86,9 +86,25 @@ choice readchoice(bool testmode, std::istream& in, std::ostream& out) {
 int runwithmusic(services& sv, const digests& expected) {
     sv.out << dedication;
     sv.out.flush();
-    sv.clk.sleep(dedicationms);
+    // The asset file is digested while the dedication is on the screen, so that the player does
+    // not wait for it after the choice; what the pause leaves undone is read then. The file is
+    // held from here on, so that the file checked is the file written. Nothing is read early
+    // for a tester.
+    const std::uint64_t deadline = sv.clk.ms() + dedicationms;
+    std::unique_ptr<updatefile> asset;
+    assetdigest digest;
+    if (!sv.fs.exists(testfolder)) {
+        asset = sv.fs.openupdate(assetpath);
+        digest = assetdigest(asset.get());
+        digest.advance(sv.clk, deadline);
+    }
+    if (const std::uint64_t now = sv.clk.ms(); now < deadline) sv.clk.sleep(static_cast<std::uint32_t>(deadline - now));
     sv.con.clear();
     const bool testmode = sv.fs.exists(testfolder);
+    if (testmode) {
+        digest = assetdigest();
+        asset.reset();  // the test-mode install holds the file itself
+    }
     textregion region;
 
     try {
@@ -99,23 +115,27 @@ int runwithmusic(services& sv, const digests& expected) {
             if (auto posfile = sv.fs.opentext(regionfilepath)) readregionfile(*posfile, region);
         }
 
-        // The asset file is held from the digest on, so that the file checked is the file written.
-        std::unique_ptr<updatefile> asset;
+        // A file that could not be had during the dedication (missing, or held by another
+        // installer then) is asked for once more, as it would be without the early digest.
+        auto holdasset = [&] {
+            if (asset) return;
+            asset = sv.fs.openupdate(assetpath);
+            digest = assetdigest(asset.get());
+        };
         switch (readchoice(testmode, sv.in, sv.out)) {
         case choice::install:
             if (testmode) {
                 installfromcsv(testtablepath, region, sv.fs, sv.intr);
             } else {
-                asset = sv.fs.openupdate(assetpath);
-                verifygamefile({expected.install, texts::installprompt}, asset.get(), testmode, dialogue, sv.in,
-                               sv.out);
+                holdasset();
+                verifygamefile({expected.install, texts::installprompt}, digest, testmode, dialogue, sv.in, sv.out);
                 holder.loadres(resid::chinese);
                 writeregion(holder, region, *asset, sv.intr);
             }
             break;
         case choice::restore:
-            asset = sv.fs.openupdate(assetpath);
-            verifygamefile({expected.restore, texts::restoreprompt}, asset.get(), testmode, dialogue, sv.in, sv.out);
+            holdasset();
+            verifygamefile({expected.restore, texts::restoreprompt}, digest, testmode, dialogue, sv.in, sv.out);
             holder.loadres(resid::english);
             writeregion(holder, region, *asset, sv.intr);
             break;

@@ -8,6 +8,7 @@ namespace {
 class win32clock final : public clock {
 public:
     void sleep(std::uint32_t ms) override { Sleep(ms); }
+    std::uint64_t ms() override { return GetTickCount64(); }
 };
 
 }  // namespace

@@ -101,6 +101,7 @@ public:
         pos_ += static_cast<std::int64_t>(take);
         return static_cast<std::int64_t>(take);
     }
+    filestamp stamp() override { return open_ ? filestamp{node_->bytes.length(), node_->changes} : filestamp{}; }
     bool seek(std::int64_t offset) override {
         if (!open_ || offset < 0) return false;
         pos_ = offset;
@@ -118,6 +119,7 @@ public:
             take = left <= 0 ? 0 : static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
         }
         node_->bytes.write(pos_, static_cast<const char*>(data), take);
+        ++node_->changes;
         taken_ += static_cast<std::int64_t>(take);
         written_ = written_ || take > 0;
         const std::int64_t at = pos_;
@@ -247,6 +249,12 @@ memoryfs::faults& memoryfs::fault(const std::string& path) {
     auto it = nodes_.find(key(path));
     if (it == nodes_.end()) throw std::runtime_error("no file " + path);
     return it->second->fault;
+}
+
+void memoryfs::touch(const std::string& path) {
+    auto it = nodes_.find(key(path));
+    if (it == nodes_.end()) throw std::runtime_error("no file " + path);
+    ++it->second->changes;
 }
 
 bool memoryfs::held(const std::string& path) const {

@@ -74,7 +74,10 @@ public:
         bool held = false;
         sparsebytes bytes;
         faults fault;
+        std::int64_t changes = 0;  // writes so far, the stamp's change time
     };
+    // A change by another program, as a stamp sees it.
+    void touch(const std::string& path);
 
 private:
     static std::string key(const std::string& path);

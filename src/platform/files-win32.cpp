@@ -84,6 +84,13 @@ public:
     std::int64_t read(void* data, std::size_t n) override {
         return h_ != INVALID_HANDLE_VALUE ? readsome(h_, data, n) : -1;
     }
+    filestamp stamp() override {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (h_ == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h_, &info)) return {};
+        return {static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow),
+                static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                          info.ftLastWriteTime.dwLowDateTime)};
+    }
     bool seek(std::int64_t offset) override {
         LARGE_INTEGER to;
         to.QuadPart = offset;

@@ -10,6 +10,14 @@
 
 namespace rvk {
 
+// What a file was when it was looked at: its length and the time of its last change. Two equal
+// stamps of one held file mean that nothing has written to it in between.
+struct filestamp {
+    std::int64_t length = -1;
+    std::int64_t changed = 0;  // in the system's own units
+    bool operator==(const filestamp&) const = default;
+};
+
 // What a name stands for. Links are followed: a link to a file is a file.
 enum class entrykind { none, file, folder, other };
 
@@ -21,6 +29,7 @@ public:
     // Reads up to n bytes at the current position: the number read, 0 at the end of the file,
     // -1 on a read error.
     virtual std::int64_t read(void* data, std::size_t n) = 0;
+    virtual filestamp stamp() { return {length(), 0}; }
 };
 
 // Reads exactly n bytes; false when the file ends or a read fails first.

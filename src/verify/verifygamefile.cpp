@@ -4,11 +4,10 @@
 #include <ostream>
 
 #include "errortype.h"
-#include "verify/md5.h"
 
 namespace rvk {
 
-void verifygamefile(verifyrequest request, inputfile* file, bool testmode, const verifytexts& texts,
+void verifygamefile(verifyrequest request, assetdigest& digest, bool testmode, const verifytexts& texts,
                     std::istream& in, std::ostream& out) {
     // Testers install their own tables, whose digests nobody knows in advance.
     if (testmode) return;
@@ -17,9 +16,7 @@ void verifygamefile(verifyrequest request, inputfile* file, bool testmode, const
     // flushed because the digest of the whole file takes a while.
     out << texts.checking << std::flush;
 
-    md5state state;
-    md5file(state, file);  // errortype 2 when the open failed
-    if (md5hex(state) == request.expected) return;
+    if (digest.finish() == request.expected) return;  // errortype 2 when the open failed
 
     out << request.prompt << std::flush;
     for (;;) {

@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "platform/files.h"
+#include "verify/assetdigest.h"
 
 namespace rvk {
 
@@ -20,11 +20,11 @@ struct verifytexts {
     const char* invalid;   // after an answer that is neither Y nor N
 };
 
-// Checks the asset file that the caller opened (null: its open failed) from its start. Returns
-// when testmode is set, when the file's digest equals expected, or when the user answers
+// Checks the asset file by its digest, of which the caller may have taken a part already.
+// Returns when testmode is set, when the file's digest equals expected, or when the user answers
 // "Y"/"y"; raises exittype on "N"/"n" (or when the input has ended) and errortype 2 when there
 // is no file.
-void verifygamefile(verifyrequest request, inputfile* file, bool testmode, const verifytexts& texts,
+void verifygamefile(verifyrequest request, assetdigest& digest, bool testmode, const verifytexts& texts,
                     std::istream& in, std::ostream& out);
 
 }  // namespace rvk

@@ -26,6 +26,7 @@ using musiclog = std::vector<logentry>;
 class virtualclock final : public clock {
 public:
     void sleep(std::uint32_t ms) override;
+    std::uint64_t ms() override { return now; }
     std::uint64_t now = 0;
     std::vector<std::uint32_t> sleeps;
     std::function<void(std::uint64_t)> onsleep;

@@ -225,6 +225,7 @@ TEST(musicloop, WithoutTemporaryFolderOnlyWaitsForTheFlag) {
 class realthreadclock final : public clock {
 public:
     void sleep(std::uint32_t) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+    std::uint64_t ms() override { return 0; }
 };
 
 TEST(musicloop, EndsWhenAnotherThreadClearsTheFlag) {

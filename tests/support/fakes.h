@@ -34,11 +34,22 @@ private:
     std::ostringstream* out_;
 };
 
-// Returns at once and remembers what was asked.
+// Returns at once and remembers what was asked. Time passes by the sleeps, and by perlook
+// milliseconds at every look at the time (work that takes a while).
 class fakeclock final : public clock {
 public:
-    void sleep(std::uint32_t ms) override { sleeps.push_back(ms); }
+    void sleep(std::uint32_t ms) override {
+        sleeps.push_back(ms);
+        now += ms;
+    }
+    std::uint64_t ms() override {
+        const std::uint64_t t = now;
+        now += perlook;
+        return t;
+    }
     std::vector<std::uint32_t> sleeps;
+    std::uint64_t now = 0;
+    std::uint64_t perlook = 0;
 };
 
 // A resource module holding given bytes, with any step made to fail on demand.

@@ -49,8 +49,9 @@ protected:
         run r{outcome::returned, {}, {}};
         try {
             // In test mode the installer opens nothing before the write.
-            auto file = testmode ? nullptr : files.openread(assetpath);
-            rvk::verifygamefile({expected, prompt}, file.get(), testmode, texts, in, out);
+            auto file = testmode ? nullptr : files.openupdate(assetpath);
+            assetdigest digest(file.get());
+            rvk::verifygamefile({expected, prompt}, digest, testmode, texts, in, out);
         } catch (const exittype&) {
             r.result = outcome::declined;
         } catch (const errortype& e) {
@@ -141,8 +142,9 @@ TEST_F(verifygamefile, PromptIsPrintedAsGiven) {
     std::istringstream in("y");
     std::ostringstream out;
     const std::string text = "line one\nline two:";
-    auto file = files.openread(assetpath);
-    rvk::verifygamefile({"no such digest", text}, file.get(), false, texts, in, out);
+    auto file = files.openupdate(assetpath);
+    assetdigest digest(file.get());
+    rvk::verifygamefile({"no such digest", text}, digest, false, texts, in, out);
     EXPECT_EQ(out.str(), checking + text);
 }
 
