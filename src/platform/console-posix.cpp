@@ -21,12 +21,6 @@
 namespace rvk {
 namespace {
 
-void flushall() {
-    std::cout.flush();
-    consoleout().flush();
-    std::fflush(stdout);
-}
-
 void emit(const char* s) {
     std::size_t n = std::strlen(s);
     while (n > 0) {
@@ -40,16 +34,13 @@ void emit(const char* s) {
 class posixconsole final : public console {
 public:
     void clear() override {
-        flushall();
         if (::isatty(STDOUT_FILENO)) emit("\033[H\033[2J\033[3J");
     }
     void setsize() override {
-        flushall();
         // xterm's window operation; terminals that do not know it ignore it.
         if (::isatty(STDOUT_FILENO)) emit("\033[8;40;123t");
     }
     void waitkey() override {
-        flushall();
         if (!::isatty(STDIN_FILENO)) return;
         termios saved;
         if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;

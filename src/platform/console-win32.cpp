@@ -1,5 +1,5 @@
 // The console on Windows: the commands go to the command processor, as players' consoles
-// expect. Output is flushed first so that everything printed is on the screen before a command.
+// expect.
 #include "platform/console.h"
 
 #include <cstdio>
@@ -9,17 +9,11 @@
 namespace rvk {
 namespace {
 
-void run(const char* command) {
-    std::cout.flush();
-    std::fflush(stdout);
-    std::system(command);
-}
-
 class win32console final : public console {
 public:
-    void clear() override { run("cls"); }
-    void setsize() override { run("mode con cols=123 lines=40"); }
-    void waitkey() override { run("pause>nul"); }
+    void clear() override { std::system("cls"); }
+    void setsize() override { std::system("mode con cols=123 lines=40"); }
+    void waitkey() override { std::system("pause>nul"); }
 };
 
 }  // namespace

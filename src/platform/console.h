@@ -1,12 +1,15 @@
 // The console: its streams and the three console commands the installer runs.
+//
+// Who flushes: the caller. Before it runs a console command it flushes the stream it printed
+// to, so that everything printed is on the screen when the command runs; the commands flush
+// nothing themselves. A read from consolein() flushes consoleout() first (the two are tied).
 #pragma once
 
 #include <iosfwd>
 
 namespace rvk {
 
-// The console commands. The caller flushes its output first, so that everything printed
-// before a command is on the screen when it runs. Results are never reported.
+// The console commands. Results are never reported.
 class console {
 public:
     virtual ~console() = default;
