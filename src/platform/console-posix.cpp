@@ -6,40 +6,43 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <iconv.h>
 #include <iostream>
 #include <langinfo.h>
 #include <locale.h>
-#include <streambuf>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
 
-#include <iconv.h>
+#include "platform/consolewriter.h"
 
 namespace rvk {
 namespace {
 
-void emit(const char* s) {
-    std::size_t n = std::strlen(s);
+void writeall(const char* p, std::size_t n) {
     while (n > 0) {
-        ssize_t done = ::write(STDOUT_FILENO, s, n);
-        if (done <= 0) return;
-        s += done;
+        ssize_t done = ::write(STDOUT_FILENO, p, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return;  // closed or broken: the rest is dropped
+        p += done;
         n -= static_cast<std::size_t>(done);
     }
 }
+
+void emit(const char* s) { writeall(s, std::strlen(s)); }
 
 class posixconsole final : public console {
 public:
     void clear() override {
         if (::isatty(STDOUT_FILENO)) emit("\033[H\033[2J\033[3J");
     }
+
     void setsize() override {
         // xterm's window operation; terminals that do not know it ignore it.
         if (::isatty(STDOUT_FILENO)) emit("\033[8;40;123t");
     }
+
     void waitkey() override {
         if (!::isatty(STDIN_FILENO)) return;
         termios saved;
@@ -57,75 +60,58 @@ public:
     }
 };
 
-// Passes the installer's GBK bytes to a terminal in the terminal's own encoding. A multibyte
-// character cut by the buffer's end waits for its second byte; a byte that is no GBK at all is
-// shown as '?'.
-class gbkterminal final : public std::streambuf {
+// Standard output for consolewriter: the bytes as they are for a file or pipe, and for a
+// terminal the text converted to the terminal's charset. A terminal whose locale names plain
+// ASCII (the C and POSIX locales) cannot show Chinese in its own charset and gets UTF-8, which
+// nearly every terminal understands.
+class posixsink final : public consolesink {
 public:
-    gbkterminal(std::streambuf* target, iconv_t cd) : target_(target), cd_(cd) { setp(buf_, buf_ + sizeof buf_); }
-    ~gbkterminal() override {
-        convert(true);
-        iconv_close(cd_);
-    }
-
-protected:
-    int_type overflow(int_type c) override {
-        convert(false);
-        if (c != traits_type::eof()) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
+    posixsink() : shown_(::isatty(STDOUT_FILENO) == 1) {
+        if (!shown_) return;
+        std::string codeset = "ANSI_X3.4-1968";
+        if (locale_t l = ::newlocale(LC_CTYPE_MASK, "", locale_t{})) {
+            codeset = ::nl_langinfo_l(CODESET, l);
+            ::freelocale(l);
         }
-        return traits_type::not_eof(c);
+        for (char& c : codeset) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030" || codeset == "CP936") return;
+        if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII") codeset = "UTF-8";
+        cd_ = ::iconv_open(codeset.c_str(), "GBK");
     }
-    int sync() override {
-        convert(false);
-        return target_->pubsync();
+    ~posixsink() override {
+        if (converting()) ::iconv_close(cd_);
     }
+    posixsink(const posixsink&) = delete;
+    posixsink& operator=(const posixsink&) = delete;
 
-private:
-    void convert(bool final) {
-        char* in = buf_;
-        std::size_t left = static_cast<std::size_t>(pptr() - pbase());
-        while (left > 0) {
+    bool shown() const override { return shown_; }
+    void writebytes(const char* p, std::size_t n) override { writeall(p, n); }
+
+    void writetext(const char* p, std::size_t n) override {
+        if (!converting()) return writeall(p, n);
+        char* in = const_cast<char*>(p);
+        while (n > 0) {
             char out[4096];
             char* o = out;
             std::size_t room = sizeof out;
-            std::size_t r = iconv(cd_, &in, &left, &o, &room);
-            target_->sputn(out, o - out);
-            if (r != static_cast<std::size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
-            if (errno == EINVAL && !final) break;  // incomplete character: keep it
-            target_->sputc('?');
-            ++in;
-            --left;
+            const std::size_t r = ::iconv(cd_, &in, &n, &o, &room);
+            writeall(out, static_cast<std::size_t>(o - out));
+            if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+            // A character that is no GBK, or that the terminal's charset lacks, shows as '?'.
+            writeall("?", 1);
+            const auto lead = static_cast<unsigned char>(*in);
+            const std::size_t skip = lead >= 0x81 && lead <= 0xFE && n >= 2 ? 2 : 1;
+            in += skip;
+            n -= skip;
         }
-        std::memmove(buf_, in, left);
-        setp(buf_, buf_ + sizeof buf_);
-        pbump(static_cast<int>(left));
     }
 
-    std::streambuf* target_;
-    iconv_t cd_;
-    char buf_[4096];
+private:
+    bool converting() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    bool shown_;
+    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
 };
-
-std::ostream& makeconsoleout() {
-    if (::isatty(STDOUT_FILENO)) {
-        ::setlocale(LC_CTYPE, "");
-        std::string codeset = ::nl_langinfo(CODESET);
-        for (char& c : codeset) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        bool gbk = codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030" || codeset == "CP936";
-        if (!gbk) {
-            iconv_t cd = iconv_open(codeset.c_str(), "GBK");
-            if (cd != reinterpret_cast<iconv_t>(-1)) {
-                static gbkterminal conv(std::cout.rdbuf(), cd);
-                static std::ostream out(&conv);
-                return out;
-            }
-        }
-    }
-    return std::cout;
-}
 
 }  // namespace
 
@@ -135,7 +121,9 @@ console& console::system() {
 }
 
 std::ostream& consoleout() {
-    static std::ostream& out = makeconsoleout();
+    static posixsink sink;
+    static consolewriter writer(sink);
+    static std::ostream out(&writer);
     return out;
 }
 

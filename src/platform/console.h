@@ -1,4 +1,4 @@
-// The console: its streams and the three console commands the installer runs.
+// The console: its streams and the console commands the installer runs.
 //
 // Who flushes: the caller. Before it runs a console command it flushes the stream it printed
 // to, so that everything printed is on the screen when the command runs; the commands flush
@@ -21,8 +21,8 @@ public:
     static console& system();
 };
 
-// Standard output as the installer writes it: GBK bytes. Where the terminal shows another
-// encoding the platform may convert on the way; a pipe or file always gets the exact bytes.
+// Standard output as the installer writes it: GBK bytes. A file or pipe gets exactly these
+// bytes; a console or terminal gets the text in its own encoding.
 std::ostream& consoleout();
 std::istream& consolein();
 
