@@ -7,11 +7,13 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <iconv.h>
 #include <iostream>
 #include <langinfo.h>
 #include <locale.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +21,10 @@
 
 namespace rvk {
 namespace {
+
+// The size the screens are laid out for.
+constexpr int columns = 123;
+constexpr int lines = 40;
 
 void writeall(const char* p, std::size_t n) {
     while (n > 0) {
@@ -32,6 +38,19 @@ void writeall(const char* p, std::size_t n) {
 
 void emit(const char* s) { writeall(s, std::strlen(s)); }
 
+int outputwidth() {
+    if (!::isatty(STDOUT_FILENO)) return 0;
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
+    return ws.ws_col;
+}
+
+void pause(long ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
 class posixconsole final : public console {
 public:
     void clear() override {
@@ -39,8 +58,15 @@ public:
     }
 
     void setsize() override {
+        if (!::isatty(STDOUT_FILENO)) return;
+        const int before = outputwidth();
         // xterm's window operation; terminals that do not know it ignore it.
-        if (::isatty(STDOUT_FILENO)) emit("\033[8;40;123t");
+        emit(("\033[8;" + std::to_string(lines) + ";" + std::to_string(columns) + "t").c_str());
+        // A terminal that takes the request resizes a moment later. Only a narrower one needs
+        // the wait: the width asked next decides whether the banner rows are cut.
+        if (before == 0 || before >= columns) return;
+        constexpr int stepms = 10, mostms = 300;
+        for (int spent = 0; spent < mostms && outputwidth() == before; spent += stepms) pause(stepms);
     }
 
     void waitkey() override {
@@ -58,6 +84,8 @@ public:
         while (got < 0 && errno == EINTR);
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
     }
+
+    int width() override { return outputwidth(); }
 };
 
 // Standard output for consolewriter: the bytes as they are for a file or pipe, and for a

@@ -29,6 +29,11 @@ public:
     void clear() override { std::system("cls"); }
     void setsize() override { std::system("mode con cols=123 lines=40"); }
     void waitkey() override { std::system("pause>nul"); }
+    int width() override {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+        return info.srWindow.Right - info.srWindow.Left + 1;
+    }
 };
 
 // Standard output for consolewriter. A console gets the text as UTF-16 through WriteConsoleW;

@@ -14,8 +14,13 @@ class console {
 public:
     virtual ~console() = default;
     virtual void clear() = 0;    // "cls"
-    virtual void setsize() = 0;  // "mode con cols=123 lines=40"
+    // "mode con cols=123 lines=40"; returns once the new size has taken effect, or after a short
+    // wait when the console lets the request pass.
+    virtual void setsize() = 0;
     virtual void waitkey() = 0;  // "pause>nul": one key, no echo; returns at once without a keyboard
+    // The columns of the console that standard output is shown on, as it is now; 0 when the
+    // output goes to a file or a pipe, or the width cannot be had.
+    virtual int width() = 0;
 
     // The console of this process.
     static console& system();

@@ -18,6 +18,12 @@ void fakeconsole::note(const char* what) {
     events.push_back({what, out_ ? out_->str().size() : screen_ ? screen_->received().size() : 0});
 }
 
+int fakeconsole::width() {
+    ++widthqueries;
+    commandsbeforewidth = events.size();
+    return columns;
+}
+
 std::string fakeconsole::commands() const {
     std::string s;
     for (const event& e : events) s += (s.empty() ? "" : ",") + e.command;

@@ -35,7 +35,7 @@ public:
 };
 
 // Records each console command with how much output had been written, or with a sink had
-// reached the screen, when it ran.
+// reached the screen, when it ran. Its width is whatever the test sets.
 class fakeconsole final : public console {
 public:
     explicit fakeconsole(std::ostringstream* out = nullptr) : out_(out) {}
@@ -43,6 +43,7 @@ public:
     void clear() override { note("cls"); }
     void setsize() override { note("mode"); }
     void waitkey() override { note("pause"); }
+    int width() override;
 
     struct event {
         std::string command;
@@ -50,6 +51,10 @@ public:
     };
     std::vector<event> events;
     std::string commands() const;  // "cls,mode,pause"
+
+    int columns = 0;                    // what width() answers: 0 is a file or pipe
+    int widthqueries = 0;               // how often width() was asked
+    std::size_t commandsbeforewidth = 0;  // commands run before it was last asked
 
 private:
     void note(const char* what);
