@@ -6,12 +6,14 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <iconv.h>
 #include <iostream>
 #include <langinfo.h>
 #include <locale.h>
+#include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -51,6 +53,23 @@ void pause(long ms) {
     }
 }
 
+// The terminal's modes while a key wait has changed them, for restoreconsole().
+termios waitsaved;
+volatile std::sig_atomic_t waiting = 0;
+
+// Reads what else of one key arrives soon after its first byte: the rest of an escape sequence
+// or of a multibyte character comes in the same burst. Bounded, so that a key held down and
+// repeating does not keep the program here.
+void drainkey() {
+    constexpr int gapms = 40, mostms = 250;
+    for (int spent = 0; spent < mostms; spent += gapms) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, gapms) <= 0) return;
+        char rest[64];
+        if (::read(STDIN_FILENO, rest, sizeof rest) <= 0) return;
+    }
+}
+
 class posixconsole final : public console {
 public:
     void clear() override {
@@ -71,18 +90,26 @@ public:
 
     void waitkey() override {
         if (!::isatty(STDIN_FILENO)) return;
+        ::tcflush(STDIN_FILENO, TCIFLUSH);  // keys typed ahead do not end the wait
         termios saved;
         if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
         termios raw = saved;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
-        char key;
-        ssize_t got;
-        do got = ::read(STDIN_FILENO, &key, 1);
-        while (got < 0 && errno == EINTR);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        waitsaved = saved;
+        waiting = 1;
+        if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+            char key;
+            ssize_t got;
+            do got = ::read(STDIN_FILENO, &key, 1);
+            while (got < 0 && errno == EINTR);
+            if (got == 1) drainkey();
+            // Whatever is still on its way belongs to the key as well: nothing reaches the shell.
+            ::tcflush(STDIN_FILENO, TCIFLUSH);
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        }
+        waiting = 0;
     }
 
     int width() override { return outputwidth(); }
@@ -160,6 +187,10 @@ std::istream& consolein() {
     static bool tied = (std::cin.tie(&consoleout()), true);
     (void)tied;
     return std::cin;
+}
+
+void restoreconsole() {
+    if (waiting) ::tcsetattr(STDIN_FILENO, TCSANOW, &waitsaved);
 }
 
 }  // namespace rvk

@@ -28,7 +28,11 @@ class win32console final : public console {
 public:
     void clear() override { std::system("cls"); }
     void setsize() override { std::system("mode con cols=123 lines=40"); }
-    void waitkey() override { std::system("pause>nul"); }
+    void waitkey() override {
+        HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+        if (isconsole(in)) FlushConsoleInputBuffer(in);  // keys typed ahead do not end the wait
+        std::system("pause>nul");
+    }
     int width() override {
         CONSOLE_SCREEN_BUFFER_INFO info;
         if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
@@ -141,6 +145,10 @@ std::istream& consolein() {
         return console;
     }();
     return in;
+}
+
+void restoreconsole() {
+    // No key wait changes the console's modes here: "pause" runs in the command processor.
 }
 
 }  // namespace rvk

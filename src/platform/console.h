@@ -17,7 +17,10 @@ public:
     // "mode con cols=123 lines=40"; returns once the new size has taken effect, or after a short
     // wait when the console lets the request pass.
     virtual void setsize() = 0;
-    virtual void waitkey() = 0;  // "pause>nul": one key, no echo; returns at once without a keyboard
+    // "pause>nul": discards the keys typed ahead, then waits for one key without echo and takes
+    // all of it (an escape sequence or a multibyte character too); returns at once without a
+    // keyboard.
+    virtual void waitkey() = 0;
     // The columns of the console that standard output is shown on, as it is now; 0 when the
     // output goes to a file or a pipe, or the width cannot be had.
     virtual int width() = 0;
@@ -30,5 +33,9 @@ public:
 // bytes; a console or terminal gets the text in its own encoding.
 std::ostream& consoleout();
 std::istream& consolein();
+
+// Puts the terminal's modes back as they were before a key wait changed them; nothing when no
+// key wait is under way. Async-signal-safe, for a handler of a signal that ends the run.
+void restoreconsole();
 
 }  // namespace rvk
