@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <iconv.h>
 #include <iostream>
 #include <langinfo.h>
@@ -27,6 +28,20 @@ namespace {
 // The size the screens are laid out for.
 constexpr int columns = 123;
 constexpr int lines = 40;
+
+// Once, before the console is first used. A reader that has gone away (a closed pipe) must not
+// end the run: the write fails and the run goes on, as on Windows. A standard stream that is
+// closed at start gets /dev/null, so that no file the installer opens later takes its number
+// and receives console text.
+void startup() {
+    static const bool done = [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        for (int fd = 0; fd <= 2; ++fd)
+            if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
+        return true;
+    }();
+    (void)done;
+}
 
 void writeall(const char* p, std::size_t n) {
     while (n > 0) {
@@ -171,11 +186,13 @@ private:
 }  // namespace
 
 console& console::system() {
+    startup();
     static posixconsole c;
     return c;
 }
 
 std::ostream& consoleout() {
+    startup();
     static posixsink sink;
     static consolewriter writer(sink);
     static std::ostream out(&writer);
@@ -183,6 +200,7 @@ std::ostream& consoleout() {
 }
 
 std::istream& consolein() {
+    startup();
     // Whatever the output holds is on the screen before the program waits for a line.
     static bool tied = (std::cin.tie(&consoleout()), true);
     (void)tied;

@@ -30,7 +30,8 @@ public:
 };
 
 // Standard output as the installer writes it: GBK bytes. A file or pipe gets exactly these
-// bytes; a console or terminal gets the text in its own encoding.
+// bytes; a console or terminal gets the text in its own encoding. A closed or broken output
+// swallows what is written and the run goes on.
 std::ostream& consoleout();
 std::istream& consolein();
 
