@@ -16,7 +16,6 @@ import json
 import os
 import pty
 import re
-import select
 import signal
 import struct
 import subprocess
