@@ -1,5 +1,6 @@
 #include "console/screens.h"
 
+#include <cstdint>
 #include <ostream>
 
 #include "buildconfig.h"
@@ -13,13 +14,26 @@ const char* const dedication =
 
 namespace {
 
-// Every third chunk of 121 bytes. The art's lines are 122 bytes with their CR LF, so the
-// chunks drift one byte per line against them; the art is drawn for that drift (each picture
-// row on three lines), and the printed rows stay narrower than the 123-column console.
-void printbanner(const restext& art, std::ostream& out) {
+// Every RVK_BANNER_PERIOD-th chunk of RVK_BANNER_CHUNK bytes. The chunks are one byte shorter
+// than an art line with its CR LF, so they drift one byte per line against the lines; the art
+// is drawn for that drift (each picture row on three lines), and the printed rows stay
+// narrower than the 123-column console that showmenu asks for. On a console that stays
+// narrower, each row is cut one column short of its width, since a row that fills the width
+// wraps there; the line ends stay. Width 0 (a file or pipe) cuts nothing.
+void printbanner(const restext& art, std::ostream& out, int width) {
+    constexpr std::uint32_t chunk = RVK_BANNER_CHUNK, period = RVK_BANNER_PERIOD;
+    const std::size_t room = width > 0 ? static_cast<std::size_t>(width) - 1 : SIZE_MAX;
     const unsigned char* p = art.data();
-    for (std::uint32_t i = 0; i < art.size(); ++i)
-        if ((i / 121u) % 3u == 0) out.put(static_cast<char>(p[i]));
+    std::size_t column = 0;
+    for (std::uint32_t i = 0; i < art.size(); ++i) {
+        if ((i / chunk) % period != 0) continue;
+        const char c = static_cast<char>(p[i]);
+        if (c == '\r' || c == '\n')
+            column = 0;
+        else if (column++ >= room)
+            continue;
+        out.put(c);
+    }
     out << std::endl;
 }
 
@@ -59,12 +73,14 @@ void printnormalscreen(std::ostream& out) {
 void showmenu(bool testmode, std::ostream& out, console& con, resourcemodule& res) {
     out.flush();
     con.setsize();
+    // Asked once, after the resize: a console that took it is wide enough for the art.
+    const int width = con.width();
     restext art(res);
     art.loadres(resid::banner);
     if (testmode) {
         printtestscreen(out);
     } else {
-        printbanner(art, out);
+        printbanner(art, out, width);
         printnormalscreen(out);
     }
 }

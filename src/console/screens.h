@@ -11,10 +11,11 @@ namespace rvk {
 // Printed once at start, while the music begins; the driver holds it on the screen.
 extern const char* const dedication;
 
-// Sizes the console, then prints the screen of the mode: in normal mode the banner art, title,
-// credits and menu with its prompt; in test mode the notices, the built-in region positions and
-// the test menu. The banner resource is loaded in both modes; errortype 1 when it cannot be had,
-// before any text is printed.
+// Flushes out and sizes the console, then prints the screen of the mode: in normal mode the
+// banner art, title, credits and menu with its prompt; in test mode the notices, the built-in
+// region positions and the test menu. On a console still narrower than a banner row after the
+// resize, the banner's rows are cut to its width less one column. The banner resource is loaded
+// in both modes; errortype 1 when it cannot be had, before any text is printed.
 void showmenu(bool testmode, std::ostream& out, console& con, resourcemodule& res);
 
 }  // namespace rvk

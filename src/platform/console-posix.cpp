@@ -6,153 +6,209 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
+#include <csignal>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <iconv.h>
 #include <iostream>
 #include <langinfo.h>
 #include <locale.h>
-#include <streambuf>
+#include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <iconv.h>
+#include "platform/consolewriter.h"
 
 namespace rvk {
 namespace {
 
-void flushall() {
-    std::cout.flush();
-    consoleout().flush();
-    std::fflush(stdout);
+// The size the screens are laid out for.
+constexpr int columns = 123;
+constexpr int lines = 40;
+
+// Once, before the console is first used. A reader that has gone away (a closed pipe) must not
+// end the run: the write fails and the run goes on, as on Windows. A standard stream that is
+// closed at start gets /dev/null, so that no file the installer opens later takes its number
+// and receives console text.
+void startup() {
+    static const bool done = [] {
+        std::signal(SIGPIPE, SIG_IGN);
+        for (int fd = 0; fd <= 2; ++fd)
+            if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
+        return true;
+    }();
+    (void)done;
 }
 
-void emit(const char* s) {
-    std::size_t n = std::strlen(s);
+void writeall(const char* p, std::size_t n) {
     while (n > 0) {
-        ssize_t done = ::write(STDOUT_FILENO, s, n);
-        if (done <= 0) return;
-        s += done;
+        ssize_t done = ::write(STDOUT_FILENO, p, n);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return;  // closed or broken: the rest is dropped
+        p += done;
         n -= static_cast<std::size_t>(done);
+    }
+}
+
+void emit(const char* s) { writeall(s, std::strlen(s)); }
+
+int outputwidth() {
+    if (!::isatty(STDOUT_FILENO)) return 0;
+    winsize ws{};
+    if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
+    return ws.ws_col;
+}
+
+void pause(long ms) {
+    timespec t{ms / 1000, (ms % 1000) * 1000000L};
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
+    }
+}
+
+// The terminal's modes while a key wait has changed them, for restoreconsole().
+termios waitsaved;
+volatile std::sig_atomic_t waiting = 0;
+
+// Reads what else of one key arrives soon after its first byte: the rest of an escape sequence
+// or of a multibyte character comes in the same burst. Bounded, so that a key held down and
+// repeating does not keep the program here.
+void drainkey() {
+    constexpr int gapms = 40, mostms = 250;
+    for (int spent = 0; spent < mostms; spent += gapms) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, gapms) <= 0) return;
+        char rest[64];
+        if (::read(STDIN_FILENO, rest, sizeof rest) <= 0) return;
     }
 }
 
 class posixconsole final : public console {
 public:
     void clear() override {
-        flushall();
         if (::isatty(STDOUT_FILENO)) emit("\033[H\033[2J\033[3J");
     }
+
     void setsize() override {
-        flushall();
+        if (!::isatty(STDOUT_FILENO)) return;
+        const int before = outputwidth();
         // xterm's window operation; terminals that do not know it ignore it.
-        if (::isatty(STDOUT_FILENO)) emit("\033[8;40;123t");
+        emit(("\033[8;" + std::to_string(lines) + ";" + std::to_string(columns) + "t").c_str());
+        // A terminal that takes the request resizes a moment later. Only a narrower one needs
+        // the wait: the width asked next decides whether the banner rows are cut.
+        if (before == 0 || before >= columns) return;
+        constexpr int stepms = 10, mostms = 300;
+        for (int spent = 0; spent < mostms && outputwidth() == before; spent += stepms) pause(stepms);
     }
+
     void waitkey() override {
-        flushall();
         if (!::isatty(STDIN_FILENO)) return;
+        ::tcflush(STDIN_FILENO, TCIFLUSH);  // keys typed ahead do not end the wait
         termios saved;
         if (::tcgetattr(STDIN_FILENO, &saved) != 0) return;
         termios raw = saved;
         raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
-        if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) return;
-        char key;
-        ssize_t got;
-        do got = ::read(STDIN_FILENO, &key, 1);
-        while (got < 0 && errno == EINTR);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        waitsaved = saved;
+        waiting = 1;
+        if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
+            char key;
+            ssize_t got;
+            do got = ::read(STDIN_FILENO, &key, 1);
+            while (got < 0 && errno == EINTR);
+            if (got == 1) drainkey();
+            // Whatever is still on its way belongs to the key as well: nothing reaches the shell.
+            ::tcflush(STDIN_FILENO, TCIFLUSH);
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        }
+        waiting = 0;
     }
+
+    int width() override { return outputwidth(); }
 };
 
-// Passes the installer's GBK bytes to a terminal in the terminal's own encoding. A multibyte
-// character cut by the buffer's end waits for its second byte; a byte that is no GBK at all is
-// shown as '?'.
-class gbkterminal final : public std::streambuf {
+// Standard output for consolewriter: the bytes as they are for a file or pipe, and for a
+// terminal the text converted to the terminal's charset. A terminal whose locale names plain
+// ASCII (the C and POSIX locales) cannot show Chinese in its own charset and gets UTF-8, which
+// nearly every terminal understands.
+class posixsink final : public consolesink {
 public:
-    gbkterminal(std::streambuf* target, iconv_t cd) : target_(target), cd_(cd) { setp(buf_, buf_ + sizeof buf_); }
-    ~gbkterminal() override {
-        convert(true);
-        iconv_close(cd_);
-    }
-
-protected:
-    int_type overflow(int_type c) override {
-        convert(false);
-        if (c != traits_type::eof()) {
-            *pptr() = traits_type::to_char_type(c);
-            pbump(1);
+    posixsink() : shown_(::isatty(STDOUT_FILENO) == 1) {
+        if (!shown_) return;
+        std::string codeset = "ANSI_X3.4-1968";
+        if (locale_t l = ::newlocale(LC_CTYPE_MASK, "", locale_t{})) {
+            codeset = ::nl_langinfo_l(CODESET, l);
+            ::freelocale(l);
         }
-        return traits_type::not_eof(c);
+        for (char& c : codeset) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030" || codeset == "CP936") return;
+        if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII") codeset = "UTF-8";
+        cd_ = ::iconv_open(codeset.c_str(), "GBK");
     }
-    int sync() override {
-        convert(false);
-        return target_->pubsync();
+    ~posixsink() override {
+        if (converting()) ::iconv_close(cd_);
     }
+    posixsink(const posixsink&) = delete;
+    posixsink& operator=(const posixsink&) = delete;
 
-private:
-    void convert(bool final) {
-        char* in = buf_;
-        std::size_t left = static_cast<std::size_t>(pptr() - pbase());
-        while (left > 0) {
+    bool shown() const override { return shown_; }
+    void writebytes(const char* p, std::size_t n) override { writeall(p, n); }
+
+    void writetext(const char* p, std::size_t n) override {
+        if (!converting()) return writeall(p, n);
+        char* in = const_cast<char*>(p);
+        while (n > 0) {
             char out[4096];
             char* o = out;
             std::size_t room = sizeof out;
-            std::size_t r = iconv(cd_, &in, &left, &o, &room);
-            target_->sputn(out, o - out);
-            if (r != static_cast<std::size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
-            if (errno == EINVAL && !final) break;  // incomplete character: keep it
-            target_->sputc('?');
-            ++in;
-            --left;
+            const std::size_t r = ::iconv(cd_, &in, &n, &o, &room);
+            writeall(out, static_cast<std::size_t>(o - out));
+            if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+            // A character that is no GBK, or that the terminal's charset lacks, shows as '?'.
+            writeall("?", 1);
+            const auto lead = static_cast<unsigned char>(*in);
+            const std::size_t skip = lead >= 0x81 && lead <= 0xFE && n >= 2 ? 2 : 1;
+            in += skip;
+            n -= skip;
         }
-        std::memmove(buf_, in, left);
-        setp(buf_, buf_ + sizeof buf_);
-        pbump(static_cast<int>(left));
     }
 
-    std::streambuf* target_;
-    iconv_t cd_;
-    char buf_[4096];
+private:
+    bool converting() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    bool shown_;
+    iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
 };
-
-std::ostream& makeconsoleout() {
-    if (::isatty(STDOUT_FILENO)) {
-        ::setlocale(LC_CTYPE, "");
-        std::string codeset = ::nl_langinfo(CODESET);
-        for (char& c : codeset) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        bool gbk = codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030" || codeset == "CP936";
-        if (!gbk) {
-            iconv_t cd = iconv_open(codeset.c_str(), "GBK");
-            if (cd != reinterpret_cast<iconv_t>(-1)) {
-                static gbkterminal conv(std::cout.rdbuf(), cd);
-                static std::ostream out(&conv);
-                return out;
-            }
-        }
-    }
-    return std::cout;
-}
 
 }  // namespace
 
 console& console::system() {
+    startup();
     static posixconsole c;
     return c;
 }
 
 std::ostream& consoleout() {
-    static std::ostream& out = makeconsoleout();
+    startup();
+    static posixsink sink;
+    static consolewriter writer(sink);
+    static std::ostream out(&writer);
     return out;
 }
 
 std::istream& consolein() {
+    startup();
     // Whatever the output holds is on the screen before the program waits for a line.
     static bool tied = (std::cin.tie(&consoleout()), true);
     (void)tied;
     return std::cin;
+}
+
+void restoreconsole() {
+    if (waiting) ::tcsetattr(STDIN_FILENO, TCSANOW, &waitsaved);
 }
 
 }  // namespace rvk

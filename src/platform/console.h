@@ -1,26 +1,42 @@
-// The console: its streams and the three console commands the installer runs.
+// The console: its streams and the console commands the installer runs.
+//
+// Who flushes: the caller. Before it runs a console command it flushes the stream it printed
+// to, so that everything printed is on the screen when the command runs; the commands flush
+// nothing themselves. A read from consolein() flushes consoleout() first (the two are tied).
 #pragma once
 
 #include <iosfwd>
 
 namespace rvk {
 
-// The console commands. The caller flushes its output first, so that everything printed
-// before a command is on the screen when it runs. Results are never reported.
+// The console commands. Results are never reported.
 class console {
 public:
     virtual ~console() = default;
     virtual void clear() = 0;    // "cls"
-    virtual void setsize() = 0;  // "mode con cols=123 lines=40"
-    virtual void waitkey() = 0;  // "pause>nul": one key, no echo; returns at once without a keyboard
+    // "mode con cols=123 lines=40"; returns once the new size has taken effect, or after a short
+    // wait when the console lets the request pass.
+    virtual void setsize() = 0;
+    // "pause>nul": discards the keys typed ahead, then waits for one key without echo and takes
+    // all of it (an escape sequence or a multibyte character too); returns at once without a
+    // keyboard.
+    virtual void waitkey() = 0;
+    // The columns of the console that standard output is shown on, as it is now; 0 when the
+    // output goes to a file or a pipe, or the width cannot be had.
+    virtual int width() = 0;
 
     // The console of this process.
     static console& system();
 };
 
-// Standard output as the installer writes it: GBK bytes. Where the terminal shows another
-// encoding the platform may convert on the way; a pipe or file always gets the exact bytes.
+// Standard output as the installer writes it: GBK bytes. A file or pipe gets exactly these
+// bytes; a console or terminal gets the text in its own encoding. A closed or broken output
+// swallows what is written and the run goes on.
 std::ostream& consoleout();
 std::istream& consolein();
+
+// Puts the terminal's modes back as they were before a key wait changed them; nothing when no
+// key wait is under way. Async-signal-safe, for a handler of a signal that ends the run.
+void restoreconsole();
 
 }  // namespace rvk

@@ -66,4 +66,44 @@ for sig in 2 15 1; do
     [ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "signal $sig at the menu: the tune's file was left behind"
 done
 
+# During the final key wait on a terminal (echo and line mode off): the terminal is given back
+# with both on, and the tune's file is removed.
+dir=$work/terminal
+game "$dir"
+prepare "$dir"
+(cd "$dir" && python3 - "${command[@]}" <<'PY') || fail "a signal during the key wait left the terminal changed"
+import os, pty, signal, sys, termios, time
+pid, fd = pty.fork()
+if pid == 0:
+    os.environ["LANG"] = "C.UTF-8"
+    os.execvp(sys.argv[1], sys.argv[1:])
+seen = b""
+def waitfor(text, seconds=60):
+    global seen
+    end = time.time() + seconds
+    while text.encode("utf-8") not in seen and time.time() < end:
+        try:
+            seen += os.read(fd, 65536)
+        except OSError:
+            break
+    return text.encode("utf-8") in seen
+if not waitfor("键入相应的选项编号并回车"):
+    sys.exit("no menu")
+os.write(fd, b"1\r")
+if not waitfor("按任意键退出"):
+    sys.exit("no completion")
+time.sleep(0.5)  # inside the key wait now
+attrs = termios.tcgetattr(fd)
+if attrs[3] & (termios.ECHO | termios.ICANON):
+    sys.exit("the key wait did not change the terminal")
+os.kill(pid, signal.SIGTERM)
+_, status = os.waitpid(pid, 0)
+if not os.WIFSIGNALED(status) or os.WTERMSIG(status) != signal.SIGTERM:
+    sys.exit("status %r" % status)
+attrs = termios.tcgetattr(fd)
+if attrs[3] & termios.ECHO == 0 or attrs[3] & termios.ICANON == 0:
+    sys.exit("echo or line mode still off")
+PY
+[ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "a signal during the key wait left the tune's file behind"
+
 finish

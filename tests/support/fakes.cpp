@@ -8,8 +8,20 @@
 
 namespace rvk::test {
 
+std::string fakesink::received() const {
+    std::string s;
+    for (const call& c : calls) s += c.data;
+    return s;
+}
+
 void fakeconsole::note(const char* what) {
-    events.push_back({what, out_ ? out_->str().size() : 0});
+    events.push_back({what, out_ ? out_->str().size() : screen_ ? screen_->received().size() : 0});
+}
+
+int fakeconsole::width() {
+    ++widthqueries;
+    commandsbeforewidth = events.size();
+    return columns;
 }
 
 std::string fakeconsole::commands() const {

@@ -10,17 +10,40 @@
 
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/consolewriter.h"
 #include "platform/resources.h"
 
 namespace rvk::test {
 
-// Records each console command with how much output had been flushed when it ran.
+// A console sink that records what it is handed, call by call.
+class fakesink final : public consolesink {
+public:
+    explicit fakesink(bool shown) : isshown(shown) {}
+    bool shown() const override { return isshown; }
+    void writebytes(const char* p, std::size_t n) override { calls.push_back({"bytes", std::string(p, n)}); }
+    void writetext(const char* p, std::size_t n) override { calls.push_back({"text", std::string(p, n)}); }
+    void flush() override { ++flushes; }
+
+    struct call {
+        std::string kind;  // "bytes" or "text"
+        std::string data;
+    };
+    std::vector<call> calls;
+    int flushes = 0;
+    bool isshown;
+    std::string received() const;  // the data of all calls, in order
+};
+
+// Records each console command with how much output had been written, or with a sink had
+// reached the screen, when it ran. Its width is whatever the test sets.
 class fakeconsole final : public console {
 public:
     explicit fakeconsole(std::ostringstream* out = nullptr) : out_(out) {}
+    explicit fakeconsole(const fakesink* screen) : screen_(screen) {}
     void clear() override { note("cls"); }
     void setsize() override { note("mode"); }
     void waitkey() override { note("pause"); }
+    int width() override;
 
     struct event {
         std::string command;
@@ -29,9 +52,14 @@ public:
     std::vector<event> events;
     std::string commands() const;  // "cls,mode,pause"
 
+    int columns = 0;                    // what width() answers: 0 is a file or pipe
+    int widthqueries = 0;               // how often width() was asked
+    std::size_t commandsbeforewidth = 0;  // commands run before it was last asked
+
 private:
     void note(const char* what);
-    std::ostringstream* out_;
+    std::ostringstream* out_ = nullptr;
+    const fakesink* screen_ = nullptr;
 };
 
 // Returns at once and remembers what was asked. Time passes by the sleeps, and by perlook
