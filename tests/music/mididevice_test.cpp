@@ -79,13 +79,11 @@ bool waitfor(condition done) {
 }
 
 
-// The program loads FluidSynth when the music starts; these tests need it there as well.
+// The program loads FluidSynth when the music starts; these tests need it there as well. Kept
+// loaded, as the program keeps it: unloading would strand what its libraries allocated.
 bool fluidsynthhere() {
     for (const char* name : {"libfluidsynth.so.3", "libfluidsynth.so.2"})
-        if (void* lib = dlopen(name, RTLD_NOW | RTLD_LOCAL)) {
-            dlclose(lib);
-            return true;
-        }
+        if (dlopen(name, RTLD_NOW | RTLD_LOCAL)) return true;
     return false;
 }
 
