@@ -4,6 +4,8 @@
 // control bytes mixed into their output.
 #include "platform/console.h"
 
+#include "platform/interrupts.h"
+
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -188,6 +190,9 @@ private:
 console& console::system() {
     startup();
     static posixconsole c;
+    // A key wait that an interrupt ends gives the terminal back as it found it.
+    static const bool undo = (interrupts::atend(restoreconsole), true);
+    (void)undo;
     return c;
 }
 
