@@ -49,3 +49,8 @@ add_custom_command(OUTPUT ${rvk_archive} ${rvk_sums}
 # CPack made the zip once; its configuration left in an older build folder reserves the name.
 file(REMOVE ${CMAKE_BINARY_DIR}/CPackConfig.cmake ${CMAKE_BINARY_DIR}/CPackSourceConfig.cmake)
 add_custom_target(package DEPENDS ${rvk_archive} ${rvk_sums})
+
+# Everything a release holds: the archive and the programs that tools/check-reproducible
+# compares (tools/release builds it).
+add_custom_target(release)
+add_dependencies(release package ${RVK_RELEASE_PROGRAMS})

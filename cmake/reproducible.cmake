@@ -35,3 +35,13 @@ endif()
 if(NOT RVK_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
     message(FATAL_ERROR "SOURCE_DATE_EPOCH must be seconds since 1970, not \"${RVK_SOURCE_DATE_EPOCH}\"")
 endif()
+
+# The Windows linker stamps a program with the time it links it (and the header's checksum
+# follows the stamp); given SOURCE_DATE_EPOCH it takes that time instead.
+foreach(rvk_lang C CXX)
+    set(CMAKE_${rvk_lang}_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${RVK_SOURCE_DATE_EPOCH})
+endforeach()
+
+# Paths of the source and build folders that reach a release program (through __FILE__, or
+# debug information) are written relative to the source folder.
+add_compile_options("$<$<AND:$<CONFIG:Release>,$<COMPILE_LANGUAGE:C,CXX,ASM>>:-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=>")
