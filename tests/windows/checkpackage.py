@@ -1,13 +1,24 @@
 #!/usr/bin/env python3
-"""Checks the release package: the program and the player's guide, readable by Notepad on
-Chinese Windows (GBK, CR LF). usage: checkpackage.py ZIP EXE"""
+"""Checks the Windows release package: the program as built and the player's guide, readable by
+Notepad on Chinese Windows (GBK, CR LF), one time on every entry, and the SHA256SUMS beside the
+zip checking both the zip and the unpacked program.
+
+usage: checkpackage.py ZIP EXE FACTS (the build's generated/facts.json)"""
+import json
+import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import zipfile
 
 zpath, exe = sys.argv[1], sys.argv[2]
+with open(sys.argv[3], encoding="utf-8") as f:
+    facts = json.load(f)
 problems = []
 with zipfile.ZipFile(zpath) as z:
-    names = sorted(z.namelist())
+    infos = z.infolist()
+    names = [i.filename for i in infos]
     if names != ["7rvk-installer.exe", "readme.txt"]:
         problems.append(f"package holds {names}")
     else:
@@ -21,9 +32,31 @@ with zipfile.ZipFile(zpath) as z:
             text = ""
         if guide.count(b"\n") != guide.count(b"\r\n") or b"\n" not in guide:
             problems.append("the guide's lines do not end in CR LF")
-        for word in ("7rvk-installer.exe", "Tarvessa", "（Y/N）", "还原"):
+        for word in ("7rvk-installer.exe", "Tarvessa", "（Y/N）", "还原", facts["version_text"]):
             if word not in text:
                 problems.append(f"the guide does not mention {word}")
+    if len({i.date_time for i in infos}) != 1:
+        problems.append(f"the entries carry different times: {[i.date_time for i in infos]}")
+    for i in infos:
+        mode = i.external_attr >> 16 & 0o777
+        want = 0o755 if i.filename.endswith(".exe") else 0o644
+        if mode != want:
+            problems.append(f"{i.filename} has mode {mode:o}, not {want:o}")
+
+# A download as a player checks it: the zip and SHA256SUMS in a folder, the zip unpacked there.
+sums = os.path.join(os.path.dirname(zpath), "SHA256SUMS")
+with tempfile.TemporaryDirectory() as tmp:
+    shutil.copy(zpath, tmp)
+    shutil.copy(sums, tmp)
+    with zipfile.ZipFile(zpath) as z:
+        z.extractall(tmp)
+    listed = open(sums, encoding="ascii").read().split("\n")[:-1]
+    if sorted(line.split("  ", 1)[1] for line in listed) != sorted([os.path.basename(zpath), "7rvk-installer.exe"]):
+        problems.append(f"SHA256SUMS lists {listed}")
+    p = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=tmp, capture_output=True, text=True)
+    if p.returncode != 0:
+        problems.append("sha256sum -c SHA256SUMS fails: " + (p.stdout + p.stderr).strip())
+
 for p in problems:
     print("FAIL:", p, file=sys.stderr)
 print("package:", zpath, "ok" if not problems else "FAILED")

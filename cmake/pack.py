@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Makes a release archive the same, byte for byte, on every build of a commit, and the
+SHA256SUMS beside it. Called by the build's package target (cmake/package.cmake).
+
+usage: pack.py MANIFEST
+
+MANIFEST is a JSON file the build writes:
+  format    "zip" or "tar.gz"
+  output    the archive to write
+  sums      the SHA256SUMS to write beside it
+  epoch     SOURCE_DATE_EPOCH: the time of every entry
+  folder    the folder the entries sit in inside the archive ("" for none)
+  members   [{"source", "name", "program": bool, "text": null | "utf-8" | "gbk-crlf"}]
+
+Every entry gets the same time, owner 0 and mode 0755 (programs) or 0644; entries are stored
+sorted by name. A text member is checked to be UTF-8 and, for "gbk-crlf", written as GBK with
+CR LF line ends (what Notepad on Chinese Windows reads). SHA256SUMS lists the archive and each
+program in it under the name it has once unpacked beside SHA256SUMS, in the format of
+sha256sum, so that `sha256sum -c SHA256SUMS` checks a download.
+"""
+import gzip
+import hashlib
+import io
+import json
+import os
+import sys
+import tarfile
+import time
+import zipfile
+
+
+def content(member):
+    with open(member["source"], "rb") as f:
+        data = f.read()
+    text = member.get("text")
+    if text:
+        try:
+            decoded = data.decode("utf-8")
+        except UnicodeDecodeError as e:
+            sys.exit("pack.py: %s is not UTF-8: %s" % (member["source"], e))
+        if text == "gbk-crlf":
+            data = decoded.replace("\r\n", "\n").replace("\n", "\r\n").encode("gbk")
+        elif text != "utf-8":
+            sys.exit("pack.py: unknown text form %r" % text)
+    return data
+
+
+def writezip(out, entries, epoch):
+    # The zip format keeps local time from 1980 on, in two-second steps: the commit's time in UTC.
+    stamp = time.gmtime(max(epoch, 315532800))[:6]
+    with zipfile.ZipFile(out, "w") as z:
+        for name, data, mode in entries:
+            info = zipfile.ZipInfo(name, date_time=stamp)
+            info.create_system = 3  # Unix, so that the mode below is read
+            info.external_attr = (0o100000 | mode) << 16
+            info.compress_type = zipfile.ZIP_DEFLATED
+            z.writestr(info, data, compresslevel=9)
+
+
+def writetargz(out, entries, epoch, folder):
+    raw = io.BytesIO()
+    with tarfile.open(fileobj=raw, mode="w", format=tarfile.USTAR_FORMAT) as t:
+        def add(name, kind, mode, data=b""):
+            info = tarfile.TarInfo(name)
+            info.type, info.mode, info.mtime, info.size = kind, mode, epoch, len(data)
+            info.uid = info.gid = 0
+            info.uname = info.gname = "root"
+            t.addfile(info, io.BytesIO(data) if data else None)
+        if folder:
+            add(folder, tarfile.DIRTYPE, 0o755)
+        for name, data, mode in entries:
+            add(name, tarfile.REGTYPE, mode, data)
+    # No file name in the gzip header, and the commit's time.
+    with gzip.GzipFile(filename="", mode="wb", fileobj=out, compresslevel=9, mtime=epoch) as g:
+        g.write(raw.getvalue())
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.exit("usage: pack.py MANIFEST")
+    with open(argv[1], encoding="utf-8") as f:
+        m = json.load(f)
+    epoch = int(m["epoch"])
+    folder = m["folder"].strip("/")
+    prefix = folder + "/" if folder else ""
+    entries, programs = [], []
+    for member in m["members"]:
+        name = prefix + member["name"]
+        data = content(member)
+        entries.append((name, data, 0o755 if member.get("program") else 0o644))
+        if member.get("program"):
+            programs.append((name, data))
+    entries.sort()
+
+    out = io.BytesIO()
+    if m["format"] == "zip":
+        writezip(out, entries, epoch)
+    elif m["format"] == "tar.gz":
+        writetargz(out, entries, epoch, folder)
+    else:
+        sys.exit("pack.py: unknown format %r" % m["format"])
+    archive = out.getvalue()
+
+    sums = [(os.path.basename(m["output"]), archive)] + sorted(programs)
+    lines = "".join("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name) for name, data in sums)
+    for path, data in ((m["output"], archive), (m["sums"], lines.encode("ascii"))):
+        part = path + ".part"
+        with open(part, "wb") as f:
+            f.write(data)
+        os.replace(part, path)
+    print("%s: %d bytes, %d entries" % (m["output"], len(archive), len(entries) + bool(folder)))
+
+
+if __name__ == "__main__":
+    main(sys.argv)
