@@ -19,6 +19,17 @@
 // - the four chaining words stay in registers across all the whole blocks of one feed, which are
 //   compressed straight from the caller's memory.
 
+// The compression function is built for the baseline x86-64 processor whatever the build is given:
+// tuned for a newer one, GCC may carry the four chaining words through vector registers, a detour
+// on the dependency chain that costs about 40 per cent.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define RVK_SCALAR_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"arch=x86-64\", \"tune=generic\")")
+#define RVK_SCALAR_END _Pragma("GCC pop_options")
+#else
+#define RVK_SCALAR_BEGIN
+#define RVK_SCALAR_END
+#endif
+
 #if defined(__GNUC__)
 #define RVK_INLINE [[gnu::always_inline]] inline
 // The value is whatever it was, but the compiler can no longer see through it.
@@ -31,6 +42,8 @@
 namespace rvk {
 
 namespace {
+
+RVK_SCALAR_BEGIN
 
 constexpr std::uint32_t initialchain[4] = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
 constexpr char hexdigits[] = "0123456789ABCDEF";
@@ -185,6 +198,8 @@ void compress(std::uint32_t chain[4], const unsigned char* p, std::size_t blocks
     chain[2] = c;
     chain[3] = d;
 }
+
+RVK_SCALAR_END
 
 }  // namespace
 
