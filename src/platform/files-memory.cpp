@@ -98,7 +98,9 @@ public:
         const std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
         node_->bytes.read(pos_, static_cast<char*>(data), take);
         if (node_->fault.readbackdiffers && written_) static_cast<char*>(data)[take / 2] ^= 1;
+        const std::int64_t at = pos_;
         pos_ += static_cast<std::int64_t>(take);
+        if (node_->fault.afterread) node_->fault.afterread(at, take);
         return static_cast<std::int64_t>(take);
     }
     filestamp stamp() override { return open_ ? filestamp{node_->bytes.length(), node_->changes} : filestamp{}; }

@@ -49,6 +49,7 @@ public:
         bool flushfails = false;
         bool readbackdiffers = false;    // a read-back of written bytes sees one bit changed
         std::function<void(std::int64_t at, std::size_t n)> afterwrite;  // called after each write
+        std::function<void(std::int64_t at, std::size_t n)> afterread;   // after each read of a held file
     };
     faults& fault(const std::string& path);
     // Whether an installer holds the file now.

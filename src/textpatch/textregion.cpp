@@ -121,12 +121,15 @@ std::unique_ptr<updatefile> openasset(filesystem& fs) {
     return file;
 }
 
-void writetext(updatefile& file, const textregion& region, std::string_view text, interrupts& intr) {
+void checkroom(updatefile& file, const textregion& region, std::uint64_t textsize) {
     const std::int64_t length = file.length();
     if (region.start < 0 || region.end < region.start || length < 0 || region.end > length)
         throw errortype{errorcode::regionoutside};
-    if (static_cast<std::uint64_t>(text.size()) > static_cast<std::uint64_t>(region.end - region.start))
-        throw errortype{errorcode::texttoolong};
+    if (textsize > static_cast<std::uint64_t>(region.end - region.start)) throw errortype{errorcode::texttoolong};
+}
+
+void writetext(updatefile& file, const textregion& region, std::string_view text, interrupts& intr) {
+    checkroom(file, region, text.size());
     checktable(file, region);
     if (!file.startwrite() || !file.seek(region.start)) throw errortype{errorcode::gamefile};
     const std::int64_t fill = region.end - region.start - static_cast<std::int64_t>(text.size());

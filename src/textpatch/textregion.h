@@ -36,6 +36,10 @@ void readregionfile(std::istream& in, textregion& region);
 // missing, no regular file, or held by another installer).
 std::unique_ptr<updatefile> openasset(filesystem& fs);
 
+// Whether a text of textsize bytes can go into the region of the opened asset file: raises 9 when
+// the region does not lie inside the file, 10 when the text is longer than the region.
+void checkroom(updatefile& file, const textregion& region, std::uint64_t textsize);
+
 // Writes text at region.start and zero bytes up to region.end into the opened asset file, makes
 // sure it reached the disk, reads it back and closes the file. Interrupts are held from the
 // first byte written until the region has been read back.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "textpatch/convertcsv.h"
 #include "textpatch/installfromcsv.h"
 #include "textpatch/textregion.h"
+#include "verify/assetdigest.h"
 
 namespace rvk {
 namespace {
@@ -364,6 +366,7 @@ struct probinginput : std::streambuf {
     int_type underflow() override {
         if (at >= text.size()) return traits_type::eof();
         if (text[at] == 'y') heldatanswer = fs.held(asset);
+        if (at == 0 && onchoice) onchoice();
         c = text[at++];
         setg(&c, &c, &c + 1);
         return traits_type::to_int_type(c);
@@ -373,6 +376,7 @@ struct probinginput : std::streambuf {
     std::size_t at = 0;
     char c = 0;
     bool heldatanswer = false;
+    std::function<void()> onchoice;  // when the menu's choice is first read
 };
 
 // The file checked is the file written: it is held from the digest until it is closed.
@@ -384,6 +388,78 @@ TEST(driver, AssetIsHeldFromTheDigestToTheEndOfTheWrite) {
     EXPECT_EQ(s.run(in), 0);
     EXPECT_TRUE(probe.heldatanswer) << "another program could change the file between the check and the write";
     EXPECT_FALSE(s.fs.held(asset)) << "released at the end";
+}
+
+// An asset file of some pieces' length, its digest, and a count of the bytes read from it, noted
+// apart before and after the menu choice.
+struct digestrig {
+    session s;
+    std::string digesttext;
+    std::int64_t length = 50 << 20;
+    std::int64_t before = 0, after = 0;
+    bool chosen = false;
+    explicit digestrig(bool testmode = false) {
+        if (testmode) s.testfolder();
+        s.fs.sparse(asset, length, "some bytes", 12345678);
+        auto f = s.fs.openupdate(asset);
+        assetdigest d(f.get());
+        digesttext = d.finish();
+        f.reset();
+        s.fs.asked.clear();
+        s.fs.fault(asset).afterread = [this](std::int64_t, std::size_t n) {
+            (chosen ? after : before) += static_cast<std::int64_t>(n);
+        };
+    }
+    int run(const std::string& input, const std::function<void()>& atchoice = {}) {
+        probinginput in(s.fs, input);
+        in.onchoice = [&] {
+            chosen = true;
+            if (atchoice) atchoice();
+        };
+        std::istream stream(&in);
+        return s.run(stream, {digesttext, "no restore digest"});
+    }
+};
+
+TEST(driver, DigestIsTakenDuringTheDedication) {
+    digestrig r;
+    r.run("1\n");
+    EXPECT_EQ(r.before, r.length) << "the whole file is read while the dedication is shown";
+    EXPECT_EQ(r.after, 0) << "the player waits for no digest after the choice";
+    EXPECT_EQ(r.s.clk.sleeps, std::vector<std::uint32_t>{6500}) << "the rest of the pause is slept";
+    EXPECT_EQ(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the digest matched";
+    EXPECT_NE(r.s.out.str().find(checking), std::string::npos) << "the checking line is shown all the same";
+}
+
+TEST(driver, DigestThatOutlastsTheDedicationEndsAfterTheChoice) {
+    digestrig r;
+    r.s.clk.perlook = 1000;  // every look at the clock finds a second gone: a slow disk
+    r.run("1\n");
+    EXPECT_GT(r.before, 0);
+    EXPECT_LT(r.before, r.length) << "the pause must end at its time";
+    EXPECT_EQ(r.before + r.after, r.length) << "what was read before the choice is not read again";
+    EXPECT_TRUE(r.s.clk.sleeps.empty()) << "no sleep once the pause's time is up";
+    EXPECT_EQ(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the digest matched";
+}
+
+// Another program changed the file while the player sat at the menu: the digest taken before no
+// longer counts, and the changed file no longer matches.
+TEST(driver, DigestIsTakenAgainWhenTheFileChangedMeanwhile) {
+    digestrig r;
+    r.run("1\nn\n", [&] {
+        r.s.fs.bytes(asset).write(999, "x", 1);
+        r.s.fs.touch(asset);
+    });
+    EXPECT_EQ(r.after, r.length) << "read again from its start";
+    EXPECT_NE(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the changed file matched";
+}
+
+TEST(driver, NothingIsReadEarlyInTestMode) {
+    digestrig r(true);
+    r.s.fs.put(testtablepath, "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
+    r.run("1\n");
+    EXPECT_EQ(r.before, 0);
+    EXPECT_EQ(r.s.fs.asked.front(), "kind 7rvktest") << "the test folder is looked for before anything is opened";
 }
 
 // An interrupt during the write waits for the whole region, then ends the run before the

@@ -78,7 +78,9 @@ TEST(installfromcsv, WritesTheConvertedTableAndZeroFillIntoTheRegion) {
         const std::size_t length = static_cast<std::size_t>(c.end - c.start);
         expected.replace(static_cast<std::size_t>(c.start), length, converted + std::string(length - converted.size(), '\0'));
         EXPECT_EQ(fs.get(asset), expected) << c.name;
-        EXPECT_EQ(fs.asked, (std::vector<std::string>{"update " + asset, "read " + tablepath})) << c.name;
+        // The table is read twice: once to size the converted table, once to make it.
+        EXPECT_EQ(fs.asked, (std::vector<std::string>{"update " + asset, "read " + tablepath, "read " + tablepath}))
+            << c.name;
         EXPECT_EQ(fs.get(tablepath), table) << c.name;
     }
 }
