@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "verify/assetdigest.h"
 #include "verify/md5.h"
 
 namespace {
@@ -113,6 +114,28 @@ void wholefile(benchmark::State& state) {
     std::filesystem::remove(folder / name);
 }
 BENCHMARK(wholefile)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
+
+// The installer's own digest of the asset file: held, read in large pieces straight into the
+// buffer the blocks are compressed from. Its cycles per byte against feed1mib's are what the
+// whole program adds to the compression function.
+void installerdigest(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    const auto folder = std::filesystem::temp_directory_path();
+    const std::string name = "rvk-md5-bench-" + std::to_string(std::random_device{}()) + ".bin";
+    {
+        auto data = randombytes(size);
+        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(size));
+    }
+    auto fs = rvk::filesystem::make(folder.string());
+    measure(state, static_cast<std::int64_t>(size), [&] {
+        auto file = fs->openupdate(name);
+        rvk::assetdigest digest(file.get());
+        benchmark::DoNotOptimize(digest.finish());
+    });
+    std::filesystem::remove(folder / name);
+}
+BENCHMARK(installerdigest)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
