@@ -94,24 +94,29 @@ void feedunaligned(benchmark::State& state) {
 }
 BENCHMARK(feedunaligned);
 
-// A whole file from the page cache through md5file, opened as the installer opens it.
-void wholefile(benchmark::State& state) {
-    const auto size = static_cast<std::size_t>(state.range(0));
-    const auto folder = std::filesystem::temp_directory_path();
-    const std::string name = "rvk-md5-bench-" + std::to_string(std::random_device{}()) + ".bin";
-    {
+// A file of random bytes in the temporary folder, for as long as the benchmark runs.
+struct cachedfile {
+    std::filesystem::path folder = std::filesystem::temp_directory_path();
+    std::string name = "rvk-md5-bench-" + std::to_string(std::random_device{}()) + ".bin";
+    std::unique_ptr<rvk::filesystem> fs = rvk::filesystem::make(folder.string());
+    explicit cachedfile(std::size_t size) {
         auto data = randombytes(size);
         std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(size));
     }
-    auto fs = rvk::filesystem::make(folder.string());
+    ~cachedfile() { std::filesystem::remove(folder / name); }
+};
+
+// A whole file from the page cache through md5file, as the digest tool reads it.
+void wholefile(benchmark::State& state) {
+    const auto size = static_cast<std::size_t>(state.range(0));
+    cachedfile f(size);
     measure(state, static_cast<std::int64_t>(size), [&] {
-        auto file = fs->openread(name);
+        auto file = f.fs->openread(f.name);
         rvk::md5state s;
         rvk::md5file(s, file.get());
         benchmark::DoNotOptimize(rvk::md5hex(s));
     });
-    std::filesystem::remove(folder / name);
 }
 BENCHMARK(wholefile)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
 
@@ -120,20 +125,12 @@ BENCHMARK(wholefile)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
 // whole program adds to the compression function.
 void installerdigest(benchmark::State& state) {
     const auto size = static_cast<std::size_t>(state.range(0));
-    const auto folder = std::filesystem::temp_directory_path();
-    const std::string name = "rvk-md5-bench-" + std::to_string(std::random_device{}()) + ".bin";
-    {
-        auto data = randombytes(size);
-        std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(size));
-    }
-    auto fs = rvk::filesystem::make(folder.string());
+    cachedfile f(size);
     measure(state, static_cast<std::int64_t>(size), [&] {
-        auto file = fs->openupdate(name);
+        auto file = f.fs->openupdate(f.name);
         rvk::assetdigest digest(file.get());
         benchmark::DoNotOptimize(digest.finish());
     });
-    std::filesystem::remove(folder / name);
 }
 BENCHMARK(installerdigest)->Arg(64 << 20)->Unit(benchmark::kMillisecond);
 

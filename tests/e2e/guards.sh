@@ -8,10 +8,7 @@ newgame "$template"
 original=$(digestof "$template/Data/sharedassets0.assets")
 
 # A copy of the stand-in game at $1 (sparse, like the original).
-game() {
-    mkdir -p "$1/Data"
-    cp --sparse=always "$template/Data/sharedassets0.assets" "$1/Data/sharedassets0.assets"
-}
+game() { copygame "$template" "$1"; }
 
 # Whether the output of the run in $1 ends with the stored message $2 and the exit prompt, with
 # status 1 and no completion text.
@@ -94,9 +91,7 @@ game "$two"
 runin "$two" '1\n'  # installs: the next install asks, since the file holds the Chinese table now
 installed=$(digestof "$two/Data/sharedassets0.assets")
 mkfifo "$work/answer"
-temp=$(mktemp -d "$work/tmp/run.XXXXXX")
-echo "$two" >"$temp.dir"
-withtemp "$temp"
+newrun "$two"
 (cd "$two" && "${command[@]}" <"$work/answer" >"$work/first.out" 2>/dev/null; echo $? >"$work/first.status") &
 exec 3>"$work/answer"
 printf '1\n' >&3
@@ -125,9 +120,7 @@ if [ "$windows" = 0 ]; then
     mkfifo "$work/fifo/Data/sharedassets0.assets"
     tester "$work/zero" "$header$row" ''
     ln -sf /dev/zero "$work/zero/7rvktest/English.csv"
-    temp=$(mktemp -d "$work/tmp/run.XXXXXX")
-    echo "$work/fifo" >"$temp.dir"
-    withtemp "$temp"
+    newrun "$work/fifo"
     (cd "$work/fifo" && printf '1\n' | timeout 60 "${command[@]}" >.out 2>.err)
     echo $? >"$work/fifo/.status"
     [ "$(cat "$work/fifo/.status")" != 124 ] || fail "a pipe at the asset's path hung the program"

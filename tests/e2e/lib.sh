@@ -42,6 +42,12 @@ newgame() {
     "$src/tools/make-standin-game" "$1" >/dev/null || fail "make-standin-game $1"
 }
 
+# A game folder at $2 holding a sparse copy of the asset file of the game folder $1.
+copygame() {
+    mkdir -p "$2/Data"
+    cp --sparse=always "$1/Data/sharedassets0.assets" "$2/Data/sharedassets0.assets"
+}
+
 # Sets the array "command" to what starts the installer with the temporary folder $1 (a path
 # inside $work). Wine sets TEMP and TMP from its registry when it starts a program, which hides
 # the "temp" of the environment: there a command processor sets "temp" and then starts the
@@ -55,14 +61,20 @@ withtemp() {
     fi
 }
 
+# Sets "temp" to a fresh temporary folder for a run in the game folder $1 (finish checks that
+# the run left no tune file there), and "command" to what starts the installer with it.
+newrun() {
+    temp=$(mktemp -d "$work/tmp/run.XXXXXX")
+    echo "$1" >"$temp.dir"
+    withtemp "$temp"
+}
+
 # Runs the installer in folder $1 with standard input $2 (printf format), with a temporary
 # folder of its own (runs of one script may go side by side). Leaves $1/.out (stdout bytes),
 # $1/.err and $1/.status; finish reports a run that left the tune's file behind.
 runin() {
     local dir=$1 input=$2 temp command
-    temp=$(mktemp -d "$work/tmp/run.XXXXXX")
-    echo "$dir" >"$temp.dir"
-    withtemp "$temp"
+    newrun "$dir"
     (cd "$dir" && printf "$input" | "${command[@]}" >.out 2>.err)
     echo $? >"$dir/.status"
 }

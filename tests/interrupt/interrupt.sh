@@ -9,24 +9,14 @@ template=$work/template
 newgame "$template"
 original=$(digestof "$template/Data/sharedassets0.assets")
 
-game() {
-    mkdir -p "$1/Data"
-    cp --sparse=always "$template/Data/sharedassets0.assets" "$1/Data/sharedassets0.assets"
-}
-
-# Sets "temp" to a fresh temporary folder for the run in $1, and "command" to what starts it.
-prepare() {
-    temp=$(mktemp -d "$work/tmp/run.XXXXXX")
-    echo "$1" >"$temp.dir"
-    withtemp "$temp"
-}
+game() { copygame "$template" "$1"; }
 
 # Between the text and the zero fill: the signal waits until the region is whole and read back,
 # then ends the run with the signal's own status, before the completion text.
 for sig in 15 2 1; do
     dir=$work/between$sig
     game "$dir"
-    prepare "$dir"
+    newrun "$dir"
     (cd "$dir" && printf '1\n' | env LD_PRELOAD="$interposer" RVK_INTERRUPT_SIGNAL=$sig "${command[@]}" >.out 2>.err)
     echo $? >"$dir/.status"
     expect_status "$dir" $((128 + sig))
@@ -40,7 +30,7 @@ done
 for sig in 2 15 1; do
     dir=$work/menu$sig
     game "$dir"
-    prepare "$dir"
+    newrun "$dir"
     mkfifo "$dir/.in"
     (cd "$dir" && exec "${command[@]}" <.in >.out 2>.err) &
     pid=$!
@@ -70,7 +60,7 @@ done
 # with both on, and the tune's file is removed.
 dir=$work/terminal
 game "$dir"
-prepare "$dir"
+newrun "$dir"
 (cd "$dir" && python3 - "${command[@]}" <<'PY') || fail "a signal during the key wait left the terminal changed"
 import os, pty, signal, sys, termios, time
 pid, fd = pty.fork()
