@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "errortype.h"
+#include "textpatch/restext.h"
 
 namespace rvk::test {
 
@@ -47,10 +48,10 @@ int codeof(const std::function<void()>& f) {
 
 fakeresources fakeresources::withprogramdata() {
     fakeresources r;
-    r.data[104] = readfile(RVK_ENGLISH_CSV);
-    r.data[105] = readfile(RVK_BANNER_TXT);
-    r.data[106] = readfile(RVK_CHINESE_CSV);
-    r.data[115] = readfile(RVK_TUNE_MID);
+    r.data[resid::english] = readfile(RVK_ENGLISH_CSV);
+    r.data[resid::banner] = readfile(RVK_BANNER_TXT);
+    r.data[resid::chinese] = readfile(RVK_CHINESE_CSV);
+    r.data[resid::tune] = readfile(RVK_TUNE_MID);
     return r;
 }
 

@@ -12,13 +12,13 @@ using failat = fakeresources::failat;
 
 TEST(restext, LoadsHandsOutBytesAndSizeAndFreesOnce) {
     fakeresources res;
-    res.data[104] = std::string("ab\r\n\0\0", 6);
+    res.data[resid::english] = std::string("ab\r\n\0\0", 6);
     {
         restext holder(res);
         EXPECT_EQ(holder.data(), nullptr);
-        holder.loadres(104);
+        holder.loadres(resid::english);
         ASSERT_EQ(holder.size(), 6u);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(holder.data()), holder.size()), res.data[104]);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(holder.data()), holder.size()), res.data[resid::english]);
         holder.freeres();
         EXPECT_EQ(res.frees, 1);
         EXPECT_EQ(holder.data(), nullptr);
@@ -31,12 +31,12 @@ TEST(restext, LoadsHandsOutBytesAndSizeAndFreesOnce) {
 TEST(restext, EveryFailingStepRaisesCode1AndReleasesNothing) {
     for (failat f : {failat::find, failat::size, failat::load, failat::lock}) {
         fakeresources res;
-        res.data[106] = "table";
-        res.failures[106] = f;
+        res.data[resid::chinese] = "table";
+        res.failures[resid::chinese] = f;
         {
             restext holder(res);
             try {
-                holder.loadres(106);
+                holder.loadres(resid::chinese);
                 ADD_FAILURE() << "no failure at step " << static_cast<int>(f);
             } catch (const errortype& e) {
                 EXPECT_EQ(e.code, 1);
@@ -49,8 +49,8 @@ TEST(restext, EveryFailingStepRaisesCode1AndReleasesNothing) {
 
 TEST(restext, MissingAndEmptyResourcesFailAlike) {
     fakeresources res;
-    res.data[105] = "";
-    for (std::uint16_t id : {105, 999}) {
+    res.data[resid::banner] = "";
+    for (std::uint16_t id : {resid::banner, std::uint16_t{999}}) {
         restext holder(res);
         EXPECT_THROW(holder.loadres(id), errortype) << id;
     }
@@ -59,10 +59,10 @@ TEST(restext, MissingAndEmptyResourcesFailAlike) {
 
 TEST(restext, IsReleasedWhenAFailurePassesThroughItsOwner) {
     fakeresources res;
-    res.data[104] = "x";
+    res.data[resid::english] = "x";
     try {
         restext holder(res);
-        holder.loadres(104);
+        holder.loadres(resid::english);
         throw exittype{};
     } catch (const exittype&) {
     }
