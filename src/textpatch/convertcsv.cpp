@@ -87,6 +87,7 @@ private:
     std::uint64_t linebytes_ = 0;
     std::uint64_t crs_ = 0;
     char lastbyte_ = 0;
+    std::uint64_t closedat_ = 0;  // the line's length when its sixth field closed
 };
 
 bool converter::feed(const char* p, const char* e) {
@@ -156,6 +157,7 @@ void converter::scanline(const char* p, const char* le) {
         }
         closefield(begin_, q);
         p = q + 1;
+        if (done_ && stats_) closedat_ = linebytes_ - static_cast<std::uint64_t>(le - p);
     }
 }
 
@@ -231,6 +233,13 @@ void converter::endheader() {
 void converter::countrow(bool written) {
     if (done_ && !dropped_) {
         if (written) ++stats_->rows;
+        // What follows the sixth field's closing quote is never read: the CR of a CR LF, or
+        // the sign of fields out of step (a quote in a Text that was not doubled).
+        const std::uint64_t rest = linebytes_ - closedat_;
+        if (written && (rest > 1 || (rest == 1 && lastbyte_ != '\r'))) {
+            ++stats_->trailing;
+            if (stats_->trailinglines.size() < convertstats::keptnumbers) stats_->trailinglines.push_back(line_);
+        }
     } else if (dropped_) {
         ++stats_->voiceover;
     } else if (linebytes_ == 0 || (linebytes_ == 1 && lastbyte_ == '\r')) {

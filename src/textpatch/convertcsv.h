@@ -19,7 +19,7 @@ inline constexpr const char* tableheader =
 // Every line after the first is one of: a row written, a voice-over row, a blank line or a cut
 // line. A limited conversion that stops early has counted what it read until then.
 struct convertstats {
-    // How many numbers of cut lines, and how many bytes of the first line, are kept.
+    // How many line numbers of each kind, and how many bytes of the first line, are kept.
     static constexpr std::size_t keptnumbers = 20;
     static constexpr std::size_t keptheader = 100;
 
@@ -29,6 +29,10 @@ struct convertstats {
     std::uint64_t blank = 0;      // lines with nothing but a CR at most, skipped
     std::uint64_t cut = 0;        // other lines skipped: they end before the sixth field's closing quote
     std::vector<std::uint64_t> cutlines;  // the first keptnumbers of the cut lines' numbers
+    // Rows written whose line goes on after the sixth field's closing quote (with more than the
+    // CR of a CR LF), as an undoubled quote in a Text makes them: the fields were read out of step.
+    std::uint64_t trailing = 0;
+    std::vector<std::uint64_t> trailinglines;  // the first keptnumbers of their line numbers
     std::string header;             // the first line's first keptheader bytes, without its line feed
     std::uint64_t headerbytes = 0;  // the first line's length, without its line feed
     bool headerended = false;       // an LF ended the first line (there is an LF at all)

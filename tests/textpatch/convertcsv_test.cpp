@@ -265,6 +265,7 @@ TEST(convertcsv, CountsEachLineAsTheConversionTookIt) {
         std::uint64_t rows, voiceover, blank, cut;
         std::vector<std::uint64_t> cutlines;
         std::uint64_t crlines;
+        std::vector<std::uint64_t> trailinglines = {};  // rows written with more after their sixth field
     };
     const std::string row = line({"1", "A", "x", "", "", ""});
     const std::string vo = line({"2", "ID_CORE_VO_2", "v", "", "e", "f.wav"});
@@ -286,10 +287,17 @@ TEST(convertcsv, CountsEachLineAsTheConversionTookIt) {
         {"final LF starts no line", row + "\n", 1, 0, 1, 0, {}, 0},
         {"numbers count every kind of line", row + "\"9\",\"X\n" + "\r\n" + vo + row + "x\n" + row, 3, 1, 1, 2, {3, 7}, 0},
         // A CR that does not end its line is no line end for the conversion.
-        {"rows joined by a CR", "\"1\",\"A\",\"x\",\"\",\"\",\"\"\r\"2\",\"B\",\"y\",\"\",\"\",\"\"\r\n", 1, 0, 0, 0, {}, 1},
+        {"rows joined by a CR", "\"1\",\"A\",\"x\",\"\",\"\",\"\"\r\"2\",\"B\",\"y\",\"\",\"\",\"\"\r\n", 1, 0, 0, 0, {}, 1, {2}},
         {"CR inside Text", line({"1", "A", "a\rb", "", "", ""}), 1, 0, 0, 0, {}, 1},
         {"two CRs before the LF", "\r\r\n", 0, 0, 0, 1, {2}, 1},
         {"CR at the end of the last line", line({"1", "A", "x", "", "", ""}, "\r"), 1, 0, 0, 0, {}, 0},
+        // Bytes after the sixth field's closing quote are left unread; more than a CR there means
+        // the fields were read out of step.
+        {"stray bytes after the last field", "\"1\",\"A\",\"t\",\"\",\"\",\"f\"junk\r\n", 1, 0, 0, 0, {}, 0, {2}},
+        {"undoubled quote in Text", row + "\"2\",\"B\",\"say \"go\" now\",\"\",\"\",\"\"\n", 2, 0, 0, 0, {}, 0, {3}},
+        {"a CR and a CR LF after the last field", "\"1\",\"A\",\"t\",\"\",\"\",\"f\"\r\r\n", 1, 0, 0, 0, {}, 1, {2}},
+        {"nothing but the line feed after the last field", line({"1", "A", "x", "", "", ""}, "\n"), 1, 0, 0, 0, {}, 0},
+        {"voice-over rows are not read that far", "\"2\",\"ID_CORE_VO_2\",\"a\"b\",\"\",\"\",\"\"\r\n", 0, 1, 0, 0, {}, 0},
     };
     for (const tcase& c : cases) {
         const convertstats s = countsof(header + c.input);
@@ -299,6 +307,8 @@ TEST(convertcsv, CountsEachLineAsTheConversionTookIt) {
         EXPECT_EQ(s.cut, c.cut) << c.name;
         EXPECT_EQ(s.cutlines, c.cutlines) << c.name;
         EXPECT_EQ(s.crlines, c.crlines) << c.name;
+        EXPECT_EQ(s.trailing, c.trailinglines.size()) << c.name;
+        EXPECT_EQ(s.trailinglines, c.trailinglines) << c.name;
         EXPECT_EQ(s.lines, 1 + c.rows + c.voiceover + c.blank + c.cut) << c.name;
     }
 }
@@ -371,6 +381,7 @@ TEST(convertcsv, CountsDoNotDependOnWhereReadsSplitTheLines) {
     EXPECT_GT(expected.voiceover, 0u);
     EXPECT_GT(expected.blank, 0u);
     EXPECT_GT(expected.cut, 0u);
+    EXPECT_GT(expected.trailing, 0u);
     EXPECT_EQ(expected.lines, 1 + expected.rows + expected.voiceover + expected.blank + expected.cut);
     for (std::size_t piece : {1, 2, 3, 5, 7, 13, 64, 1000}) {
         std::istringstream in(input);
@@ -385,6 +396,7 @@ TEST(convertcsv, CountsDoNotDependOnWhereReadsSplitTheLines) {
         EXPECT_EQ(s.cut, expected.cut) << piece;
         EXPECT_EQ(s.cutlines, expected.cutlines) << piece;
         EXPECT_EQ(s.crlines, expected.crlines) << piece;
+        EXPECT_EQ(s.trailinglines, expected.trailinglines) << piece;
         EXPECT_EQ(s.header, expected.header) << piece;
     }
 }
@@ -433,6 +445,7 @@ TEST(convertcsv, TestersTableOfTheDataConvertsToTheChineseTable) {
     EXPECT_EQ(s.cut, 0u);
     EXPECT_EQ(s.blank, 0u);
     EXPECT_EQ(s.crlines, 0u);
+    EXPECT_EQ(s.trailing, 0u);
     EXPECT_EQ(s.size, expected.size());
 }
 
