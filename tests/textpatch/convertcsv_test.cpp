@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -399,6 +401,89 @@ TEST(convertcsv, CountsDoNotDependOnWhereReadsSplitTheLines) {
         EXPECT_EQ(s.trailinglines, expected.trailinglines) << piece;
         EXPECT_EQ(s.header, expected.header) << piece;
     }
+}
+
+// The counts the simple way: whole lines, one byte at a time, as the conversion reads them.
+convertstats modelcounts(const std::string& input) {
+    convertstats s;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < input.size();) {
+        std::size_t end = input.find('\n', at);
+        if (end == std::string::npos) end = input.size();
+        lines.push_back(input.substr(at, end - at));
+        at = end + 1;
+    }
+    s.lines = lines.size();
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+        const std::string& l = lines[n];
+        std::vector<std::string> f(1);
+        std::size_t closedat = std::string::npos;
+        bool vo = false;
+        for (std::size_t pos = 1; pos < l.size() && closedat == std::string::npos && !vo;) {
+            if (l[pos] != '"') {
+                f.back() += l[pos++];
+            } else if (f.size() == 3 && pos + 1 < l.size() && l[pos + 1] == '"') {
+                f.back() += "\"\"";
+                pos += 2;
+            } else if (f.size() == 6) {
+                closedat = pos;
+            } else {
+                vo = f.size() == 2 && f[1].compare(0, 11, "ID_CORE_VO_") == 0;
+                f.emplace_back();
+                pos += 3;
+            }
+        }
+        if (vo) {
+            ++s.voiceover;
+        } else if (closedat != std::string::npos) {
+            ++s.rows;
+            const std::size_t rest = l.size() - closedat - 1;
+            if (rest > 1 || (rest == 1 && l.back() != '\r')) {
+                ++s.trailing;
+                if (s.trailinglines.size() < convertstats::keptnumbers) s.trailinglines.push_back(n + 1);
+            }
+        } else if (l.empty() || l == "\r") {
+            ++s.blank;
+        } else {
+            ++s.cut;
+            if (s.cutlines.size() < convertstats::keptnumbers) s.cutlines.push_back(n + 1);
+        }
+        const auto crs = static_cast<std::size_t>(std::count(l.begin(), l.end(), '\r'));
+        if (crs > (!l.empty() && l.back() == '\r' ? 1u : 0u)) ++s.crlines;
+    }
+    return s;
+}
+
+TEST(convertcsv, CountsAgreeWithALineByLineModelOnRandomTables) {
+    // Tables of a few bytes that make every kind of line often: quotes, separators, CRs, the
+    // voice-over prefix.
+    const char* pieces[] = {"\"", "\"", "\",\"", "\",\"", "\n", "\r\n", "\r", "a", ",", "ID_CORE_VO_", "\"\""};
+    std::mt19937 rng(7);
+    convertstats total;
+    for (int round = 0; round < 3000; ++round) {
+        std::string input;
+        const int n = static_cast<int>(rng() % 60);
+        for (int i = 0; i < n; ++i) input += pieces[rng() % std::size(pieces)];
+        const convertstats expected = modelcounts(input);
+        const std::size_t piece = 1 + rng() % 9;
+        std::istringstream in(input);
+        std::string text;
+        convertstats s;
+        ASSERT_TRUE(convertcsv(in, text, 100000, piece, &s));
+        const std::string at = "input \"" + input + "\", pieces of " + std::to_string(piece);
+        ASSERT_EQ(s.lines, expected.lines) << at;
+        ASSERT_EQ(s.rows, expected.rows) << at;
+        ASSERT_EQ(s.voiceover, expected.voiceover) << at;
+        ASSERT_EQ(s.blank, expected.blank) << at;
+        ASSERT_EQ(s.cut, expected.cut) << at;
+        ASSERT_EQ(s.cutlines, expected.cutlines) << at;
+        ASSERT_EQ(s.trailinglines, expected.trailinglines) << at;
+        ASSERT_EQ(s.crlines, expected.crlines) << at;
+        total.rows += s.rows, total.voiceover += s.voiceover, total.blank += s.blank, total.cut += s.cut;
+        total.trailing += s.trailing, total.crlines += s.crlines;
+    }
+    // The tables made every kind of line many times over.
+    for (std::uint64_t n : {total.rows, total.voiceover, total.blank, total.cut, total.trailing, total.crlines}) EXPECT_GT(n, 100u);
 }
 
 TEST(convertcsv, CountsOfAConversionThatStoppedCoverWhatItRead) {
