@@ -111,7 +111,8 @@ std::string voiceover(std::uint64_t n) { return "丢弃的配音行（StringId�
 // ", the first 20 line numbers: 4, 9, ..." after a count of lines.
 static std::string numbers(std::uint64_t n, const std::vector<std::uint64_t>& first) {
     if (first.empty()) return {};
-    std::string s = first.size() < n ? "，前" + number(first.size()) + "个的行号（表头为第1行）：" : std::string("，行号（表头为第1行）：");
+    std::string s = first.size() < n ? "，前" + number(first.size()) + "个的行号（表头为第1行）："
+                                     : std::string("，行号（表头为第1行）：");
     for (std::size_t i = 0; i < first.size(); ++i) s += (i ? ", " : "") + number(first[i]);
     return s;
 }

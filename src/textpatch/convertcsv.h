@@ -27,12 +27,14 @@ struct convertstats {
     std::uint64_t rows = 0;       // rows written
     std::uint64_t voiceover = 0;  // voice-over rows dropped
     std::uint64_t blank = 0;      // lines with nothing but a CR at most, skipped
-    std::uint64_t cut = 0;        // other lines skipped: they end before the sixth field's closing quote
-    std::vector<std::uint64_t> cutlines;  // the first keptnumbers of the cut lines' numbers
+    // Other lines skipped: they end before the sixth field's closing quote. The first keptnumbers
+    // of their line numbers.
+    std::uint64_t cut = 0;
+    std::vector<std::uint64_t> cutlines;
     // Rows written whose line goes on after the sixth field's closing quote (with more than the
     // CR of a CR LF), as an undoubled quote in a Text makes them: the fields were read out of step.
     std::uint64_t trailing = 0;
-    std::vector<std::uint64_t> trailinglines;  // the first keptnumbers of their line numbers
+    std::vector<std::uint64_t> trailinglines;
     std::string header;             // the first line's first keptheader bytes, without its line feed
     std::uint64_t headerbytes = 0;  // the first line's length, without its line feed
     bool headerended = false;       // an LF ended the first line (there is an LF at all)

@@ -114,7 +114,8 @@ std::string reportof(const tablecheck& c, bool outputwritten) {
     r += report::size(s.size);
     if (c.from == regionsource::posunreadable) r += report::posunreadable;
     r += report::region(c.region.start, c.region.end, c.from == regionsource::posfile, c.regionvalid(), c.room());
-    if (c.regionvalid()) r += s.size <= c.room() ? report::fits(c.room() - s.size) : report::overflows(s.size - c.room());
+    if (c.regionvalid())
+        r += s.size <= c.room() ? report::fits(c.room() - s.size) : report::overflows(s.size - c.room());
     if (outputwritten) r += report::written;
     r += c.refusal ? report::refusal(c.refusal) : std::string(report::accepted);
     return r;
@@ -132,8 +133,10 @@ int runconvert(const std::vector<std::string>& args, filesystem& fs, outputfiles
             console << report::usage << std::flush;
             return 0;
         } else if (options && a == "--pos") {
-            if (pos || i + 1 == args.size()) wrong = true;
-            else pos = &args[++i];
+            if (pos || i + 1 == args.size())
+                wrong = true;
+            else
+                pos = &args[++i];
         } else if (options && a.size() > 1 && a[0] == '-') {
             wrong = true;
         } else {

@@ -271,6 +271,7 @@ TEST(convertcsv, CountsEachLineAsTheConversionTookIt) {
     };
     const std::string row = line({"1", "A", "x", "", "", ""});
     const std::string vo = line({"2", "ID_CORE_VO_2", "v", "", "e", "f.wav"});
+    const std::string bare = "\"1\",\"A\",\"x\",\"\",\"\",\"\"";  // a row without its line end
     const tcase cases[] = {
         {"header alone", "", 0, 0, 0, 0, {}, 0},
         {"a row", row, 1, 0, 0, 0, {}, 0},
@@ -287,9 +288,9 @@ TEST(convertcsv, CountsEachLineAsTheConversionTookIt) {
         {"sixth field never closed", "\"1\",\"A\",\"t\",\"\",\"\",\"f\r\n", 0, 0, 0, 1, {2}, 0},
         {"last line cut short", row + "\"3\",\"C\",\"z", 1, 0, 0, 1, {3}, 0},
         {"final LF starts no line", row + "\n", 1, 0, 1, 0, {}, 0},
-        {"numbers count every kind of line", row + "\"9\",\"X\n" + "\r\n" + vo + row + "x\n" + row, 3, 1, 1, 2, {3, 7}, 0},
+        {"numbers count every kind of line", row + "\"9\",\"X\n\r\n" + vo + row + "x\n" + row, 3, 1, 1, 2, {3, 7}, 0},
         // A CR that does not end its line is no line end for the conversion.
-        {"rows joined by a CR", "\"1\",\"A\",\"x\",\"\",\"\",\"\"\r\"2\",\"B\",\"y\",\"\",\"\",\"\"\r\n", 1, 0, 0, 0, {}, 1, {2}},
+        {"rows joined by a CR", bare + "\r" + bare + "\r\n", 1, 0, 0, 0, {}, 1, {2}},
         {"CR inside Text", line({"1", "A", "a\rb", "", "", ""}), 1, 0, 0, 0, {}, 1},
         {"two CRs before the LF", "\r\r\n", 0, 0, 0, 1, {2}, 1},
         {"CR at the end of the last line", line({"1", "A", "x", "", "", ""}, "\r"), 1, 0, 0, 0, {}, 0},
@@ -299,7 +300,7 @@ TEST(convertcsv, CountsEachLineAsTheConversionTookIt) {
         {"undoubled quote in Text", row + "\"2\",\"B\",\"say \"go\" now\",\"\",\"\",\"\"\n", 2, 0, 0, 0, {}, 0, {3}},
         {"a CR and a CR LF after the last field", "\"1\",\"A\",\"t\",\"\",\"\",\"f\"\r\r\n", 1, 0, 0, 0, {}, 1, {2}},
         {"nothing but the line feed after the last field", line({"1", "A", "x", "", "", ""}, "\n"), 1, 0, 0, 0, {}, 0},
-        {"voice-over rows are not read that far", "\"2\",\"ID_CORE_VO_2\",\"a\"b\",\"\",\"\",\"\"\r\n", 0, 1, 0, 0, {}, 0},
+        {"voice-over rows not read that far", "\"2\",\"ID_CORE_VO_2\",\"a\"b\",\"\",\"\",\"\"\n", 0, 1, 0, 0, {}, 0},
     };
     for (const tcase& c : cases) {
         const convertstats s = countsof(header + c.input);
@@ -356,8 +357,8 @@ TEST(convertcsv, TellsWhatTheFirstLineWas) {
         {"CR line ends", "h\r" + row.substr(0, row.size() - 1) + row.substr(0, row.size() - 1),
          "h\r" + row.substr(0, row.size() - 1) + row.substr(0, row.size() - 1), 2 + 2 * (row.size() - 1), false, 3, 1},
         {"CRs inside the first line", "a\rb\r\n" + row, "a\rb\r", 4, true, 1, 2},
-        {"a long first line keeps its beginning", longline + "\n" + row, longline.substr(0, convertstats::keptheader), 300,
-         true, 0, 2},
+        {"a long first line keeps its beginning", longline + "\n" + row, longline.substr(0, convertstats::keptheader),
+         300, true, 0, 2},
     };
     for (const tcase& c : cases) {
         for (std::size_t piece : {std::size_t{1}, std::size_t{3}, convertpiece}) {
@@ -483,7 +484,8 @@ TEST(convertcsv, CountsAgreeWithALineByLineModelOnRandomTables) {
         total.trailing += s.trailing, total.crlines += s.crlines;
     }
     // The tables made every kind of line many times over.
-    for (std::uint64_t n : {total.rows, total.voiceover, total.blank, total.cut, total.trailing, total.crlines}) EXPECT_GT(n, 100u);
+    for (std::uint64_t n : {total.rows, total.voiceover, total.blank, total.cut, total.trailing, total.crlines})
+        EXPECT_GT(n, 100u);
 }
 
 TEST(convertcsv, CountsOfAConversionThatStoppedCoverWhatItRead) {

@@ -95,7 +95,8 @@ result run(const std::vector<std::string>& args, filesystem& fs) {
 // The tester's table as a file that fails to read after a number of bytes.
 class failingfile final : public inputfile {
 public:
-    failingfile(std::unique_ptr<inputfile> inner, std::int64_t failafter) : inner_(std::move(inner)), left_(failafter) {}
+    failingfile(std::unique_ptr<inputfile> inner, std::int64_t failafter)
+        : inner_(std::move(inner)), left_(failafter) {}
     std::int64_t length() override { return inner_->length(); }
     std::int64_t read(void* data, std::size_t n) override {
         if (left_ <= 0) return -1;
@@ -146,6 +147,8 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
     std::string many = quotedheader + "\r\n";
     while (many.size() < 200000) many += rows;
     const std::string tester = test::readfile(RVK_SOURCE_DIR "/res/chinese-tester.csv");
+    const std::string onlyvo = "h\n\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n";
+    const std::string crends = quotedheader + "\r\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\r";
     const tcase cases[] = {
         {"fits with room to spare", kind::file, table, {4096, 8192}, 0},
         {"exactly as long as the region", kind::file, table, {4096, 4096 + fit}, 0},
@@ -154,14 +157,11 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
         {"empty region", kind::file, table, {4096, 4096}, errorcode::texttoolong},
         {"header line alone", kind::file, quotedheader + "\r\n", {4096, 8192}, errorcode::emptytable},
         {"empty file", kind::file, "", {4096, 8192}, errorcode::emptytable},
-        {"only voice-over rows", kind::file, "h\n\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n", {4096, 8192},
-         errorcode::emptytable},
+        {"only voice-over rows", kind::file, onlyvo, {4096, 8192}, errorcode::emptytable},
         {"only cut lines", kind::file, "h\n\"1\",\"UI_1\",\"x\n\"2\",\"UI_2\"\n", {4096, 8192}, errorcode::emptytable},
-        {"CR line ends", kind::file, quotedheader + "\r\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\r", {4096, 8192},
-         errorcode::emptytable},
+        {"CR line ends", kind::file, crends, {4096, 8192}, errorcode::emptytable},
         // Test mode converts into the region's room: a header that does not fit is no empty table.
-        {"header alone, region shorter than a header", kind::file, "h\n", {4096, 4096 + headersize - 2},
-         errorcode::texttoolong},
+        {"header alone, too little room for it", kind::file, "h\n", {4096, 4094 + headersize}, errorcode::texttoolong},
         {"header alone, end before start", kind::file, "h\n", {8192, 4096}, errorcode::regionoutside},
         {"end before start", kind::file, table, {8192, 4096}, errorcode::regionoutside},
         {"negative start", kind::file, table, {-50, 4096}, errorcode::regionoutside},
@@ -170,7 +170,7 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
         {"table is a folder", kind::folder, "", {4096, 8192}, errorcode::testtable},
         {"table is a pipe or a device", kind::special, "", {4096, 8192}, errorcode::testtable},
         {"read error", kind::file, many, {4096, 4096 + 1000000}, errorcode::testtable, 150000},
-        {"read error after the table outgrew the region", kind::file, many, {4096, 5096}, errorcode::texttoolong, 150000},
+        {"read error once too long", kind::file, many, {4096, 5096}, errorcode::texttoolong, 150000},
         {"read error, end before start", kind::file, many, {8192, 4096}, errorcode::regionoutside, 150000},
     };
     const std::string oldtable = std::string(tableheader) + "9,OLD_9,old,,,\n";
@@ -186,7 +186,8 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
         else
             mem.sparse(assetpath, 10000, oldtable, 100);
         test::fakeinterrupts intr;
-        EXPECT_EQ(codeof([&] { installfromcsv(testtablepath, c.region, fs, intr); }), c.code) << c.name << " (test mode)";
+        const int testmode = codeof([&] { installfromcsv(testtablepath, c.region, fs, intr); });
+        EXPECT_EQ(testmode, c.code) << c.name << " (test mode)";
 
         tablecheck check;
         check.region = c.region;
@@ -199,7 +200,8 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
 }
 
 TEST(convertreport, ReportsAreTheirStoredBytes) {
-    std::string crtable = quotedheader + "\r\"1\",\"UI_1\",\"Start\",\"\",\"\",\"\"\r\"2\",\"UI_2\",\"Quit\",\"\",\"\",\"\"\r";
+    const std::string crtable =
+        quotedheader + "\r\"1\",\"UI_1\",\"Start\",\"\",\"\",\"\"\r\"2\",\"UI_2\",\"Quit\",\"\",\"\",\"\"\r";
     const std::string noheader =
         "\"1\",\"UI_1\",\"Start\",\"\",\"\",\"\"\r\n"
         "\"2\",\"ID_CORE_VO_2\",\"voice\",\"HERO\",\"e\",\"vo.wav\"\r\n"
@@ -211,10 +213,10 @@ TEST(convertreport, ReportsAreTheirStoredBytes) {
         std::vector<std::string> args;
         int status;
     };
+    const std::string badlines = test::readfile(RVK_SOURCE_DIR "/tests/textpatch/badlines.csv");
     const tcase cases[] = {
         {"convert-report-fits", table, "0x1000\r\n0x1100\r\n", {"--pos", "pos.txt", "t.csv", "out.csv"}, 0},
-        {"convert-report-badlines", test::readfile(RVK_SOURCE_DIR "/tests/textpatch/badlines.csv"), "0x1000\n0x2000\n",
-         {"t.csv", "--pos", "pos.txt"}, 0},
+        {"convert-report-badlines", badlines, "0x1000\n0x2000\n", {"t.csv", "--pos", "pos.txt"}, 0},
         {"convert-report-noheader", noheader, "0x1000\n0x1040\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-cronly", crtable, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-badregion", table, "0x2000\n0x1000\n", {"--pos", "pos.txt", "t.csv"}, 1},
@@ -380,17 +382,18 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
 
 TEST(convertreport, FirstLineIsShownWithEveryOtherByteEscaped) {
     struct tcase {
+        const char* name;
         std::string bytes, shown;
     };
     const tcase cases[] = {
-        {quotedheader, quotedheader},
-        {"\xEF\xBB\xBF\"N\"", "\\xEF\\xBB\\xBF\"N\""},
-        {"a\rb\tc", "a\\rb\\tc"},
-        {std::string("x\0y", 3), "x\\x00y"},
-        {"\x7F~ ", "\\x7F~ "},
-        {"\xD6\xD0", "\\xD6\\xD0"},
+        {"the usual header", quotedheader, quotedheader},
+        {"a byte-order mark", "\xEF\xBB\xBF\"N\"", "\\xEF\\xBB\\xBF\"N\""},
+        {"CR and tab", "a\rb\tc", "a\\rb\\tc"},
+        {"a zero byte", std::string("x\0y", 3), "x\\x00y"},
+        {"DEL, tilde, blank", "\x7F~ ", "\\x7F~ "},
+        {"a GBK character", "\xD6\xD0", "\\xD6\\xD0"},
     };
-    for (const tcase& c : cases) EXPECT_EQ(showline(c.bytes), c.shown) << c.shown;
+    for (const tcase& c : cases) EXPECT_EQ(showline(c.bytes), c.shown) << c.name;
 }
 
 TEST(convertreport, StandInTestersTableConvertsToTheChineseTable) {
