@@ -132,6 +132,34 @@ convert "$dir" --pos nothere.txt table.csv
 expect_status "$dir" 0
 expect_has "$dir" @texts/convert-posunreadable "文本区域：$(printf 0x%x "$rvk_region_start")"
 
+# On a terminal the report comes in the terminal's charset: UTF-8 for the C locale (native; the
+# console writer itself is tested under wine by the unit tests).
+if [ "$windows" = 0 ]; then
+    dir=$work/terminal
+    mkdir -p "$dir"
+    cp "$work/noheader/table.csv" "$work/noheader/pos.txt" "$dir/"
+    (cd "$dir" && python3 - "${converter[@]}" --pos pos.txt table.csv <<'PY') || fail "the report on a C-locale terminal"
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.environ.update(LANG="C", LC_ALL="C")
+    os.execvp(sys.argv[1], sys.argv[1:])
+out = b""
+while True:
+    try:
+        chunk = os.read(fd, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+_, status = os.waitpid(pid, 0)
+text = out.decode("utf-8")
+if "测试模式会拒绝写入（代码10）：转换后的表格比文本区域更长。\r\n" not in text or os.WEXITSTATUS(status) != 1:
+    sys.exit("status %d, shown %r" % (os.WEXITSTATUS(status), text))
+PY
+fi
+
 # Wrong command lines: the usage, status 2, nothing read or written.
 n=0
 for args in "" "a.csv b.csv c.csv" "--pos" "-x table.csv" "table.csv --pos"; do
