@@ -52,7 +52,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/digests.cmake)
 # The programs of a release, built by every preset and held to the same bytes by every build of
 # a commit (tools/check-reproducible). The first of them, with the player's guide, is the
 # players' download; the others are the group's own tools.
-set(RVK_RELEASE_PROGRAMS 7rvk-installer 7rvk-digest)
+set(RVK_RELEASE_PROGRAMS 7rvk-installer 7rvk-digest 7rvk-convert)
 set(RVK_PACKAGE_PROGRAMS 7rvk-installer)
 
 # The players' download, named by the version text and the system it runs on.

@@ -27,13 +27,19 @@ constexpr std::size_t nolimit = std::numeric_limits<std::size_t>::max();
 // closing quote is left unread. A line that ends before that quote is skipped.
 class converter {
 public:
-    // Output goes to out, which is never let grow beyond limit + 1 bytes.
-    converter(std::string& out, std::size_t limit) : out_(out), limit_(limit) { put(header); }
+    // Output goes to out, which is never let grow beyond limit + 1 bytes; what the lines were is
+    // counted into stats when given.
+    converter(std::string& out, std::size_t limit, convertstats* stats) : out_(out), limit_(limit), stats_(stats) {
+        put(header);
+    }
 
     // The next piece of input. False once the output no longer fits in the limit.
     bool feed(const char* p, const char* e);
     // The input has ended. False once the output no longer fits in the limit.
-    bool finish() { return inrow_ ? endrow() : fits(); }
+    bool finish() {
+        if (header_ && stats_) endheader();  // a first line ended by the input's end
+        return inrow_ ? endrow() : fits();
+    }
     bool fits() const { return out_.size() <= limit_; }
 
 private:
@@ -42,6 +48,9 @@ private:
     void keep(const char* e);
     bool endrow();
     bool emit();
+    void note(const char* p, const char* le);
+    void endheader();
+    void countrow(bool written);
     void own(int f, const char* p, std::size_t n);
     void put(std::string_view s) {
         if (s.size() > room()) s = s.substr(0, room());
@@ -56,6 +65,7 @@ private:
 
     std::string& out_;
     const std::size_t limit_;
+    convertstats* const stats_;
 
     bool header_ = true;       // still inside the first line, which is dropped
     bool inrow_ = false;       // a line has begun and not yet ended
@@ -70,24 +80,37 @@ private:
     bool overflow_ = false;    // the copies were cut at the budget: the row cannot fit
     std::string_view view_[6];
     std::string copy_[6];
+
+    // The line being read, for the counts: its number, and (with stats only) its length so far,
+    // its CR bytes and its last byte.
+    std::uint64_t line_ = 0;
+    std::uint64_t linebytes_ = 0;
+    std::uint64_t crs_ = 0;
+    char lastbyte_ = 0;
+    std::uint64_t closedat_ = 0;  // the line's length when its sixth field closed
 };
 
 bool converter::feed(const char* p, const char* e) {
     begin_ = p;  // a field open at the end of the last piece goes on here
     while (p < e) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(e - p)));
+        const char* le = nl ? nl : e;
         if (header_) {
+            line_ = 1;
+            if (stats_) note(p, le);
             if (!nl) return true;
             header_ = false;
+            if (stats_) endheader();
             p = nl + 1;
             continue;
         }
         if (!inrow_) {
             inrow_ = true;
+            ++line_;
             skip_ = 1;  // position 0 holds field 0's opening quote
             budget_ = limit_ > out_.size() ? limit_ - out_.size() : 0;
         }
-        const char* le = nl ? nl : e;
+        if (stats_) note(p, le);
         scanline(p, le);
         if (!nl) break;
         if (!endrow()) return false;
@@ -134,6 +157,7 @@ void converter::scanline(const char* p, const char* le) {
         }
         closefield(begin_, q);
         p = q + 1;
+        if (done_ && stats_) closedat_ = linebytes_ - static_cast<std::uint64_t>(le - p);
     }
 }
 
@@ -185,9 +209,56 @@ void converter::own(int f, const char* p, std::size_t n) {
     owned_ += n;
 }
 
+// Bytes [p, le) of the current line, the first line included.
+void converter::note(const char* p, const char* le) {
+    stats_->lines = line_;
+    if (p == le) return;
+    const std::size_t n = static_cast<std::size_t>(le - p);
+    if (header_ && stats_->header.size() < convertstats::keptheader)
+        stats_->header.append(p, std::min(n, convertstats::keptheader - stats_->header.size()));
+    linebytes_ += n;
+    crs_ += static_cast<std::uint64_t>(std::count(p, le, '\r'));
+    lastbyte_ = le[-1];
+}
+
+void converter::endheader() {
+    stats_->headerbytes = linebytes_;
+    stats_->headerended = !header_;
+    stats_->headercr = crs_ - (!header_ && lastbyte_ == '\r' ? 1 : 0);
+    linebytes_ = crs_ = 0;
+    lastbyte_ = 0;
+}
+
+// The line that has just ended, as the conversion took it.
+void converter::countrow(bool written) {
+    if (done_ && !dropped_) {
+        if (written) ++stats_->rows;
+        // What follows the sixth field's closing quote is never read: the CR of a CR LF, or
+        // the sign of fields out of step (a quote in a Text that was not doubled).
+        const std::uint64_t rest = linebytes_ - closedat_;
+        if (written && (rest > 1 || (rest == 1 && lastbyte_ != '\r'))) {
+            ++stats_->trailing;
+            if (stats_->trailinglines.size() < convertstats::keptnumbers) stats_->trailinglines.push_back(line_);
+        }
+    } else if (dropped_) {
+        ++stats_->voiceover;
+    } else if (linebytes_ == 0 || (linebytes_ == 1 && lastbyte_ == '\r')) {
+        ++stats_->blank;
+    } else {
+        ++stats_->cut;
+        if (stats_->cutlines.size() < convertstats::keptnumbers) stats_->cutlines.push_back(line_);
+    }
+    // A CR that ends the line is the CR of a CR LF; any other is one the conversion does not
+    // take for a line end.
+    if (crs_ > (lastbyte_ == '\r' ? 1u : 0u)) ++stats_->crlines;
+    linebytes_ = crs_ = 0;
+    lastbyte_ = 0;
+}
+
 bool converter::endrow() {
     bool fits = true;
     if (done_ && !dropped_) fits = emit();
+    if (stats_) countrow(fits);
     inrow_ = false;
     field_ = 0;
     skip_ = 0;
@@ -252,22 +323,30 @@ bool pump(std::istream& in, converter& c, std::size_t piece, flushfn flush) {
 
 }  // namespace
 
-void convertcsv(std::istream& in, std::ostream& out) {
+void convertcsv(std::istream& in, std::ostream& out, convertstats* stats) {
     std::string buffer;
-    converter c(buffer, nolimit);
+    if (stats) *stats = {};
+    converter c(buffer, nolimit, stats);
+    std::uint64_t size = 0;
     pump(in, c, convertpiece, [&] {
         out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        size += buffer.size();
         buffer.clear();
     });
+    if (stats) stats->size = size;
 }
 
 bool convertcsv(std::istream& in, std::string& text, std::size_t limit) {
     return convertcsv(in, text, limit, convertpiece);
 }
 
-bool convertcsv(std::istream& in, std::string& text, std::size_t limit, std::size_t piece) {
-    converter c(text, limit);
-    return pump(in, c, piece == 0 ? 1 : piece, [] {});
+bool convertcsv(std::istream& in, std::string& text, std::size_t limit, std::size_t piece, convertstats* stats) {
+    const std::size_t before = text.size();
+    if (stats) *stats = {};
+    converter c(text, limit, stats);
+    const bool fits = pump(in, c, piece == 0 ? 1 : piece, [] {});
+    if (stats) stats->size = text.size() - before;
+    return fits;
 }
 
 }  // namespace rvk

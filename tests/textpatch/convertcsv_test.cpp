@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -248,6 +250,258 @@ TEST(convertcsv, LimitHoldsForASingleHugeRow) {
     }
 }
 
+// The counts of a conversion, taken by the stream form.
+convertstats countsof(const std::string& input, std::string* output = nullptr) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    convertstats stats;
+    convertcsv(in, out, &stats);
+    if (output) *output = out.str();
+    return stats;
+}
+
+TEST(convertcsv, CountsEachLineAsTheConversionTookIt) {
+    struct tcase {
+        const char* name;
+        std::string input;  // lines after the header
+        std::uint64_t rows, voiceover, blank, cut;
+        std::vector<std::uint64_t> cutlines;
+        std::uint64_t crlines;
+        std::vector<std::uint64_t> trailinglines = {};  // rows written with more after their sixth field
+    };
+    const std::string row = line({"1", "A", "x", "", "", ""});
+    const std::string vo = line({"2", "ID_CORE_VO_2", "v", "", "e", "f.wav"});
+    const std::string bare = "\"1\",\"A\",\"x\",\"\",\"\",\"\"";  // a row without its line end
+    const tcase cases[] = {
+        {"header alone", "", 0, 0, 0, 0, {}, 0},
+        {"a row", row, 1, 0, 0, 0, {}, 0},
+        {"a row without line end", line({"1", "A", "x", "", "", ""}, ""), 1, 0, 0, 0, {}, 0},
+        {"a voice-over row", vo, 0, 1, 0, 0, {}, 0},
+        // The row is dropped as soon as its StringId closes, so the rest of it does not matter.
+        {"voice-over row cut short after its StringId", "\"2\",\"ID_CORE_VO_2\",\"ab\n", 0, 1, 0, 0, {}, 0},
+        {"voice-over prefix in a StringId never closed", "\"2\",\"ID_CORE_VO_2\n", 0, 0, 0, 1, {2}, 0},
+        {"empty line", "\n", 0, 0, 1, 0, {}, 0},
+        {"CR LF alone", "\r\n", 0, 0, 1, 0, {}, 0},
+        {"a blank is no empty line", " \n", 0, 0, 0, 1, {2}, 0},
+        {"a quote alone", "\"\n", 0, 0, 0, 1, {2}, 0},
+        {"cut short in Text", "\"1\",\"A\",\"abc\r\n", 0, 0, 0, 1, {2}, 0},
+        {"sixth field never closed", "\"1\",\"A\",\"t\",\"\",\"\",\"f\r\n", 0, 0, 0, 1, {2}, 0},
+        {"last line cut short", row + "\"3\",\"C\",\"z", 1, 0, 0, 1, {3}, 0},
+        {"final LF starts no line", row + "\n", 1, 0, 1, 0, {}, 0},
+        {"numbers count every kind of line", row + "\"9\",\"X\n\r\n" + vo + row + "x\n" + row, 3, 1, 1, 2, {3, 7}, 0},
+        // A CR that does not end its line is no line end for the conversion.
+        {"rows joined by a CR", bare + "\r" + bare + "\r\n", 1, 0, 0, 0, {}, 1, {2}},
+        {"CR inside Text", line({"1", "A", "a\rb", "", "", ""}), 1, 0, 0, 0, {}, 1},
+        {"two CRs before the LF", "\r\r\n", 0, 0, 0, 1, {2}, 1},
+        {"CR at the end of the last line", line({"1", "A", "x", "", "", ""}, "\r"), 1, 0, 0, 0, {}, 0},
+        // Bytes after the sixth field's closing quote are left unread; more than a CR there means
+        // the fields were read out of step.
+        {"stray bytes after the last field", "\"1\",\"A\",\"t\",\"\",\"\",\"f\"junk\r\n", 1, 0, 0, 0, {}, 0, {2}},
+        {"undoubled quote in Text", row + "\"2\",\"B\",\"say \"go\" now\",\"\",\"\",\"\"\n", 2, 0, 0, 0, {}, 0, {3}},
+        {"a CR and a CR LF after the last field", "\"1\",\"A\",\"t\",\"\",\"\",\"f\"\r\r\n", 1, 0, 0, 0, {}, 1, {2}},
+        {"nothing but the line feed after the last field", line({"1", "A", "x", "", "", ""}, "\n"), 1, 0, 0, 0, {}, 0},
+        {"voice-over rows not read that far", "\"2\",\"ID_CORE_VO_2\",\"a\"b\",\"\",\"\",\"\"\n", 0, 1, 0, 0, {}, 0},
+    };
+    for (const tcase& c : cases) {
+        const convertstats s = countsof(header + c.input);
+        EXPECT_EQ(s.rows, c.rows) << c.name;
+        EXPECT_EQ(s.voiceover, c.voiceover) << c.name;
+        EXPECT_EQ(s.blank, c.blank) << c.name;
+        EXPECT_EQ(s.cut, c.cut) << c.name;
+        EXPECT_EQ(s.cutlines, c.cutlines) << c.name;
+        EXPECT_EQ(s.crlines, c.crlines) << c.name;
+        EXPECT_EQ(s.trailing, c.trailinglines.size()) << c.name;
+        EXPECT_EQ(s.trailinglines, c.trailinglines) << c.name;
+        EXPECT_EQ(s.lines, 1 + c.rows + c.voiceover + c.blank + c.cut) << c.name;
+    }
+}
+
+TEST(convertcsv, KeepsTheFirstNumbersOfCutLinesAndCountsThemAll) {
+    std::string input = header;
+    std::vector<std::uint64_t> expected;
+    for (std::uint64_t n = 2; n <= 61; ++n) {
+        if (n % 2 == 0) {
+            input += '"';
+            input += std::to_string(n);
+            input += "\",\"CUT\n";
+            if (expected.size() < convertstats::keptnumbers) expected.push_back(n);
+        } else {
+            input += line({std::to_string(n), "A", "x", "", "", ""});
+        }
+    }
+    const convertstats s = countsof(input);
+    EXPECT_EQ(s.cut, 30u);
+    EXPECT_EQ(s.rows, 30u);
+    EXPECT_EQ(s.cutlines, expected);
+    EXPECT_EQ(s.lines, 61u);
+}
+
+TEST(convertcsv, TellsWhatTheFirstLineWas) {
+    struct tcase {
+        const char* name;
+        std::string input;
+        std::string header;
+        std::uint64_t headerbytes;
+        bool headerended;
+        std::uint64_t headercr, lines;
+    };
+    const std::string row = line({"1", "A", "x", "", "", ""});
+    const std::string longline(300, 'h');
+    const tcase cases[] = {
+        {"empty input", "", "", 0, false, 0, 0},
+        {"a line feed alone", "\n", "", 0, true, 0, 1},
+        {"no line end", "NumberId", "NumberId", 8, false, 0, 1},
+        {"CR LF header", header + row, header.substr(0, header.size() - 1), header.size() - 1, true, 0, 2},
+        {"byte-order mark kept", "\xEF\xBB\xBFh\n", "\xEF\xBB\xBFh", 4, true, 0, 1},
+        // Saved with CR line ends the whole file is one line, every CR in it.
+        {"CR line ends", "h\r" + row.substr(0, row.size() - 1) + row.substr(0, row.size() - 1),
+         "h\r" + row.substr(0, row.size() - 1) + row.substr(0, row.size() - 1), 2 + 2 * (row.size() - 1), false, 3, 1},
+        {"CRs inside the first line", "a\rb\r\n" + row, "a\rb\r", 4, true, 1, 2},
+        {"a long first line keeps its beginning", longline + "\n" + row, longline.substr(0, convertstats::keptheader),
+         300, true, 0, 2},
+    };
+    for (const tcase& c : cases) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{3}, convertpiece}) {
+            std::istringstream in(c.input);
+            std::string text;
+            convertstats s;
+            ASSERT_TRUE(convertcsv(in, text, 1000, piece, &s)) << c.name;
+            EXPECT_EQ(s.header, c.header) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(s.headerbytes, c.headerbytes) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(s.headerended, c.headerended) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(s.headercr, c.headercr) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(s.lines, c.lines) << c.name << ", pieces of " << piece;
+        }
+    }
+}
+
+TEST(convertcsv, CountsDoNotDependOnWhereReadsSplitTheLines) {
+    const std::string input = awkwardtable();
+    std::string whole;
+    const convertstats expected = countsof(input, &whole);
+    EXPECT_EQ(expected.size, whole.size());
+    EXPECT_GT(expected.rows, 0u);
+    EXPECT_GT(expected.voiceover, 0u);
+    EXPECT_GT(expected.blank, 0u);
+    EXPECT_GT(expected.cut, 0u);
+    EXPECT_GT(expected.trailing, 0u);
+    EXPECT_EQ(expected.lines, 1 + expected.rows + expected.voiceover + expected.blank + expected.cut);
+    for (std::size_t piece : {1, 2, 3, 5, 7, 13, 64, 1000}) {
+        std::istringstream in(input);
+        std::string text = "kept;";
+        convertstats s;
+        ASSERT_TRUE(convertcsv(in, text, 5 + whole.size(), piece, &s));
+        EXPECT_EQ(s.size, whole.size()) << piece;
+        EXPECT_EQ(s.lines, expected.lines) << piece;
+        EXPECT_EQ(s.rows, expected.rows) << piece;
+        EXPECT_EQ(s.voiceover, expected.voiceover) << piece;
+        EXPECT_EQ(s.blank, expected.blank) << piece;
+        EXPECT_EQ(s.cut, expected.cut) << piece;
+        EXPECT_EQ(s.cutlines, expected.cutlines) << piece;
+        EXPECT_EQ(s.crlines, expected.crlines) << piece;
+        EXPECT_EQ(s.trailinglines, expected.trailinglines) << piece;
+        EXPECT_EQ(s.header, expected.header) << piece;
+    }
+}
+
+// The counts the simple way: whole lines, one byte at a time, as the conversion reads them.
+convertstats modelcounts(const std::string& input) {
+    convertstats s;
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < input.size();) {
+        std::size_t end = input.find('\n', at);
+        if (end == std::string::npos) end = input.size();
+        lines.push_back(input.substr(at, end - at));
+        at = end + 1;
+    }
+    s.lines = lines.size();
+    for (std::size_t n = 1; n < lines.size(); ++n) {
+        const std::string& l = lines[n];
+        std::vector<std::string> f(1);
+        std::size_t closedat = std::string::npos;
+        bool vo = false;
+        for (std::size_t pos = 1; pos < l.size() && closedat == std::string::npos && !vo;) {
+            if (l[pos] != '"') {
+                f.back() += l[pos++];
+            } else if (f.size() == 3 && pos + 1 < l.size() && l[pos + 1] == '"') {
+                f.back() += "\"\"";
+                pos += 2;
+            } else if (f.size() == 6) {
+                closedat = pos;
+            } else {
+                vo = f.size() == 2 && f[1].compare(0, 11, "ID_CORE_VO_") == 0;
+                f.emplace_back();
+                pos += 3;
+            }
+        }
+        if (vo) {
+            ++s.voiceover;
+        } else if (closedat != std::string::npos) {
+            ++s.rows;
+            const std::size_t rest = l.size() - closedat - 1;
+            if (rest > 1 || (rest == 1 && l.back() != '\r')) {
+                ++s.trailing;
+                if (s.trailinglines.size() < convertstats::keptnumbers) s.trailinglines.push_back(n + 1);
+            }
+        } else if (l.empty() || l == "\r") {
+            ++s.blank;
+        } else {
+            ++s.cut;
+            if (s.cutlines.size() < convertstats::keptnumbers) s.cutlines.push_back(n + 1);
+        }
+        const auto crs = static_cast<std::size_t>(std::count(l.begin(), l.end(), '\r'));
+        if (crs > (!l.empty() && l.back() == '\r' ? 1u : 0u)) ++s.crlines;
+    }
+    return s;
+}
+
+TEST(convertcsv, CountsAgreeWithALineByLineModelOnRandomTables) {
+    // Tables of a few bytes that make every kind of line often: quotes, separators, CRs, the
+    // voice-over prefix.
+    const char* pieces[] = {"\"", "\"", "\",\"", "\",\"", "\n", "\r\n", "\r", "a", ",", "ID_CORE_VO_", "\"\""};
+    std::mt19937 rng(7);
+    convertstats total;
+    for (int round = 0; round < 3000; ++round) {
+        std::string input;
+        const int n = static_cast<int>(rng() % 60);
+        for (int i = 0; i < n; ++i) input += pieces[rng() % std::size(pieces)];
+        const convertstats expected = modelcounts(input);
+        const std::size_t piece = 1 + rng() % 9;
+        std::istringstream in(input);
+        std::string text;
+        convertstats s;
+        ASSERT_TRUE(convertcsv(in, text, 100000, piece, &s));
+        const std::string at = "input \"" + input + "\", pieces of " + std::to_string(piece);
+        ASSERT_EQ(s.lines, expected.lines) << at;
+        ASSERT_EQ(s.rows, expected.rows) << at;
+        ASSERT_EQ(s.voiceover, expected.voiceover) << at;
+        ASSERT_EQ(s.blank, expected.blank) << at;
+        ASSERT_EQ(s.cut, expected.cut) << at;
+        ASSERT_EQ(s.cutlines, expected.cutlines) << at;
+        ASSERT_EQ(s.trailinglines, expected.trailinglines) << at;
+        ASSERT_EQ(s.crlines, expected.crlines) << at;
+        total.rows += s.rows, total.voiceover += s.voiceover, total.blank += s.blank, total.cut += s.cut;
+        total.trailing += s.trailing, total.crlines += s.crlines;
+    }
+    // The tables made every kind of line many times over.
+    for (std::uint64_t n : {total.rows, total.voiceover, total.blank, total.cut, total.trailing, total.crlines})
+        EXPECT_GT(n, 100u);
+}
+
+TEST(convertcsv, CountsOfAConversionThatStoppedCoverWhatItRead) {
+    const std::string input = awkwardtable();
+    const convertstats full = countsof(input);
+    std::istringstream in(input);
+    std::string text;
+    convertstats s;
+    s.rows = 12345;  // whatever the counts held before is replaced
+    ASSERT_FALSE(convertcsv(in, text, full.size / 2, 7, &s));
+    EXPECT_EQ(s.size, text.size());
+    EXPECT_GT(s.rows, 0u);
+    EXPECT_LT(s.rows, full.rows);
+    EXPECT_LT(s.lines, full.lines);
+}
+
 TEST(convertcsv, TestersTableOfTheDataConvertsToTheChineseTable) {
     const std::string tester = test::readfile(RVK_SOURCE_DIR "/res/chinese-tester.csv");
     std::string chinese = test::readfile(RVK_CHINESE_CSV);
@@ -259,7 +513,27 @@ TEST(convertcsv, TestersTableOfTheDataConvertsToTheChineseTable) {
     std::string expected;
     for (std::size_t i = 0; i < chinese.size(); ++i)
         if (!(chinese[i] == '\r' && i + 1 < chinese.size() && chinese[i + 1] == '\n')) expected += chinese[i];
-    EXPECT_EQ(convert(tester), expected);
+    std::string output;
+    const convertstats s = countsof(tester, &output);
+    EXPECT_EQ(output, expected);
+
+    // Every line but the header is a row kept or a voice-over row dropped, counted here from the
+    // two tables themselves.
+    const auto count = [](const std::string& t, const std::string& what) {
+        std::uint64_t n = 0;
+        for (std::size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + 1)) ++n;
+        return n;
+    };
+    const std::uint64_t lines = count(tester, "\n") + (tester.back() == '\n' ? 0 : 1);
+    EXPECT_EQ(s.lines, lines);
+    EXPECT_EQ(s.rows, count(expected, "\n") - 1);
+    EXPECT_EQ(s.voiceover, count(tester, "\",\"ID_CORE_VO_"));
+    EXPECT_EQ(s.rows + s.voiceover, lines - 1);
+    EXPECT_EQ(s.cut, 0u);
+    EXPECT_EQ(s.blank, 0u);
+    EXPECT_EQ(s.crlines, 0u);
+    EXPECT_EQ(s.trailing, 0u);
+    EXPECT_EQ(s.size, expected.size());
 }
 
 }  // namespace

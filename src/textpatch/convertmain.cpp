@@ -1,0 +1,51 @@
+// 7rvk-convert [--pos FILE] TABLE [OUTPUT]: converts a tester's table as test mode converts it,
+// writes the game's form to OUTPUT when given, and reports in Chinese what was kept, what was
+// dropped and why, and whether test mode would write the table. No game file is touched.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/files.h"
+#include "textpatch/convertreport.h"
+
+namespace {
+
+class filesink final : public rvk::tablesink {
+public:
+    explicit filesink(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {}
+    bool isopen() const { return out_.is_open(); }
+    std::ostream& stream() override { return out_; }
+    bool close() override {
+        out_.close();
+        return !out_.fail();
+    }
+
+private:
+    std::ofstream out_;
+};
+
+class diskoutputs final : public rvk::outputfiles {
+public:
+    bool same(const std::string& a, const std::string& b) override {
+        std::error_code e;
+        return std::filesystem::equivalent(a, b, e) && !e;
+    }
+    std::unique_ptr<rvk::tablesink> create(const std::string& path) override {
+        auto sink = std::make_unique<filesink>(path);
+        if (!sink->isopen()) return nullptr;
+        return sink;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    auto fs = rvk::filesystem::make("");
+    diskoutputs files;
+    return rvk::runconvert(args, *fs, files, rvk::consoleout());
+}

@@ -1,0 +1,207 @@
+# 7rvk-convert as a translator runs it on a table before any install: the stand-in tester's
+# table, a table with known bad lines, the refusals of test mode, wrong command lines and outputs
+# that cannot be written. Its output file is compared with tools/convertmodel.py, its report
+# with the stored texts.
+source "$(dirname "$0")/lib.sh" "$@"
+
+model=$src/tools/convertmodel.py
+tables=$src/tests/e2e/testertables.py
+
+# The converter sits beside the installer in the build folder.
+last=${installer[${#installer[@]} - 1]}
+converter=("${installer[@]}")
+converter[${#converter[@]} - 1]=$(cd "$(dirname "$last")" && pwd)/$(basename "$last" | sed 's/7rvk-installer/7rvk-convert/')
+[ -f "${converter[${#converter[@]} - 1]}" ] || { echo "no converter beside $last" >&2; exit 1; }
+
+# Runs the converter in the folder $1 (made when missing) with the arguments $2..., names
+# relative to that folder; leaves $1/.out, $1/.err and $1/.status.
+convert() {
+    local dir=$1
+    shift
+    mkdir -p "$dir"
+    (cd "$dir" && "${converter[@]}" "$@" >.out 2>.err </dev/null)
+    echo $? >"$dir/.status"
+}
+
+size() { stat -c %s "$1"; }
+
+# The output file $1 is the model's conversion of the table $2.
+expect_model() {
+    python3 "$model" "$2" "$1.model"
+    cmp -s "$1" "$1.model" || fail "$1 differs from the model's conversion of $2: $(cmp "$1" "$1.model" 2>&1)"
+}
+
+header='"NumberId","StringId","Text","CharacterId","FabricEventString","FabricFilePath"'
+
+# The stand-in tester's table in the built-in region: the Chinese table with LF line ends, and
+# the counts found here from the two tables themselves.
+dir=$work/data
+mkdir -p "$dir"
+cp "$src/res/chinese-tester.csv" "$dir/table.csv"
+convert "$dir" table.csv out.csv
+expect_status "$dir" 0
+python3 - "$src/res/chinese.csv" "$dir/out.csv" <<'EOF' || fail "the tester's table did not convert to the Chinese table with LF line ends"
+import sys
+chinese, out = (open(p, "rb").read() for p in sys.argv[1:3])
+sys.exit(0 if chinese.replace(b"\r\n", b"\n") == out else 1)
+EOF
+rows=$(($(tr -cd '\n' <"$dir/out.csv" | wc -c) - 1))
+vo=$(grep -c '^"[0-9]*","ID_CORE_VO_' "$dir/table.csv")
+converted=$(size "$dir/out.csv")
+room=$((rvk_region_end - rvk_region_start))
+expect_output "$dir" "第一行（测试模式总把它当作表头丢弃）：$header\n" \
+    "保留的行：$rows\n丢弃的配音行（StringId以ID_CORE_VO_开头）：$vo\n丢弃的行（在第六个字段的右引号之前就已结束）：0\n" \
+    "转换后的大小：${converted}字节\n" \
+    "文本区域：$(printf 0x%x "$rvk_region_start")至$(printf 0x%x "$rvk_region_end")（内置区域），共${room}字节\n" \
+    "可以放入文本区域，还剩$((room - converted))字节。\n转换后的表格已写入输出文件。\n" @texts/convert-accepted
+[ "$(cat "$dir/.err")" = "" ] || fail "$dir: the converter wrote to standard error: $(cat "$dir/.err")"
+
+# The table with known bad lines, against the region of a pos.txt.
+dir=$work/badlines
+mkdir -p "$dir"
+cp "$src/tests/textpatch/badlines.csv" "$dir/table.csv"
+printf '0x1000\r\n0x2000\r\n' >"$dir/pos.txt"
+convert "$dir" --pos pos.txt table.csv
+expect_status "$dir" 0
+expect_output "$dir" @texts/convert-report-badlines
+convert "$dir" table.csv --pos pos.txt out.csv
+expect_status "$dir" 0
+expect_model "$dir/out.csv" "$dir/table.csv"
+
+# Refusals: a table of no row (saved with CR line ends), too long for the region, a region that
+# lies inside no file, a missing table, a folder, a device.
+dir=$work/cronly
+mkdir -p "$dir"
+printf '%s\r"1","UI_1","Start","","",""\r"2","UI_2","Quit","","",""\r' "$header" >"$dir/table.csv"
+printf '0x1000\n0x1100\n' >"$dir/pos.txt"
+convert "$dir" --pos pos.txt table.csv
+expect_status "$dir" 1
+expect_output "$dir" @texts/convert-report-cronly
+
+dir=$work/noheader
+mkdir -p "$dir"
+printf '"1","UI_1","Start","","",""\r\n"2","ID_CORE_VO_2","voice","HERO","e","vo.wav"\r\n"3","D_3","你好","HERO","",""\r\n' >"$dir/table.csv"
+printf '0x1000\n0x1040\n' >"$dir/pos.txt"
+convert "$dir" --pos pos.txt table.csv out.csv
+expect_status "$dir" 1
+expect_has "$dir" '第一行（测试模式总把它当作表头丢弃）："1","UI_1","Start","","",""\n注意：第一行不是测试表格通常的表头。'
+expect_has "$dir" '放不下：比文本区域长26字节。\n转换后的表格已写入输出文件。\n测试模式会拒绝写入（代码10）：转换后的表格比文本区域更长。\n'
+expect_model "$dir/out.csv" "$dir/table.csv"
+
+dir=$work/backwards
+mkdir -p "$dir"
+cp "$work/noheader/table.csv" "$dir/table.csv"
+printf '0x2000\n0x1000\n' >"$dir/pos.txt"
+convert "$dir" --pos pos.txt table.csv
+expect_status "$dir" 1
+expect_has "$dir" '文本区域：0x2000至0x1000（--pos给出的文件）\n测试模式会拒绝写入（代码9）：'
+
+dir=$work/missing
+convert "$dir" nothere.csv out.csv
+expect_status "$dir" 1
+expect_output "$dir" @texts/convert-report-unreadable
+[ ! -e "$dir/out.csv" ] || fail "$dir: an output was made for a table that cannot be read"
+
+dir=$work/folder
+mkdir -p "$dir/table.csv"
+convert "$dir" table.csv
+expect_status "$dir" 1
+expect_output "$dir" @texts/convert-report-unreadable
+
+# A device never ends: refused at once, as test mode refuses one.
+dir=$work/device
+convert "$dir" /dev/zero
+expect_status "$dir" 1
+expect_output "$dir" @texts/convert-report-unreadable
+if [ "$windows" = 0 ]; then
+    # (Native only: wine's open of a pipe blocks until a writer comes, before any check can run.)
+    dir=$work/fifo
+    mkdir -p "$dir"
+    mkfifo "$dir/table.csv"
+    (cd "$dir" && timeout 20 "${converter[@]}" table.csv >.out 2>.err </dev/null)
+    echo $? >"$dir/.status"
+    expect_status "$dir" 1
+    expect_output "$dir" @texts/convert-report-unreadable
+fi
+
+# A region file that cannot be read: the built-in region, as test mode takes it.
+dir=$work/nopos
+mkdir -p "$dir"
+cp "$work/noheader/table.csv" "$dir/table.csv"
+convert "$dir" --pos nothere.txt table.csv
+expect_status "$dir" 0
+expect_has "$dir" @texts/convert-posunreadable "文本区域：$(printf 0x%x "$rvk_region_start")"
+
+# On a terminal the report comes in the terminal's charset: UTF-8 for the C locale (native; the
+# console writer itself is tested under wine by the unit tests).
+if [ "$windows" = 0 ]; then
+    dir=$work/terminal
+    mkdir -p "$dir"
+    cp "$work/noheader/table.csv" "$work/noheader/pos.txt" "$dir/"
+    (cd "$dir" && python3 - "${converter[@]}" --pos pos.txt table.csv <<'PY') || fail "the report on a C-locale terminal"
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.environ.update(LANG="C", LC_ALL="C")
+    os.execvp(sys.argv[1], sys.argv[1:])
+out = b""
+while True:
+    try:
+        chunk = os.read(fd, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+_, status = os.waitpid(pid, 0)
+text = out.decode("utf-8")
+if "测试模式会拒绝写入（代码10）：转换后的表格比文本区域更长。\r\n" not in text or os.WEXITSTATUS(status) != 1:
+    sys.exit("status %d, shown %r" % (os.WEXITSTATUS(status), text))
+PY
+fi
+
+# Wrong command lines: the usage, status 2, nothing read or written.
+n=0
+for args in "" "a.csv b.csv c.csv" "--pos" "-x table.csv" "table.csv --pos"; do
+    n=$((n + 1))
+    dir=$work/usage$n
+    mkdir -p "$dir"
+    cp "$work/noheader/table.csv" "$dir/table.csv"
+    # shellcheck disable=SC2086
+    convert "$dir" $args
+    expect_status "$dir" 2
+    expect_output "$dir" @texts/convert-usage
+done
+dir=$work/help
+convert "$dir" --help
+expect_status "$dir" 0
+expect_output "$dir" @texts/convert-usage
+
+# Outputs that cannot be written: the table itself (by its name, or by a link to it), a file in a
+# folder that does not exist.
+dir=$work/same
+mkdir -p "$dir"
+cp "$work/noheader/table.csv" "$dir/table.csv"
+ln -s table.csv "$dir/link.csv"
+for output in table.csv link.csv; do
+    convert "$dir" table.csv "$output"
+    expect_status "$dir" 2
+    expect_output "$dir" @texts/convert-outputistable
+    cmp -s "$dir/table.csv" "$work/noheader/table.csv" || fail "$dir: the table was overwritten through $output"
+done
+convert "$dir" table.csv nofolder/out.csv
+expect_status "$dir" 2
+expect_output "$dir" @texts/convert-outputfailed
+
+# Random tables with awkward lines: the output is the model's conversion, whatever the verdict.
+for seed in 1 2 3; do
+    dir=$work/random$seed
+    mkdir -p "$dir"
+    python3 "$tables" random "$seed" $((seed * 700)) "$dir/table.csv"
+    convert "$dir" table.csv out.csv
+    status=$(cat "$dir/.status")
+    [ "$status" = 0 ] || [ "$status" = 1 ] || fail "$dir: exit status $status"
+    expect_model "$dir/out.csv" "$dir/table.csv"
+done
+
+finish

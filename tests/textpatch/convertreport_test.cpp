@@ -1,0 +1,414 @@
+// The translator's check: the verdict against test mode itself, the report's stored bytes, the
+// command line and the output file.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "errortype.h"
+#include "platform/files-memory.h"
+#include "support/fakeinterrupts.h"
+#include "support/fakes.h"
+#include "textpatch/convertcsv.h"
+#include "textpatch/convertreport.h"
+#include "textpatch/installfromcsv.h"
+
+namespace rvk {
+namespace {
+
+using test::codeof;
+
+std::string golden(const std::string& name) {
+    return test::readfile(std::string(RVK_SOURCE_DIR) + "/tests/golden/texts/" + name + ".gbk");
+}
+
+const std::string quotedheader =
+    "\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"";
+
+// Two rows kept, one voice-over row: 107 bytes once converted.
+const std::string rows =
+    "\"1\",\"UI_1\",\"\xE5\xBC\x80\xE5\xA7\x8B\",\"\",\"\",\"\"\r\n"
+    "\"2\",\"ID_CORE_VO_2\",\"voice\",\"HERO\",\"e\",\"vo.wav\"\r\n"
+    "\"3\",\"D_3\",\"\xE4\xBD\xA0\xE5\xA5\xBD\",\"HERO\",\"\",\"\"\r\n";
+const std::string table = quotedheader + "\r\n" + rows;
+
+std::string converted(const std::string& input) {
+    std::istringstream in(input);
+    std::ostringstream out;
+    convertcsv(in, out);
+    return out.str();
+}
+
+// Output files in memory: what was created and what it held when closed.
+class fakeoutputs final : public outputfiles {
+public:
+    bool same(const std::string& a, const std::string& b) override { return a == b || sameanyway; }
+    std::unique_ptr<tablesink> create(const std::string& path) override {
+        if (refuse) return nullptr;
+        created.push_back(path);
+        return std::make_unique<sink>(*this, path);
+    }
+
+    std::vector<std::string> created;
+    std::map<std::string, std::string> closed;
+    bool sameanyway = false;  // every two names lead to one file
+    bool refuse = false;      // no file can be created
+    bool closefails = false;  // the last writes fail (a full disk)
+
+private:
+    class sink final : public tablesink {
+    public:
+        sink(fakeoutputs& owner, std::string path) : owner_(owner), path_(std::move(path)) {}
+        std::ostream& stream() override { return out_; }
+        bool close() override {
+            owner_.closed[path_] = out_.str();
+            return !owner_.closefails;
+        }
+
+    private:
+        fakeoutputs& owner_;
+        std::string path_;
+        std::ostringstream out_;
+    };
+};
+
+struct result {
+    int status;
+    std::string console;
+};
+
+result run(const std::vector<std::string>& args, filesystem& fs, fakeoutputs& files) {
+    std::ostringstream console;
+    const int status = runconvert(args, fs, files, console);
+    return {status, console.str()};
+}
+
+result run(const std::vector<std::string>& args, filesystem& fs) {
+    fakeoutputs files;
+    return run(args, fs, files);
+}
+
+// The tester's table as a file that fails to read after a number of bytes.
+class failingfile final : public inputfile {
+public:
+    failingfile(std::unique_ptr<inputfile> inner, std::int64_t failafter)
+        : inner_(std::move(inner)), left_(failafter) {}
+    std::int64_t length() override { return inner_->length(); }
+    std::int64_t read(void* data, std::size_t n) override {
+        if (left_ <= 0) return -1;
+        const std::int64_t got = inner_->read(data, std::min<std::size_t>(n, static_cast<std::size_t>(left_)));
+        if (got > 0) left_ -= got;
+        return got;
+    }
+
+private:
+    std::unique_ptr<inputfile> inner_;
+    std::int64_t left_;
+};
+
+// A file system whose table reads fail after a number of bytes, for test mode and the check alike.
+class failingfs final : public filesystem {
+public:
+    failingfs(memoryfs& inner, std::string table, std::int64_t failafter)
+        : inner_(inner), table_(std::move(table)), failafter_(failafter) {}
+    entrykind kind(const std::string& path) override { return inner_.kind(path); }
+    std::unique_ptr<inputfile> openread(const std::string& path) override {
+        auto file = inner_.openread(path);
+        if (!file || path != table_ || failafter_ < 0) return file;
+        return std::make_unique<failingfile>(std::move(file), failafter_);
+    }
+    std::unique_ptr<std::istream> opentext(const std::string& path) override { return inner_.opentext(path); }
+    std::unique_ptr<updatefile> openupdate(const std::string& path) override { return inner_.openupdate(path); }
+
+private:
+    memoryfs& inner_;
+    std::string table_;
+    std::int64_t failafter_;
+};
+
+// Every case is put to test mode itself (a whole install into an asset file that holds the
+// game's table where the region begins) and to the check; both must come to the same code.
+TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
+    enum class kind { none, file, folder, special };
+    struct tcase {
+        const char* name;
+        kind what;
+        std::string contents;
+        textregion region;
+        int code;
+        std::int64_t failafter = -1;  // reads of the table fail after this many bytes
+    };
+    const std::int64_t fit = static_cast<std::int64_t>(converted(table).size());
+    const std::int64_t headersize = static_cast<std::int64_t>(std::string(tableheader).size());
+    std::string many = quotedheader + "\r\n";
+    while (many.size() < 200000) many += rows;
+    const std::string tester = test::readfile(RVK_SOURCE_DIR "/res/chinese-tester.csv");
+    const std::string onlyvo = "h\n\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n";
+    const std::string crends = quotedheader + "\r\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\r";
+    const tcase cases[] = {
+        {"fits with room to spare", kind::file, table, {4096, 8192}, 0},
+        {"exactly as long as the region", kind::file, table, {4096, 4096 + fit}, 0},
+        {"the stand-in tester's table in the built-in region", kind::file, tester, textregion{}, 0},
+        {"one byte too long", kind::file, table, {4096, 4096 + fit - 1}, errorcode::texttoolong},
+        {"empty region", kind::file, table, {4096, 4096}, errorcode::texttoolong},
+        {"header line alone", kind::file, quotedheader + "\r\n", {4096, 8192}, errorcode::emptytable},
+        {"empty file", kind::file, "", {4096, 8192}, errorcode::emptytable},
+        {"only voice-over rows", kind::file, onlyvo, {4096, 8192}, errorcode::emptytable},
+        {"only cut lines", kind::file, "h\n\"1\",\"UI_1\",\"x\n\"2\",\"UI_2\"\n", {4096, 8192}, errorcode::emptytable},
+        {"CR line ends", kind::file, crends, {4096, 8192}, errorcode::emptytable},
+        // Test mode converts into the region's room: a header that does not fit is no empty table.
+        {"header alone, too little room for it", kind::file, "h\n", {4096, 4094 + headersize}, errorcode::texttoolong},
+        {"header alone, end before start", kind::file, "h\n", {8192, 4096}, errorcode::regionoutside},
+        {"end before start", kind::file, table, {8192, 4096}, errorcode::regionoutside},
+        {"negative start", kind::file, table, {-50, 4096}, errorcode::regionoutside},
+        {"table missing", kind::none, "", {4096, 8192}, errorcode::testtable},
+        {"table missing, end before start", kind::none, "", {8192, 4096}, errorcode::testtable},
+        {"table is a folder", kind::folder, "", {4096, 8192}, errorcode::testtable},
+        {"table is a pipe or a device", kind::special, "", {4096, 8192}, errorcode::testtable},
+        {"read error", kind::file, many, {4096, 4096 + 1000000}, errorcode::testtable, 150000},
+        {"read error once too long", kind::file, many, {4096, 5096}, errorcode::texttoolong, 150000},
+        {"read error, end before start", kind::file, many, {8192, 4096}, errorcode::regionoutside, 150000},
+    };
+    const std::string oldtable = std::string(tableheader) + "9,OLD_9,old,,,\n";
+    for (const tcase& c : cases) {
+        memoryfs mem;
+        failingfs fs(mem, testtablepath, c.failafter);
+        if (c.what == kind::file) mem.put(testtablepath, c.contents);
+        if (c.what == kind::folder) mem.folder(testtablepath);
+        if (c.what == kind::special) mem.special(testtablepath);
+        const bool valid = c.region.start >= 0 && c.region.end >= c.region.start;
+        if (valid)
+            mem.sparse(assetpath, c.region.end + 100, oldtable, c.region.start);
+        else
+            mem.sparse(assetpath, 10000, oldtable, 100);
+        test::fakeinterrupts intr;
+        const int testmode = codeof([&] { installfromcsv(testtablepath, c.region, fs, intr); });
+        EXPECT_EQ(testmode, c.code) << c.name << " (test mode)";
+
+        tablecheck check;
+        check.region = c.region;
+        if (auto file = fs.openread(testtablepath))
+            checkconversion(*file, nullptr, check);
+        else
+            check.refusal = refusalof(check);
+        EXPECT_EQ(check.refusal, c.code) << c.name;
+    }
+}
+
+TEST(convertreport, ReportsAreTheirStoredBytes) {
+    const std::string crtable =
+        quotedheader + "\r\"1\",\"UI_1\",\"Start\",\"\",\"\",\"\"\r\"2\",\"UI_2\",\"Quit\",\"\",\"\",\"\"\r";
+    const std::string noheader =
+        "\"1\",\"UI_1\",\"Start\",\"\",\"\",\"\"\r\n"
+        "\"2\",\"ID_CORE_VO_2\",\"voice\",\"HERO\",\"e\",\"vo.wav\"\r\n"
+        "\"3\",\"D_3\",\"\xE4\xBD\xA0\xE5\xA5\xBD\",\"HERO\",\"\",\"\"\r\n";
+    struct tcase {
+        const char* golden;
+        std::string table;  // none when empty
+        std::string pos;
+        std::vector<std::string> args;
+        int status;
+    };
+    const std::string badlines = test::readfile(RVK_SOURCE_DIR "/tests/textpatch/badlines.csv");
+    const tcase cases[] = {
+        {"convert-report-fits", table, "0x1000\r\n0x1100\r\n", {"--pos", "pos.txt", "t.csv", "out.csv"}, 0},
+        {"convert-report-badlines", badlines, "0x1000\n0x2000\n", {"t.csv", "--pos", "pos.txt"}, 0},
+        {"convert-report-noheader", noheader, "0x1000\n0x1040\n", {"--pos", "pos.txt", "t.csv"}, 1},
+        {"convert-report-cronly", crtable, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
+        {"convert-report-badregion", table, "0x2000\n0x1000\n", {"--pos", "pos.txt", "t.csv"}, 1},
+        {"convert-report-unreadable", "", "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv", "out.csv"}, 1},
+    };
+    for (const tcase& c : cases) {
+        memoryfs fs;
+        if (!c.table.empty()) fs.put("t.csv", c.table);
+        fs.put("pos.txt", c.pos);
+        const result r = run(c.args, fs);
+        EXPECT_EQ(r.status, c.status) << c.golden;
+        EXPECT_EQ(r.console, golden(c.golden)) << c.golden;
+    }
+}
+
+TEST(convertreport, NamedRegionFileIsReadAsTestModeReadsPosTxt) {
+    struct tcase {
+        const char* name;
+        std::string pos;  // none when empty
+        textregion region;
+        regionsource from;
+    };
+    const textregion builtin;
+    const tcase cases[] = {
+        {"hexadecimal, one a line", "0x1000\n0x1100\n", {0x1000, 0x1100}, regionsource::posfile},
+        {"blanks and CR LF", "\t0X1000 \r\n  0x1100\r\n", {0x1000, 0x1100}, regionsource::posfile},
+        // Without the prefix two digits of each number are taken for it, as test mode takes them.
+        {"decimal", "747541832\n748916540\n", {0x7541832, 0x8916540}, regionsource::posfile},
+        {"only the start readable", "0x1000\nnone\n", {0x1000, builtin.end}, regionsource::posfile},
+        {"nothing readable", "hello", builtin, regionsource::posfile},
+        {"no such file", "", builtin, regionsource::posunreadable},
+    };
+    for (const tcase& c : cases) {
+        memoryfs fs;
+        if (!c.pos.empty()) fs.put("7rvktest\\pos.txt", c.pos);
+        tablecheck check;
+        const std::string name = "7rvktest\\pos.txt";
+        readregion(fs, &name, check);
+        EXPECT_EQ(check.region.start, c.region.start) << c.name;
+        EXPECT_EQ(check.region.end, c.region.end) << c.name;
+        EXPECT_EQ(check.from, c.from) << c.name;
+
+        // Test mode on the same file: the test screen comes first, then the region is read.
+        textregion testmode;
+        if (auto in = fs.opentext("7rvktest\\pos.txt")) readregionfile(*in, testmode);
+        EXPECT_EQ(check.region.start, testmode.start) << c.name;
+        EXPECT_EQ(check.region.end, testmode.end) << c.name;
+    }
+    // Without --pos the built-in region, and the report says which it is.
+    memoryfs fs;
+    tablecheck check;
+    readregion(fs, nullptr, check);
+    EXPECT_EQ(check.from, regionsource::builtin);
+    EXPECT_EQ(check.region.start, builtin.start);
+    EXPECT_EQ(check.region.end, builtin.end);
+    EXPECT_TRUE(fs.asked.empty());
+
+    // A region file that cannot be read: the built-in region, and a note that says so.
+    fs.put("t.csv", table);
+    const result missing = run({"--pos", "nothere.txt", "t.csv"}, fs);
+    const result plain = run({"t.csv"}, fs);
+    EXPECT_EQ(missing.status, 0);
+    const std::string note = golden("convert-posunreadable");
+    std::string without = missing.console;
+    const std::size_t at = without.find(note);
+    ASSERT_NE(at, std::string::npos);
+    without.erase(at, note.size());
+    EXPECT_EQ(without, plain.console);
+}
+
+TEST(convertreport, WrongCommandLinesGetTheUsageAndStatus2) {
+    struct tcase {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+    };
+    const tcase cases[] = {
+        {"no argument", {}, 2},
+        {"three names", {"t.csv", "o.csv", "x.csv"}, 2},
+        {"--pos without its file", {"t.csv", "--pos"}, 2},
+        {"--pos twice", {"--pos", "pos.txt", "--pos", "pos.txt", "t.csv"}, 2},
+        {"--pos alone", {"--pos", "pos.txt"}, 2},
+        {"unknown option", {"-x", "t.csv"}, 2},
+        {"unknown long option", {"--pos=pos.txt", "t.csv"}, 2},
+        {"asked for help", {"--help"}, 0},
+        {"asked for help, short", {"t.csv", "-h"}, 0},
+    };
+    for (const tcase& c : cases) {
+        memoryfs fs;
+        fs.put("t.csv", table);
+        fs.put("pos.txt", "0x1000\n0x2000\n");
+        fakeoutputs files;
+        const result r = run(c.args, fs, files);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.console, golden("convert-usage")) << c.name;
+        EXPECT_TRUE(files.created.empty()) << c.name;
+        EXPECT_TRUE(fs.asked.empty()) << c.name << ": a wrong command line reads nothing";
+    }
+    // After "--" a name may begin with a dash; options may stand anywhere before it.
+    memoryfs fs;
+    fs.put("-t.csv", table);
+    fs.put("pos.txt", "0x1000\n0x2000\n");
+    EXPECT_EQ(run({"--pos", "pos.txt", "--", "-t.csv"}, fs).status, 0);
+    EXPECT_EQ(run({"--", "-t.csv", "--pos"}, fs).status, 0) << "a name after --";
+}
+
+TEST(convertreport, WritesTheConvertedTableToTheOutput) {
+    // Written whether or not test mode would take it, as the game's form exactly.
+    for (const std::string pos : {"0x1000\n0x2000\n", "0x1000\n0x1001\n"}) {
+        memoryfs fs;
+        fs.put("t.csv", table);
+        fs.put("pos.txt", pos);
+        fakeoutputs files;
+        const result r = run({"--pos", "pos.txt", "t.csv", "out.csv"}, fs, files);
+        EXPECT_EQ(r.status, pos == "0x1000\n0x2000\n" ? 0 : 1) << pos;
+        EXPECT_EQ(files.created, std::vector<std::string>{"out.csv"});
+        EXPECT_EQ(files.closed["out.csv"], converted(table));
+        EXPECT_EQ(fs.get("t.csv"), table);
+    }
+}
+
+TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
+    // Created only for a table that can be read; never over the table itself.
+    {
+        memoryfs fs;
+        fakeoutputs files;
+        const result r = run({"t.csv", "out.csv"}, fs, files);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(files.created.empty());
+    }
+    for (bool samename : {true, false}) {
+        memoryfs fs;
+        fs.put("t.csv", table);
+        fakeoutputs files;
+        files.sameanyway = !samename;
+        const result r = run({"t.csv", samename ? "t.csv" : "link.csv"}, fs, files);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.console, golden("convert-outputistable"));
+        EXPECT_TRUE(files.created.empty());
+        EXPECT_EQ(fs.get("t.csv"), table);
+    }
+    {
+        memoryfs fs;
+        fs.put("t.csv", table);
+        fakeoutputs files;
+        files.refuse = true;
+        const result r = run({"t.csv", "out.csv"}, fs, files);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.console, golden("convert-outputfailed"));
+    }
+    {
+        // A write that fails at the end: the report of the table, then the failure.
+        memoryfs fs;
+        fs.put("t.csv", table);
+        fakeoutputs files;
+        files.closefails = true;
+        const result r = run({"t.csv", "out.csv"}, fs, files);
+        const result plain = run({"t.csv"}, fs);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.console, plain.console + golden("convert-outputfailed"));
+    }
+}
+
+TEST(convertreport, FirstLineIsShownWithEveryOtherByteEscaped) {
+    struct tcase {
+        const char* name;
+        std::string bytes, shown;
+    };
+    const tcase cases[] = {
+        {"the usual header", quotedheader, quotedheader},
+        {"a byte-order mark", "\xEF\xBB\xBF\"N\"", "\\xEF\\xBB\\xBF\"N\""},
+        {"CR and tab", "a\rb\tc", "a\\rb\\tc"},
+        {"a zero byte", std::string("x\0y", 3), "x\\x00y"},
+        {"DEL, tilde, blank", "\x7F~ ", "\\x7F~ "},
+        {"a GBK character", "\xD6\xD0", "\\xD6\\xD0"},
+    };
+    for (const tcase& c : cases) EXPECT_EQ(showline(c.bytes), c.shown) << c.name;
+}
+
+TEST(convertreport, StandInTestersTableConvertsToTheChineseTable) {
+    memoryfs fs;
+    fs.put("chinese-tester.csv", test::readfile(RVK_SOURCE_DIR "/res/chinese-tester.csv"));
+    fakeoutputs files;
+    const result r = run({"chinese-tester.csv", "chinese.csv"}, fs, files);
+    EXPECT_EQ(r.status, 0);
+    std::string expected;
+    const std::string chinese = test::readfile(RVK_CHINESE_CSV);
+    for (std::size_t i = 0; i < chinese.size(); ++i)
+        if (!(chinese[i] == '\r' && i + 1 < chinese.size() && chinese[i + 1] == '\n')) expected += chinese[i];
+    EXPECT_EQ(files.closed["chinese.csv"], expected);
+    EXPECT_EQ(r.console.substr(r.console.size() - golden("convert-accepted").size()), golden("convert-accepted"));
+}
+
+}  // namespace
+}  // namespace rvk
