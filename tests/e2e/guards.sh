@@ -95,12 +95,7 @@ newrun "$two"
 (cd "$two" && "${command[@]}" <"$work/answer" >"$work/first.out" 2>/dev/null; echo $? >"$work/first.status") &
 exec 3>"$work/answer"
 printf '1\n' >&3
-prompt=$(gbk '（Y/N）:')
-for _ in $(seq 1 300); do
-    grep -qF "$prompt" "$work/first.out" 2>/dev/null && break
-    sleep 0.1
-done
-grep -qF "$prompt" "$work/first.out" || fail "the first installer never asked"
+shows "$work/first.out" '（Y/N）:' || fail "the first installer never asked"
 second=$work/second
 mkdir -p "$second"
 ln -s "$two/Data" "$second/Data"
@@ -111,7 +106,7 @@ printf 'y\n' >&3
 exec 3>&-
 wait
 [ "$(cat "$work/first.status")" = 0 ] || fail "the first installer did not finish: status $(cat "$work/first.status")"
-grep -qF "$(gbk '完成！')" "$work/first.out" || fail "the first installer did not complete"
+shows "$work/first.out" '完成！' || fail "the first installer did not complete"
 
 if [ "$windows" = 0 ]; then
     # POSIX only: a pipe at the asset's path must not hang the program, and a device as the

@@ -114,6 +114,25 @@ expect_status() {
     [ "$got" = "$want" ] || fail "$dir: exit status $got, expected $want"
 }
 
+# Waits up to 30 s for the file $1 to hold the console bytes of the pieces $2... (see console);
+# false when it never does.
+shows() {
+    local file=$1
+    shift
+    console "$@" >"$work/.shows"
+    python3 -c '
+import sys, time
+want = open(sys.argv[2], "rb").read()
+for _ in range(300):
+    try:
+        if want in open(sys.argv[1], "rb").read():
+            sys.exit(0)
+    except OSError:
+        pass
+    time.sleep(0.1)
+sys.exit(1)' "$file" "$work/.shows"
+}
+
 # Whether the output of the run in $1 holds the console bytes of the pieces $2... (see console).
 has() {
     local dir=$1

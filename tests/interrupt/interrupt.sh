@@ -35,12 +35,7 @@ for sig in 2 15 1; do
     (cd "$dir" && exec "${command[@]}" <.in >.out 2>.err) &
     pid=$!
     exec 3>"$dir/.in"
-    prompt=$(console '\t键入相应的选项编号并回车：')
-    for _ in $(seq 1 300); do
-        grep -qF "$prompt" "$dir/.out" 2>/dev/null && break
-        sleep 0.1
-    done
-    grep -qF "$prompt" "$dir/.out" || fail "signal $sig at the menu: the menu never came"
+    shows "$dir/.out" '\t键入相应的选项编号并回车：' || fail "signal $sig at the menu: the menu never came"
     kill -$sig $pid
     ended=0
     for _ in $(seq 1 30); do
