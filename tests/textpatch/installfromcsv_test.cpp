@@ -111,6 +111,8 @@ TEST(installfromcsv, RefusalsLeaveTheAssetFileUnchanged) {
         {"no table where the region begins", kind::file, table, {300, 1100}, errorcode::notatable},
         {"one byte too long for the region", kind::file, table, {100, 100 + fit - 1}, errorcode::texttoolong},
         {"empty region", kind::file, table, {100, 100}, errorcode::texttoolong},
+        {"region one byte short of a header", kind::file, table,
+         {100, 100 + static_cast<std::int64_t>(header.size()) - 1}, errorcode::texttoolong},
         {"huge table, small region", kind::file, hugetable(), {100, 1100}, errorcode::texttoolong},
         {"region beyond the end of the file", kind::file, table, {1500, 2001}, errorcode::regionoutside, 1500},
         {"region wholly beyond the file", kind::file, table, {5000, 6000}, errorcode::regionoutside},
