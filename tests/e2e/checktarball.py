@@ -13,6 +13,9 @@ import sys
 import tarfile
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import downloadcheck  # noqa: E402
+
 tpath, program = sys.argv[1], sys.argv[2]
 with open(sys.argv[3], encoding="utf-8") as f:
     facts = json.load(f)
@@ -64,14 +67,6 @@ with tempfile.TemporaryDirectory() as tmp:
         problems.append("tar cannot unpack it: " + p.stderr.strip())
     elif not os.access(unpacked, os.X_OK) or open(unpacked, "rb").read() != built:
         problems.append("the unpacked program is not the executable built")
-    listed = open(sums, encoding="ascii").read().split("\n")[:-1]
-    if sorted(line.split("  ", 1)[1] for line in listed) != sorted([os.path.basename(tpath), want[1]]):
-        problems.append(f"SHA256SUMS lists {listed}")
-    p = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=tmp, capture_output=True, text=True)
-    if p.returncode != 0:
-        problems.append("sha256sum -c SHA256SUMS fails: " + (p.stdout + p.stderr).strip())
+    downloadcheck.checksums(tmp, os.path.join(tmp, "SHA256SUMS"), [os.path.basename(tpath), want[1]], problems)
 
-for p in problems:
-    print("FAIL:", p, file=sys.stderr)
-print("package:", tpath, "ok" if not problems else "FAILED")
-sys.exit(1 if problems else 0)
+downloadcheck.verdict(tpath, problems)

@@ -7,9 +7,11 @@ usage: checkpackage.py ZIP EXE FACTS (the build's generated/facts.json)"""
 import json
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import downloadcheck  # noqa: E402
 import zipfile
 
 zpath, exe = sys.argv[1], sys.argv[2]
@@ -50,14 +52,7 @@ with tempfile.TemporaryDirectory() as tmp:
     shutil.copy(sums, tmp)
     with zipfile.ZipFile(zpath) as z:
         z.extractall(tmp)
-    listed = open(sums, encoding="ascii").read().split("\n")[:-1]
-    if sorted(line.split("  ", 1)[1] for line in listed) != sorted([os.path.basename(zpath), "7rvk-installer.exe"]):
-        problems.append(f"SHA256SUMS lists {listed}")
-    p = subprocess.run(["sha256sum", "--strict", "-c", "SHA256SUMS"], cwd=tmp, capture_output=True, text=True)
-    if p.returncode != 0:
-        problems.append("sha256sum -c SHA256SUMS fails: " + (p.stdout + p.stderr).strip())
+    downloadcheck.checksums(tmp, os.path.join(tmp, "SHA256SUMS"), [os.path.basename(zpath), "7rvk-installer.exe"],
+                            problems)
 
-for p in problems:
-    print("FAIL:", p, file=sys.stderr)
-print("package:", zpath, "ok" if not problems else "FAILED")
-sys.exit(1 if problems else 0)
+downloadcheck.verdict(zpath, problems)
