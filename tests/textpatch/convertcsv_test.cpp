@@ -336,6 +336,32 @@ TEST(convertcsv, KeepsTheFirstNumbersOfCutLinesAndCountsThemAll) {
     EXPECT_EQ(s.lines, 61u);
 }
 
+// The first of the line counts in which two conversions differ, as text; empty when none does.
+std::string countsdiffer(const convertstats& got, const convertstats& want) {
+    const auto list = [](const std::vector<std::uint64_t>& v) {
+        std::string s;
+        for (std::uint64_t n : v) s += (s.empty() ? "" : ",") + std::to_string(n);
+        return "[" + s + "]";
+    };
+    const struct {
+        const char* name;
+        std::string got, want;
+    } fields[] = {
+        {"lines", std::to_string(got.lines), std::to_string(want.lines)},
+        {"rows", std::to_string(got.rows), std::to_string(want.rows)},
+        {"voiceover", std::to_string(got.voiceover), std::to_string(want.voiceover)},
+        {"blank", std::to_string(got.blank), std::to_string(want.blank)},
+        {"cut", std::to_string(got.cut), std::to_string(want.cut)},
+        {"cutlines", list(got.cutlines), list(want.cutlines)},
+        {"trailing", std::to_string(got.trailing), std::to_string(want.trailing)},
+        {"trailinglines", list(got.trailinglines), list(want.trailinglines)},
+        {"crlines", std::to_string(got.crlines), std::to_string(want.crlines)},
+    };
+    for (const auto& f : fields)
+        if (f.got != f.want) return std::string(f.name) + " " + f.got + ", expected " + f.want;
+    return "";
+}
+
 TEST(convertcsv, TellsWhatTheFirstLineWas) {
     struct tcase {
         const char* name;
@@ -392,14 +418,7 @@ TEST(convertcsv, CountsDoNotDependOnWhereReadsSplitTheLines) {
         convertstats s;
         ASSERT_TRUE(convertcsv(in, text, 5 + whole.size(), piece, &s));
         EXPECT_EQ(s.size, whole.size()) << piece;
-        EXPECT_EQ(s.lines, expected.lines) << piece;
-        EXPECT_EQ(s.rows, expected.rows) << piece;
-        EXPECT_EQ(s.voiceover, expected.voiceover) << piece;
-        EXPECT_EQ(s.blank, expected.blank) << piece;
-        EXPECT_EQ(s.cut, expected.cut) << piece;
-        EXPECT_EQ(s.cutlines, expected.cutlines) << piece;
-        EXPECT_EQ(s.crlines, expected.crlines) << piece;
-        EXPECT_EQ(s.trailinglines, expected.trailinglines) << piece;
+        EXPECT_EQ(countsdiffer(s, expected), "") << piece;
         EXPECT_EQ(s.header, expected.header) << piece;
     }
 }
@@ -471,15 +490,7 @@ TEST(convertcsv, CountsAgreeWithALineByLineModelOnRandomTables) {
         std::string text;
         convertstats s;
         ASSERT_TRUE(convertcsv(in, text, 100000, piece, &s));
-        const std::string at = "input \"" + input + "\", pieces of " + std::to_string(piece);
-        ASSERT_EQ(s.lines, expected.lines) << at;
-        ASSERT_EQ(s.rows, expected.rows) << at;
-        ASSERT_EQ(s.voiceover, expected.voiceover) << at;
-        ASSERT_EQ(s.blank, expected.blank) << at;
-        ASSERT_EQ(s.cut, expected.cut) << at;
-        ASSERT_EQ(s.cutlines, expected.cutlines) << at;
-        ASSERT_EQ(s.trailinglines, expected.trailinglines) << at;
-        ASSERT_EQ(s.crlines, expected.crlines) << at;
+        ASSERT_EQ(countsdiffer(s, expected), "") << "input \"" << input << "\", pieces of " << piece;
         total.rows += s.rows, total.voiceover += s.voiceover, total.blank += s.blank, total.cut += s.cut;
         total.trailing += s.trailing, total.crlines += s.crlines;
     }
