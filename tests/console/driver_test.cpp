@@ -336,7 +336,8 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
             EXPECT_EQ(s.fs.get(asset, 0, 8192), head) << c.name;
             EXPECT_EQ(s.fs.get(asset, defaults.start - 8192, 8192 * 2 + 2000000), region) << c.name;
         }
-        EXPECT_TRUE(s.intr.events.size() == 2) << c.name << ": interrupts were held, so a write began";
+        EXPECT_EQ(s.intr.events, (std::vector<std::string>{"beforethread", "afterthread"}))
+            << c.name << ": interrupts were held, so a write began";
     }
 }
 
