@@ -5,6 +5,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
@@ -199,6 +200,8 @@ private:
 }  // namespace
 
 std::unique_ptr<filesystem> filesystem::make(const std::string& root) {
+    // A write past the file size limit fails and is reported, instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     return std::make_unique<posixfs>(root);
 }
 

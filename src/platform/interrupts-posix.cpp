@@ -59,8 +59,6 @@ public:
             if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
             sigaction(sig, &sa, nullptr);
         }
-        // A write past the file size limit fails and is reported, instead of ending the process.
-        std::signal(SIGXFSZ, SIG_IGN);
     }
     void hold() override { holds.fetch_add(1); }
     void release() override {
