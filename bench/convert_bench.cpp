@@ -6,6 +6,7 @@
 // the output string is the conversion's own result); maxrss is the process's peak resident size.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +18,6 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
-#include <unistd.h>
 
 #include "buildconfig.h"
 #include "heappeak.h"
@@ -68,9 +68,7 @@ void streamform(benchmark::State& state) {
         std::istream in(&source);
         countingsink sink;
         std::ostream out(&sink);
-        peak = std::max(peak, heapabove([&] {
-            rvk::convertcsv(in, out);
-        }));
+        peak = std::max(peak, heapabove([&] { rvk::convertcsv(in, out); }));
         written = sink.count;
     }
     report(state, input.size(), peak);
@@ -85,11 +83,12 @@ void memoryform(benchmark::State& state) {
     for (auto _ : state) {
         memorysource source(input);
         std::istream in(&source);
-        peak = std::max(peak, heapabove([&] {
-            std::string text;
-            benchmark::DoNotOptimize(rvk::convertcsv(in, text, std::numeric_limits<std::size_t>::max() - 1));
-            benchmark::DoNotOptimize(text.data());
-        }));
+        peak = std::max(
+            peak, heapabove([&] {
+                std::string text;
+                benchmark::DoNotOptimize(rvk::convertcsv(in, text, std::numeric_limits<std::size_t>::max() - 1));
+                benchmark::DoNotOptimize(text.data());
+            }));
     }
     report(state, input.size(), peak);
 }
@@ -113,9 +112,7 @@ void fileform(benchmark::State& state) {
         std::ifstream in(name, std::ios::binary);
         countingsink sink;
         std::ostream out(&sink);
-        peak = std::max(peak, heapabove([&] {
-            rvk::convertcsv(in, out);
-        }));
+        peak = std::max(peak, heapabove([&] { rvk::convertcsv(in, out); }));
     }
     std::remove(name);
     report(state, input.size(), peak);
@@ -125,15 +122,16 @@ BENCHMARK(fileform)->Unit(benchmark::kMillisecond);
 // A hostile table: one line of 100 MB whose Text never closes its row in time, against the
 // default region's room. The memory held must stay near the room, not grow with the line.
 void hostileline(benchmark::State& state) {
-    static const std::string input = "header\n\"1\",\"UI_1\",\"" + std::string(100u << 20, 'x') + "\",\"SPK\",\"\",\"\"\n";
+    static const std::string input =
+        "header\n\"1\",\"UI_1\",\"" + std::string(100u << 20, 'x') + "\",\"SPK\",\"\",\"\"\n";
     long long peak = 0;
     for (auto _ : state) {
         memorysource source(input);
         std::istream in(&source);
         peak = std::max(peak, heapabove([&] {
-            std::string text;
-            benchmark::DoNotOptimize(rvk::convertcsv(in, text, RVK_REGION_END - RVK_REGION_START));
-        }));
+                            std::string text;
+                            benchmark::DoNotOptimize(rvk::convertcsv(in, text, RVK_REGION_END - RVK_REGION_START));
+                        }));
     }
     report(state, input.size(), peak);
 }

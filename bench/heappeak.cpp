@@ -17,8 +17,7 @@ void* take(std::size_t n) {
     *static_cast<std::size_t*>(p) = n;
     long long now = heapnow += static_cast<long long>(n);
     long long peak = heappeak.load();
-    while (now > peak && !heappeak.compare_exchange_weak(peak, now)) {
-    }
+    while (now > peak && !heappeak.compare_exchange_weak(peak, now)) {}
     return static_cast<char*>(p) + 16;
 }
 
@@ -31,20 +30,28 @@ void give(void* p) {
 
 void report(benchmark::State& state, std::size_t inputbytes, long long peak) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * inputbytes));
-    state.counters["peakheap"] = benchmark::Counter(static_cast<double>(peak), benchmark::Counter::kDefaults,
-                                                    benchmark::Counter::kIs1024);
+    state.counters["peakheap"] =
+        benchmark::Counter(static_cast<double>(peak), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    state.counters["maxrss"] = benchmark::Counter(static_cast<double>(ru.ru_maxrss) * 1024, benchmark::Counter::kDefaults,
-                                                  benchmark::Counter::kIs1024);
+    state.counters["maxrss"] = benchmark::Counter(static_cast<double>(ru.ru_maxrss) * 1024,
+                                                  benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
 }
 
 std::string testerstable(std::size_t bytes) {
-    std::string t = "\xEF\xBB\xBF\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"\r\n";
+    std::string t =
+        "\xEF\xBB\xBF\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"\r\n";
     std::uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
-    const char* words[] = {"\xE4\xBD\xA0\xE5\xA5\xBD", "\xE4\xB8\x96\xE7\x95\x8C", "\xEF\xBC\x8C", "\"\"", ",",
-                           "Tarvessa", "\\n", " ", "\xE5\x91\x8A\xE8\xAF\x89\xE6\x88\x91"};
+    const char* words[] = {"\xE4\xBD\xA0\xE5\xA5\xBD",
+                           "\xE4\xB8\x96\xE7\x95\x8C",
+                           "\xEF\xBC\x8C",
+                           "\"\"",
+                           ",",
+                           "Tarvessa",
+                           "\\n",
+                           " ",
+                           "\xE5\x91\x8A\xE8\xAF\x89\xE6\x88\x91"};
     t.reserve(bytes + 4096);
     for (std::size_t n = 0; t.size() < bytes; ++n) {
         const std::string id = std::to_string(n);
@@ -54,7 +61,8 @@ std::string testerstable(std::size_t bytes) {
         if (kind < 3)
             t += "\"" + id + "\",\"ID_CORE_VO_" + id + "\",\"" + text + "\",\"\",\"\",\"\"\r\n";
         else if (kind == 3)
-            t += "\"" + id + "\",\"DLG_LINE_" + id + "\",\"" + text + "\",\"CHAR_HERO\",\"VO_GROUP\",\"vo_" + id + ".wav\"\r\n";
+            t += "\"" + id + "\",\"DLG_LINE_" + id + "\",\"" + text + "\",\"CHAR_HERO\",\"VO_GROUP\",\"vo_" + id +
+                 ".wav\"\r\n";
         else
             t += "\"" + id + "\",\"UI_TEXT_" + id + "\",\"" + text + "\",\"\",\"\",\"\"\r\n";
     }

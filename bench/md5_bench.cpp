@@ -50,8 +50,7 @@ void measure(benchmark::State& state, std::int64_t bytesperpass, body pass) {
     auto t1 = std::chrono::steady_clock::now();
     const double bytes = static_cast<double>(state.iterations() * bytesperpass);
     state.SetBytesProcessed(state.iterations() * bytesperpass);
-    state.counters["cycles/byte"] =
-        std::chrono::duration<double>(t1 - t0).count() * cyclespersecond() / bytes;
+    state.counters["cycles/byte"] = std::chrono::duration<double>(t1 - t0).count() * cyclespersecond() / bytes;
 }
 
 std::vector<unsigned char> randombytes(std::size_t n) {

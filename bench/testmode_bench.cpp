@@ -38,12 +38,14 @@ struct folder {
     rvk::textregion region;
 
     explicit folder(std::size_t inputbytes) {
-        root = std::filesystem::temp_directory_path() / ("rvk-testmode-bench-" + std::to_string(std::random_device{}()));
+        root =
+            std::filesystem::temp_directory_path() / ("rvk-testmode-bench-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(root / "Data");
         std::filesystem::create_directories(root / "7rvktest");
         {
             const std::string table = rvkbench::testerstable(inputbytes);
-            std::ofstream(root / "7rvktest" / "English.csv", std::ios::binary).write(table.data(), static_cast<std::streamsize>(table.size()));
+            std::ofstream(root / "7rvktest" / "English.csv", std::ios::binary)
+                .write(table.data(), static_cast<std::streamsize>(table.size()));
             std::istringstream in(table);
             std::ostringstream out;
             rvk::convertcsv(in, out);
@@ -66,7 +68,8 @@ void install(benchmark::State& state) {
     nointerrupts intr;
     long long peak = 0;
     for (auto _ : state) {
-        peak = std::max(peak, rvkbench::heapabove([&] { rvk::installfromcsv(rvk::testtablepath, game.region, *fs, intr); }));
+        peak = std::max(peak,
+                        rvkbench::heapabove([&] { rvk::installfromcsv(rvk::testtablepath, game.region, *fs, intr); }));
     }
     rvkbench::report(state, static_cast<std::size_t>(state.range(0)), peak);
     state.counters["converted"] = benchmark::Counter(static_cast<double>(game.converted), benchmark::Counter::kDefaults,

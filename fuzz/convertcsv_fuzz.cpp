@@ -88,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!rvk::convertcsv(again, text, cut, piece), "fitted into less room than it needs");
         check(text.size() == cut + 1, "stopped at another length than the limit plus one");
         const std::size_t kept = whole.rfind('\n', cut == 0 ? 0 : cut - 1);
-        if (kept != std::string::npos && kept < cut) check(text.compare(0, kept + 1, whole, 0, kept + 1) == 0, "changed a row that fitted");
+        if (kept != std::string::npos && kept < cut)
+            check(text.compare(0, kept + 1, whole, 0, kept + 1) == 0, "changed a row that fitted");
     }
     return 0;
 }

@@ -35,8 +35,10 @@ struct cursor {
         bool negative = false;
         if (at < s.size() && (s[at] == '+' || s[at] == '-')) negative = s[at++] == '-';
         bool digit = false;
-        if (at + 1 < s.size() && s[at] == '0' && (s[at + 1] == 'x' || s[at + 1] == 'X')) at += 2;
-        else if (at < s.size() && s[at] == '0') ++at, digit = true;
+        if (at + 1 < s.size() && s[at] == '0' && (s[at + 1] == 'x' || s[at + 1] == 'X'))
+            at += 2;
+        else if (at < s.size() && s[at] == '0')
+            ++at, digit = true;
         unsigned __int128 value = 0;
         bool overflow = false;
         while (at < s.size() && std::isxdigit(static_cast<unsigned char>(s[at]))) {
@@ -46,7 +48,8 @@ struct cursor {
             if (value > (static_cast<unsigned __int128>(1) << 64)) overflow = true, value = 0;
             digit = true;
         }
-        const unsigned __int128 limit = negative ? static_cast<unsigned __int128>(1) << 63 : (static_cast<unsigned __int128>(1) << 63) - 1;
+        const unsigned __int128 limit =
+            negative ? static_cast<unsigned __int128>(1) << 63 : (static_cast<unsigned __int128>(1) << 63) - 1;
         if (!digit || overflow || value > limit) return std::nullopt;
         return negative ? static_cast<std::int64_t>(-static_cast<__int128>(value)) : static_cast<std::int64_t>(value);
     }
@@ -69,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (auto end = c.number()) want.end = *end;
         }
     if (got.start != want.start || got.end != want.end) {
-        std::fprintf(stderr, "readregionfile: got %lld %lld, the rules give %lld %lld\n", static_cast<long long>(got.start),
-                     static_cast<long long>(got.end), static_cast<long long>(want.start), static_cast<long long>(want.end));
+        std::fprintf(stderr, "readregionfile: got %lld %lld, the rules give %lld %lld\n",
+                     static_cast<long long>(got.start), static_cast<long long>(got.end),
+                     static_cast<long long>(want.start), static_cast<long long>(want.end));
         std::abort();
     }
     return 0;

@@ -6,8 +6,13 @@
 
 int main() {
     auto fs = rvk::filesystem::make("");
-    rvk::services sv{rvk::consolein(),    rvk::consoleout(), rvk::console::system(),      rvk::clock::system(),
-                     *fs,                 rvk::resourcemodule::program(), rvk::interrupts::system(),
+    rvk::services sv{rvk::consolein(),
+                     rvk::consoleout(),
+                     rvk::console::system(),
+                     rvk::clock::system(),
+                     *fs,
+                     rvk::resourcemodule::program(),
+                     rvk::interrupts::system(),
                      rvk::programmusic()};
     return rvk::runinstaller(sv, {RVK_INSTALL_DIGEST, RVK_RESTORE_DIGEST});
 }

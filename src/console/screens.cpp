@@ -44,7 +44,10 @@ void printtestscreen(std::ostream& out) {
            "\t文件 English.csv——从平台处下载的、或是经过自己修改的游戏汉化文件；\n"
            "\t文件 book.zip——远征手册package.nw文件解压汉化后的文件打包而成的压缩包（只需要打包修改过的文件即可）；\n"
            "\t文件 pos.txt——Data\\sharedassets0.assets文件中English.txt的起始位置和终止位置，二者以换行隔开。当前版本的默认值为：\n";
-    out << "\t\t" << "0x" << std::hex << defaults.start << "\n\t\t" << "0x" << defaults.end << "\n" << std::dec;
+    out << "\t\t"
+        << "0x" << std::hex << defaults.start << "\n\t\t"
+        << "0x" << defaults.end << "\n"
+        << std::dec;
     out << "以上文件除pos.txt外，一旦缺少，对应的功能将不能正常运行，且程序并不会特意检测相应错误，因此可能出现不可知的问题。\n"
            "测试模式下将不会验证游戏文件完整性，请自行确保不会与其他汉化或更新后的新版本游戏冲突。\n"
            "测试模式下程序也不一定会备份原有的英文文件，请自行做好备份。\n"

@@ -4,8 +4,7 @@
 
 namespace rvk {
 
-bgmplayer::bgmplayer(const musicservices& sv, std::wstring tempfolder)
-    : sv_(sv), tempfolder_(std::move(tempfolder)) {
+bgmplayer::bgmplayer(const musicservices& sv, std::wstring tempfolder) : sv_(sv), tempfolder_(std::move(tempfolder)) {
     writetune(tunepath(), sv_.res, sv_.env);
     sv_.env.removeonend(tunepath());
     sv_.device.open(tunepath());

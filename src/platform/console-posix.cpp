@@ -6,21 +6,21 @@
 
 #include "platform/interrupts.h"
 
+#include <fcntl.h>
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
-#include <iconv.h>
 #include <iostream>
-#include <langinfo.h>
-#include <locale.h>
-#include <poll.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "platform/consolewriter.h"
 
@@ -66,8 +66,7 @@ int outputwidth() {
 
 void pause(long ms) {
     timespec t{ms / 1000, (ms % 1000) * 1000000L};
-    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
+    while (::nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
 
 // The terminal's modes while a key wait has changed them, for restoreconsole().

@@ -13,7 +13,7 @@ namespace rvk {
 class console {
 public:
     virtual ~console() = default;
-    virtual void clear() = 0;    // "cls"
+    virtual void clear() = 0;  // "cls"
     // "mode con cols=123 lines=40"; returns once the new size has taken effect, or after a short
     // wait when the console lets the request pass.
     virtual void setsize() = 0;

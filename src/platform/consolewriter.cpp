@@ -17,9 +17,7 @@ std::size_t wholegbk(const char* p, std::size_t n) {
     return i;
 }
 
-consolewriter::consolewriter(consolesink& sink) : sink_(sink), shown_(sink.shown()) {
-    setp(buf_, buf_ + sizeof buf_);
-}
+consolewriter::consolewriter(consolesink& sink) : sink_(sink), shown_(sink.shown()) { setp(buf_, buf_ + sizeof buf_); }
 
 consolewriter::~consolewriter() {
     handover(true);

@@ -3,10 +3,10 @@
 
 #include "platform/interrupts.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 
 namespace rvk {
 namespace {

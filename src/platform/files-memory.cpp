@@ -44,7 +44,8 @@ void sparsebytes::read(std::int64_t at, char* data, std::size_t n) const {
         const std::int64_t from = std::max(at, it->first);
         const std::int64_t to = std::min(end, it->first + static_cast<std::int64_t>(it->second.size()));
         if (from < to)
-            std::memcpy(data + (from - at), it->second.data() + (from - it->first), static_cast<std::size_t>(to - from));
+            std::memcpy(data + (from - at), it->second.data() + (from - it->first),
+                        static_cast<std::size_t>(to - from));
     }
 }
 

@@ -45,9 +45,9 @@ public:
 
     // What a file does wrong on purpose, for the writer's failure paths.
     struct faults {
-        std::int64_t room = -1;          // bytes the file takes in all before writes fail (-1: any)
+        std::int64_t room = -1;  // bytes the file takes in all before writes fail (-1: any)
         bool flushfails = false;
-        bool readbackdiffers = false;    // a read-back of written bytes sees one bit changed
+        bool readbackdiffers = false;  // a read-back of written bytes sees one bit changed
         std::function<void(std::int64_t at, std::size_t n)> afterwrite;  // called after each write
         std::function<void(std::int64_t at, std::size_t n)> afterread;   // after each read of a held file
     };

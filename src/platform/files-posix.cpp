@@ -4,14 +4,14 @@
 // files named on Windows ("data", "7RVKTest", "english.csv") are found all the same.
 #include "platform/files.h"
 
-#include <cerrno>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <fstream>
 #include <vector>
 
 namespace rvk {

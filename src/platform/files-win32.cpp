@@ -193,8 +193,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<filesystem> filesystem::make(const std::string& root) {
-    return std::make_unique<win32fs>(root);
-}
+std::unique_ptr<filesystem> filesystem::make(const std::string& root) { return std::make_unique<win32fs>(root); }
 
 }  // namespace rvk

@@ -24,7 +24,7 @@ enum class entrykind { none, file, folder, other };
 // An existing file opened for reading its raw bytes, shared with other programs.
 class inputfile {
 public:
-    virtual ~inputfile() = default;  // closes the file
+    virtual ~inputfile() = default;     // closes the file
     virtual std::int64_t length() = 0;  // bytes in the file, -1 if unknown
     // Reads up to n bytes at the current position: the number read, 0 at the end of the file,
     // -1 on a read error.
@@ -41,7 +41,7 @@ bool readexact(inputfile& file, void* data, std::size_t n);
 // startwrite when the write begins.
 class updatefile : public inputfile {
 public:
-    ~updatefile() override = default;  // closes the file if still open
+    ~updatefile() override = default;            // closes the file if still open
     virtual bool seek(std::int64_t offset) = 0;  // absolute position
     // Takes write access to the file that was opened, and no other: false when the file cannot
     // be written (read-only, held by another program), or is no longer the file that was read.

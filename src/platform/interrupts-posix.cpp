@@ -3,10 +3,10 @@
 // write holds interrupts it only notes the signal, and the end of the hold acts on it.
 #include "platform/interrupts.h"
 
-#include <atomic>
-#include <csignal>
 #include <pthread.h>
 #include <unistd.h>
+#include <atomic>
+#include <csignal>
 
 #include "platform/interrupts-undo.h"
 
@@ -51,7 +51,7 @@ public:
     posixinterrupts() {
         struct sigaction sa {};
         sa.sa_handler = onsignal;
-        sa.sa_mask = takenset();  // one at a time
+        sa.sa_mask = takenset();   // one at a time
         sa.sa_flags = SA_RESTART;  // a held signal lets the write go on where it was
         for (int sig : taken) {
             struct sigaction old {};

@@ -44,8 +44,7 @@ BOOL WINAPI oncontrol(DWORD event) {
         pending = true;
         if (released) WaitForSingleObject(released, 4000);
         end();
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

@@ -6,10 +6,10 @@
 //                    default; with "file", RVK_AUDIOFILE names the file that receives the sound
 #include "platform/mididevice.h"
 
+#include <dlfcn.h>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -85,14 +85,15 @@ private:
         if (!a->library) return api;
 #define RVK_FIND(name) a->find(a->name, #name)
         bool all = RVK_FIND(fluid_set_log_function) && RVK_FIND(fluid_is_soundfont) && RVK_FIND(new_fluid_settings) &&
-                   RVK_FIND(delete_fluid_settings) && RVK_FIND(fluid_settings_setnum) && RVK_FIND(fluid_settings_setint) &&
-                   RVK_FIND(fluid_settings_setstr) && RVK_FIND(fluid_settings_getstr_default) && RVK_FIND(new_fluid_synth) &&
-                   RVK_FIND(delete_fluid_synth) && RVK_FIND(fluid_synth_sfload) && RVK_FIND(fluid_synth_all_sounds_off) &&
-                   RVK_FIND(new_fluid_player) && RVK_FIND(delete_fluid_player) && RVK_FIND(fluid_player_add_mem) &&
-                   RVK_FIND(fluid_player_play) && RVK_FIND(fluid_player_stop) && RVK_FIND(fluid_player_seek) &&
-                   RVK_FIND(fluid_player_get_status) && RVK_FIND(fluid_player_get_current_tick) &&
-                   RVK_FIND(fluid_player_get_total_ticks) && RVK_FIND(new_fluid_audio_driver) &&
-                   RVK_FIND(delete_fluid_audio_driver);
+                   RVK_FIND(delete_fluid_settings) && RVK_FIND(fluid_settings_setnum) &&
+                   RVK_FIND(fluid_settings_setint) && RVK_FIND(fluid_settings_setstr) &&
+                   RVK_FIND(fluid_settings_getstr_default) && RVK_FIND(new_fluid_synth) &&
+                   RVK_FIND(delete_fluid_synth) && RVK_FIND(fluid_synth_sfload) &&
+                   RVK_FIND(fluid_synth_all_sounds_off) && RVK_FIND(new_fluid_player) &&
+                   RVK_FIND(delete_fluid_player) && RVK_FIND(fluid_player_add_mem) && RVK_FIND(fluid_player_play) &&
+                   RVK_FIND(fluid_player_stop) && RVK_FIND(fluid_player_seek) && RVK_FIND(fluid_player_get_status) &&
+                   RVK_FIND(fluid_player_get_current_tick) && RVK_FIND(fluid_player_get_total_ticks) &&
+                   RVK_FIND(new_fluid_audio_driver) && RVK_FIND(delete_fluid_audio_driver);
 #undef RVK_FIND
         // A library without one of them is of another kind; it stays loaded, unused.
         if (!all) api.library = nullptr;
@@ -124,11 +125,10 @@ std::string findsoundfont(const fluidapi& f) {
     if (!named.empty()) return f.fluid_is_soundfont(named.c_str()) ? named : "";
     // Debian's alternative for the default General MIDI font first, then the fonts of the
     // usual packages (fluid-soundfont-gm, timgm6mb-soundfont, musescore-general-soundfont).
-    for (const char* candidate : {
-             "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-             "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/MuseScore_General.sf2",
-             "/usr/share/soundfonts/default.sf2", "/usr/share/soundfonts/FluidR3_GM.sf2",
-             "/usr/share/soundfonts/FluidR3_GM.sf3", "/usr/share/sounds/sf3/default-GM.sf3"})
+    for (const char* candidate : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                                  "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/MuseScore_General.sf2",
+                                  "/usr/share/soundfonts/default.sf2", "/usr/share/soundfonts/FluidR3_GM.sf2",
+                                  "/usr/share/soundfonts/FluidR3_GM.sf3", "/usr/share/sounds/sf3/default-GM.sf3"})
         if (f.fluid_is_soundfont(candidate)) return candidate;
     return "";
 }

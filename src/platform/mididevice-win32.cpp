@@ -4,7 +4,8 @@
 #include <cwchar>
 
 #include <windows.h>
-#include <mmsystem.h>
+
+#include <mmsystem.h>  // after windows.h, which it needs
 
 #include "platform/interrupts.h"
 

@@ -12,11 +12,11 @@ public:
     using handle = const void*;
 
     virtual ~resourcemodule() = default;
-    virtual handle find(std::uint16_t id) = 0;                // the resource of type "TXT", or null
-    virtual std::uint32_t size(handle resource) = 0;          // its size in bytes
-    virtual handle load(handle resource) = 0;                 // null on failure
-    virtual const unsigned char* lock(handle loaded) = 0;     // first byte, or null
-    virtual void free(handle loaded) = 0;                     // result not reported
+    virtual handle find(std::uint16_t id) = 0;             // the resource of type "TXT", or null
+    virtual std::uint32_t size(handle resource) = 0;       // its size in bytes
+    virtual handle load(handle resource) = 0;              // null on failure
+    virtual const unsigned char* lock(handle loaded) = 0;  // first byte, or null
+    virtual void free(handle loaded) = 0;                  // result not reported
 
     // The running program's own module.
     static resourcemodule& program();

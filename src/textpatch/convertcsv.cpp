@@ -67,17 +67,17 @@ private:
     const std::size_t limit_;
     convertstats* const stats_;
 
-    bool header_ = true;       // still inside the first line, which is dropped
-    bool inrow_ = false;       // a line has begun and not yet ended
-    int field_ = 0;            // the field being scanned, 0 to 5
-    std::size_t skip_ = 0;     // bytes still to pass over unexamined before the field begins
+    bool header_ = true;           // still inside the first line, which is dropped
+    bool inrow_ = false;           // a line has begun and not yet ended
+    int field_ = 0;                // the field being scanned, 0 to 5
+    std::size_t skip_ = 0;         // bytes still to pass over unexamined before the field begins
     const char* begin_ = nullptr;  // where the current field's bytes in this piece begin
     bool pendingquote_ = false;    // a quote in Text ended the last piece; the next byte decides
-    bool done_ = false;        // the sixth field has closed; the rest of the line is not read
-    bool dropped_ = false;     // a voice-over row; the rest of the line is not read
-    std::size_t budget_ = 0;   // the most bytes this row may add to the output and still fit
-    std::size_t owned_ = 0;    // bytes of the row copied out of earlier pieces
-    bool overflow_ = false;    // the copies were cut at the budget: the row cannot fit
+    bool done_ = false;            // the sixth field has closed; the rest of the line is not read
+    bool dropped_ = false;         // a voice-over row; the rest of the line is not read
+    std::size_t budget_ = 0;       // the most bytes this row may add to the output and still fit
+    std::size_t owned_ = 0;        // bytes of the row copied out of earlier pieces
+    bool overflow_ = false;        // the copies were cut at the budget: the row cannot fit
     std::string_view view_[6];
     std::string copy_[6];
 

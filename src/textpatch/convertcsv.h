@@ -10,8 +10,7 @@
 namespace rvk {
 
 // The header line the converted table starts with.
-inline constexpr const char* tableheader =
-    "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n";
+inline constexpr const char* tableheader = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n";
 
 // What a conversion made of the lines of its input, for telling a tester why rows are missing.
 // Lines are split at LF alone, as the conversion splits them, and numbered from 1 with the first

@@ -24,7 +24,8 @@ constexpr std::size_t zerobuffer = 2000000;
 // Raises 11 when it does not, 2 when the region cannot be read.
 void checktable(updatefile& file, const textregion& region) {
     const std::string_view columns = std::string_view(tableheader).substr(0, std::string_view(tableheader).size() - 1);
-    if (region.end - region.start < static_cast<std::int64_t>(columns.size()) + 1) throw errortype{errorcode::notatable};
+    if (region.end - region.start < static_cast<std::int64_t>(columns.size()) + 1)
+        throw errortype{errorcode::notatable};
     std::string head(columns.size() + 1, '\0');
     if (!file.seek(region.start) || !readexact(file, head.data(), head.size())) throw errortype{errorcode::gamefile};
     if (std::string_view(head).substr(0, columns.size()) != columns || (head.back() != '\r' && head.back() != '\n'))
@@ -149,14 +150,14 @@ void writetext(updatefile& file, const textregion& region, std::string_view text
     if (!file.flush()) throw errortype{errorcode::partwritten};
 
     // The write is only reported done once the region on disk reads back as written.
-    const bool same =
-        readback(file, region.start, static_cast<std::int64_t>(text.size()),
-                 [&](std::int64_t at, std::string_view got) {
-                     return got == text.substr(static_cast<std::size_t>(at), got.size());
-                 }) &&
-        readback(file, region.start + static_cast<std::int64_t>(text.size()), fill, [](std::int64_t, std::string_view got) {
-            return std::all_of(got.begin(), got.end(), [](char c) { return c == 0; });
-        });
+    const bool same = readback(file, region.start, static_cast<std::int64_t>(text.size()),
+                               [&](std::int64_t at, std::string_view got) {
+                                   return got == text.substr(static_cast<std::size_t>(at), got.size());
+                               }) &&
+                      readback(file, region.start + static_cast<std::int64_t>(text.size()), fill,
+                               [](std::int64_t, std::string_view got) {
+                                   return std::all_of(got.begin(), got.end(), [](char c) { return c == 0; });
+                               });
     if (!same || !file.close()) throw errortype{errorcode::partwritten};
 }
 

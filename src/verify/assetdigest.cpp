@@ -31,8 +31,7 @@ bool assetdigest::step() {
 void assetdigest::advance(clock& clk, std::uint64_t deadline) {
     if (!file_) return;
     if (!started_) start();
-    while (!ended_ && clk.ms() < deadline && step()) {
-    }
+    while (!ended_ && clk.ms() < deadline && step()) {}
 }
 
 std::string assetdigest::finish() {
@@ -40,8 +39,7 @@ std::string assetdigest::finish() {
     // Read while the file was held against other installers; anything else that wrote to it
     // since shows in its stamp.
     if (!started_ || file_->stamp() != stamp_) start();
-    while (step()) {
-    }
+    while (step()) {}
     return md5hex(state_);
 }
 

@@ -55,8 +55,7 @@ RVK_INLINE std::uint32_t loadword(const unsigned char* p) {
         std::memcpy(&w, p, 4);
         return w;
     } else {
-        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-               std::uint32_t(p[3]) << 24;
+        return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
     }
 }
 
@@ -82,16 +81,14 @@ RVK_INLINE std::uint32_t wordplus(const unsigned char* p) {
 
 // One step each of the four rounds: a = b + rotl(a + f(b, c, d) + word + constant, s).
 template <int i, std::uint32_t k, int s>
-RVK_INLINE void stepf(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                      const unsigned char* p) {
+RVK_INLINE void stepf(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, const unsigned char* p) {
     a += wordplus<i, k>(p);
     a += ((c ^ d) & b) ^ d;  // (b & c) | (~b & d)
     a = rotl<s>(a) + b;
 }
 
 template <int i, std::uint32_t k, int s>
-RVK_INLINE void stepg(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                      const unsigned char* p) {
+RVK_INLINE void stepg(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, const unsigned char* p) {
     a += wordplus<i, k>(p);
     a += ~d & c;  // (b & d) | (c & ~d): the two halves never share a bit, so they add
     a += d & b;
@@ -99,16 +96,14 @@ RVK_INLINE void stepg(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::u
 }
 
 template <int i, std::uint32_t k, int s>
-RVK_INLINE void steph(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                      const unsigned char* p) {
+RVK_INLINE void steph(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, const unsigned char* p) {
     a += wordplus<i, k>(p);
     a += (c ^ d) ^ b;
     a = rotl<s>(a) + b;
 }
 
 template <int i, std::uint32_t k, int s>
-RVK_INLINE void stepi(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
-                      const unsigned char* p) {
+RVK_INLINE void stepi(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, const unsigned char* p) {
     a += wordplus<i, k>(p);
     a += (b | ~d) ^ c;
     a = rotl<s>(a) + b;

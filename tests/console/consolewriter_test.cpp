@@ -26,8 +26,8 @@ TEST(wholegbk, CountsWholeCharactersAndHoldsBackALoneLeadByte) {
     } cases[] = {
         {"", 0},
         {"a", 1},
-        {"\xd6", 0},          // lead byte alone
-        {"\xd6\xd0", 2},      // one character
+        {"\xd6", 0},      // lead byte alone
+        {"\xd6\xd0", 2},  // one character
         {"a\xd6", 1},
         {"\xd6\xd0\xce", 2},
         {"\xd6\x41\xd6", 2},  // the second byte of a pair may be ASCII
@@ -36,7 +36,8 @@ TEST(wholegbk, CountsWholeCharactersAndHoldsBackALoneLeadByte) {
         {"\x81\x40\xfe", 2},  // lowest and highest lead bytes
         {"\r\n", 2},
     };
-    for (const auto& c : cases) EXPECT_EQ(wholegbk(c.bytes.data(), c.bytes.size()), c.whole) << testing::PrintToString(c.bytes);
+    for (const auto& c : cases)
+        EXPECT_EQ(wholegbk(c.bytes.data(), c.bytes.size()), c.whole) << testing::PrintToString(c.bytes);
 }
 
 TEST(consolewriter, FileOrPipeGetsEveryByteAsWrittenAndNoText) {

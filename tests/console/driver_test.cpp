@@ -14,9 +14,9 @@
 #include "platform/files-memory.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
-#include "textpatch/restext.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/installfromcsv.h"
+#include "textpatch/restext.h"
 #include "textpatch/textregion.h"
 #include "verify/assetdigest.h"
 
@@ -199,7 +199,8 @@ TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
     EXPECT_EQ(s.con.commands(), "cls,mode,pause");
     const std::size_t fill = static_cast<std::size_t>(defaults.end - defaults.start) - chinese.size();
     EXPECT_EQ(s.fs.get(asset, defaults.start, chinese.size()), chinese);
-    EXPECT_EQ(s.fs.get(asset, defaults.start + static_cast<std::int64_t>(chinese.size()), fill), std::string(fill, '\0'));
+    EXPECT_EQ(s.fs.get(asset, defaults.start + static_cast<std::int64_t>(chinese.size()), fill),
+              std::string(fill, '\0'));
     EXPECT_EQ(s.fs.length(asset), length);
 
     session again;
@@ -286,7 +287,11 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
         {"pos.txt saved as UTF-16", true,
          [&](session& s) {
              s.standin();
-             s.fs.put(regionfilepath, std::string("\xFF\xFE" "0\0x\0" "1\0" "0\0", 10));
+             s.fs.put(regionfilepath, std::string("\xFF\xFE"
+                                                  "0\0x\0"
+                                                  "1\0"
+                                                  "0\0",
+                                                  10));
              s.fs.put(testtablepath, table);
          },
          "1\n", errorcode::notatable},
@@ -478,7 +483,8 @@ TEST(driver, InterruptDuringTheWriteEndsTheRunOnlyOnceTheRegionIsWhole) {
     s.intr.onend = [&] {
         const std::size_t fill = static_cast<std::size_t>(defaults.end - defaults.start) - chinese.size();
         whole = s.fs.get(asset, defaults.start, chinese.size()) == chinese &&
-                s.fs.get(asset, defaults.start + static_cast<std::int64_t>(chinese.size()), fill) == std::string(fill, '\0');
+                s.fs.get(asset, defaults.start + static_cast<std::int64_t>(chinese.size()), fill) ==
+                    std::string(fill, '\0');
         printed = s.out.str().size();
     };
     s.run("1y\n");

@@ -19,7 +19,9 @@ using test::fakeresources;
 using test::fakesink;
 using test::readfile;
 
-std::string golden(const char* name) { return readfile(std::string(RVK_SOURCE_DIR) + "/tests/golden/" + name + ".gbk"); }
+std::string golden(const char* name) {
+    return readfile(std::string(RVK_SOURCE_DIR) + "/tests/golden/" + name + ".gbk");
+}
 
 // What showmenu prints on a console of the given width (0: a file or pipe).
 std::string show(bool testmode, fakeresources& res, int width = 0) {
@@ -72,8 +74,7 @@ TEST(screens, DedicationIsTheStoredBytes) { EXPECT_EQ(std::string(dedication), g
 
 TEST(screens, TestScreenIsTheStoredBytesOnAnyConsole) {
     auto res = fakeresources::withprogramdata();
-    for (int width : {0, 40, 123})
-        EXPECT_EQ(show(true, res, width), golden("test-screen")) << "width " << width;
+    for (int width : {0, 40, 123}) EXPECT_EQ(show(true, res, width), golden("test-screen")) << "width " << width;
 }
 
 TEST(screens, NormalScreenIsTheStoredBytesWhenRedirectedOrWideEnough) {
@@ -118,7 +119,8 @@ TEST(screens, NarrowConsoleCutsEachBannerRowOneColumnShortOfItsWidth) {
         EXPECT_EQ(s.wraps, 0) << "width " << width;
         ASSERT_EQ(s.rows.size(), wide.rows.size()) << "width " << width;
         for (std::size_t r = 0; r < s.rows.size(); ++r)
-            EXPECT_EQ(s.rows[r], wide.rows[r].substr(0, static_cast<std::size_t>(width) - 1)) << "width " << width << " row " << r;
+            EXPECT_EQ(s.rows[r], wide.rows[r].substr(0, static_cast<std::size_t>(width) - 1))
+                << "width " << width << " row " << r;
     }
 }
 
@@ -152,7 +154,8 @@ TEST(screens, SmallArtIsPrintedWhole) {
     }
     // The chunk after the first and the one after that are skipped, the next is printed.
     fakeresources res;
-    res.data[RVK_RES_BANNER] = std::string(RVK_BANNER_CHUNK, '#') + std::string(RVK_BANNER_CHUNK * (RVK_BANNER_PERIOD - 1), '.') + "@@";
+    res.data[RVK_RES_BANNER] =
+        std::string(RVK_BANNER_CHUNK, '#') + std::string(RVK_BANNER_CHUNK * (RVK_BANNER_PERIOD - 1), '.') + "@@";
     EXPECT_EQ(show(false, res).substr(0, RVK_BANNER_CHUNK + 3), std::string(RVK_BANNER_CHUNK, '#') + "@@\n");
 }
 

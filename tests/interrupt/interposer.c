@@ -26,7 +26,7 @@ static int isasset(int fd) {
 ssize_t write(int fd, const void* data, size_t n) {
     static ssize_t (*real)(int, const void*, size_t);
     ssize_t done;
-    if (!real) real = (ssize_t (*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    if (!real) real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
     done = real(fd, data, n);
     if (!fired && done > 0 && isasset(fd)) {
         const char* sig = getenv("RVK_INTERRUPT_SIGNAL");

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/environment.h"
 #include "music/testenv.h"
+#include "platform/environment.h"
 #include "support/scratch.h"
 
 namespace rvk::test {

@@ -83,9 +83,9 @@ TEST(mcidevice, TuneHasEndedOnlyOnTheExactReplyStopped) {
         bool playing;
     };
     const replycase cases[] = {
-        {L"stopped", false}, {L"Stopped", true}, {L"stopped ", true},  {L"stop", true},
-        {L"playing", true},  {L"", true},        {L"not ready", true}, {std::nullopt, true},
-        {std::wstring(200, L'x'), true},
+        {L"stopped", false},  {L"Stopped", true},   {L"stopped ", true},
+        {L"stop", true},      {L"playing", true},   {L"", true},
+        {L"not ready", true}, {std::nullopt, true}, {std::wstring(200, L'x'), true},
     };
     for (const replycase& c : cases) {
         SCOPED_TRACE(c.reply ? "reply \"" + std::string(c.reply->begin(), c.reply->end()) + "\"" : "no reply");
@@ -129,12 +129,12 @@ TEST(mcidevice, MusicLoopSendsTheStringsInTheirOrder) {
 
     std::wstring path = *env.folder + L"\\zem_chinese_bgm.tmp";
     std::vector<std::wstring> expected = {
-        L"create " + path,
-        L"open \"" + path + L"\" type sequencer alias bgm",
+        L"create " + path,    L"open \"" + path + L"\" type sequencer alias bgm",
         L"seek bgm to start", L"play bgm",
-        L"status bgm mode", L"status bgm mode", L"status bgm mode", L"seek bgm to start", L"play bgm",
-        L"status bgm mode",
-        L"stop bgm", L"close bgm",
+        L"status bgm mode",   L"status bgm mode",
+        L"status bgm mode",   L"seek bgm to start",
+        L"play bgm",          L"status bgm mode",
+        L"stop bgm",          L"close bgm",
         L"remove " + path,
     };
     std::vector<std::wstring> got;

@@ -13,8 +13,8 @@
 
 #include "music/music.h"
 #include "music/musicloop.h"
-#include "platform/environment.h"
 #include "music/testenv.h"
+#include "platform/environment.h"
 #include "platform/mididevice.h"
 #include "support/fakes.h"
 #include "support/scratch.h"
@@ -53,8 +53,8 @@ TEST(mididevice, FileThatIsNoMidiFileDoesNotOpen) {
 
 // Half a second of one piano note, then silence to the end of a bar at 120 beats a minute.
 std::string shortmidi() {
-    const unsigned char track[] = {0x00, 0xC0, 0x00, 0x00, 0x90, 0x45, 0x60, 0x83, 0x60, 0x90, 0x45,
-                                   0x00, 0x83, 0x60, 0xFF, 0x2F, 0x00};
+    const unsigned char track[] = {0x00, 0xC0, 0x00, 0x00, 0x90, 0x45, 0x60, 0x83, 0x60,
+                                   0x90, 0x45, 0x00, 0x83, 0x60, 0xFF, 0x2F, 0x00};
     std::string s("MThd\0\0\0\x06\0\0\0\x01\x01\xE0MTrk\0\0\0", 21);
     s += static_cast<char>(sizeof track);
     s.append(reinterpret_cast<const char*>(track), sizeof track);
@@ -78,7 +78,6 @@ bool waitfor(condition done) {
     return done();
 }
 
-
 // The program loads FluidSynth when the music starts; these tests need it there as well. Kept
 // loaded, as the program keeps it: unloading would strand what its libraries allocated.
 bool fluidsynthhere() {
@@ -93,8 +92,9 @@ struct fluidrig {
     variable driver{"RVK_AUDIODRIVER", "file"};
     variable file{"RVK_AUDIOFILE", wav.string().c_str()};
     fluidrig() {
-        if (!fs::exists("/usr/share/sounds/sf2/FluidR3_GM.sf2") && !fs::exists("/usr/share/sounds/sf2/default-GM.sf2") &&
-            !fs::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") && !std::getenv("RVK_SOUNDFONT"))
+        if (!fs::exists("/usr/share/sounds/sf2/FluidR3_GM.sf2") &&
+            !fs::exists("/usr/share/sounds/sf2/default-GM.sf2") && !fs::exists("/usr/share/sounds/sf2/TimGM6mb.sf2") &&
+            !std::getenv("RVK_SOUNDFONT"))
             nofont = true;
         if (!fluidsynthhere()) nofont = true;
         dir.put("my tune.mid", shortmidi());

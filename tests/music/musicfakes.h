@@ -15,9 +15,9 @@
 namespace rvk::test {
 
 struct logentry {
-    std::uint64_t at;     // virtual milliseconds
-    std::wstring what;    // a device call ("open <path>", "playfromstart", "playing", "stop",
-                          // "close"), or "create <path>" / "remove <path>"
+    std::uint64_t at;   // virtual milliseconds
+    std::wstring what;  // a device call ("open <path>", "playfromstart", "playing", "stop",
+                        // "close"), or "create <path>" / "remove <path>"
 };
 using musiclog = std::vector<logentry>;
 

@@ -54,7 +54,8 @@ struct musicrig {
     }
     std::uint64_t timeof(const std::wstring& what) const { return log.at(find(what)).at; }
     int count(const std::wstring& what) const {
-        return static_cast<int>(std::count_if(log.begin(), log.end(), [&](const logentry& e) { return e.what == what; }));
+        return static_cast<int>(
+            std::count_if(log.begin(), log.end(), [&](const logentry& e) { return e.what == what; }));
     }
 };
 
@@ -64,7 +65,7 @@ TEST(musicloop, WritesOpensPlaysAndCleansUpInOrder) {
     r.run();
 
     std::vector<std::wstring> expected = {r.opencommand(), L"playfromstart", L"playing", L"playing",
-                                          L"playing", L"playing", L"stop", L"close"};
+                                          L"playing",      L"playing",       L"stop",    L"close"};
     EXPECT_EQ(r.device.commands(), expected);
     // The file is written before the open, and deleted only once the alias is closed.
     EXPECT_LT(r.find(L"create " + r.tunepath()), r.find(r.opencommand()));
@@ -262,8 +263,7 @@ TEST(bgmplayer, ReleasesOnTheWayOutOfItsOwner) {
         bgmplayer player(sv, r.dir.root().wstring());
         EXPECT_TRUE(fs::exists(r.tunefile()));
         throw exittype{};
-    } catch (const exittype&) {
-    }
+    } catch (const exittype&) {}
     EXPECT_EQ(r.device.commands(), (std::vector<std::wstring>{r.opencommand(), L"stop", L"close"}));
     EXPECT_FALSE(fs::exists(r.tunefile()));
 }

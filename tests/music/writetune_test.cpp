@@ -52,9 +52,8 @@ TEST(writetune, RaisesCodeOneWithoutTouchingTheFile) {
         bool missing;
     };
     const failcase cases[] = {
-        {"no resource 115", failat::none, true}, {"find fails", failat::find, false},
-        {"size 0", failat::size, false},         {"load fails", failat::load, false},
-        {"lock fails", failat::lock, false},
+        {"no resource 115", failat::none, true}, {"find fails", failat::find, false}, {"size 0", failat::size, false},
+        {"load fails", failat::load, false},     {"lock fails", failat::lock, false},
     };
     for (const failcase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,10 +2,10 @@
 // letter case, which Windows never tells apart.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <filesystem>
+#include <string>
 
 #include "platform/files.h"
 #include "support/scratch.h"
@@ -55,12 +55,20 @@ TEST(filesystem, NamesAreFoundInAnyLetterCase) {
     };
     const tcase cases[] = {
         {"exact names", {"Data/sharedassets0.assets"}, "Data\\sharedassets0.assets", "Data/sharedassets0.assets"},
-        {"folder in lower case", {"data/sharedassets0.assets"}, "Data\\sharedassets0.assets", "data/sharedassets0.assets"},
-        {"file in mixed case", {"Data/SharedAssets0.assets"}, "Data\\sharedassets0.assets", "Data/SharedAssets0.assets"},
+        {"folder in lower case",
+         {"data/sharedassets0.assets"},
+         "Data\\sharedassets0.assets",
+         "data/sharedassets0.assets"},
+        {"file in mixed case",
+         {"Data/SharedAssets0.assets"},
+         "Data\\sharedassets0.assets",
+         "Data/SharedAssets0.assets"},
         {"both parts differ", {"DATA/SHAREDASSETS0.ASSETS"}, "Data\\sharedassets0.assets", "DATA/SHAREDASSETS0.ASSETS"},
         {"tester's folder and table", {"7RVKTest/english.csv"}, "7rvktest\\English.csv", "7RVKTest/english.csv"},
         {"region file", {"7rvkTEST/POS.TXT"}, "7rvktest\\pos.txt", "7rvkTEST/POS.TXT"},
-        {"an exact match wins", {"7rvktest/English.csv", "7rvktest/english.csv"}, "7rvktest\\English.csv",
+        {"an exact match wins",
+         {"7rvktest/English.csv", "7rvktest/english.csv"},
+         "7rvktest\\English.csv",
          "7rvktest/English.csv"},
         {"two other cases: none", {"7rvktest/english.csv", "7rvktest/ENGLISH.CSV"}, "7rvktest\\English.csv", ""},
         {"other letters do not match", {"7rvktest/Englisch.csv"}, "7rvktest\\English.csv", ""},

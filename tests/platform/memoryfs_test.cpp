@@ -15,10 +15,10 @@ TEST(sparsebytes, OverlappingWritesKeepTheLatestBytes) {
         std::int64_t at;
         std::string bytes;
     } writes[] = {
-        {"first", 10, "aaaaaaaaaa"},          // 10..20
-        {"inside", 12, "bb"},                 // 12..14
-        {"across the end", 18, "cccc"},       // 18..22
-        {"touching the start", 8, "dd"},      // 8..10
+        {"first", 10, "aaaaaaaaaa"},      // 10..20
+        {"inside", 12, "bb"},             // 12..14
+        {"across the end", 18, "cccc"},   // 18..22
+        {"touching the start", 8, "dd"},  // 8..10
         {"far away", 100, "e"},
         {"over everything", 9, "ffffffffffffffff"},  // 9..25
         {"between", 50, "g"},
@@ -32,7 +32,9 @@ TEST(sparsebytes, OverlappingWritesKeepTheLatestBytes) {
         model.replace(static_cast<std::size_t>(w.at), w.bytes.size(), w.bytes);
         ASSERT_EQ(b.length(), static_cast<std::int64_t>(model.size())) << w.name;
         for (std::int64_t from : {0, 5, 9, 13, 21, 99})
-            EXPECT_EQ(b.read(from, 30), static_cast<std::size_t>(from) < model.size() ? model.substr(static_cast<std::size_t>(from), 30) : "")
+            EXPECT_EQ(b.read(from, 30), static_cast<std::size_t>(from) < model.size()
+                                            ? model.substr(static_cast<std::size_t>(from), 30)
+                                            : "")
                 << w.name << " from " << from;
     }
     b.resize(11);

@@ -52,8 +52,8 @@ public:
     std::vector<event> events;
     std::string commands() const;  // "cls,mode,pause"
 
-    int columns = 0;                    // what width() answers: 0 is a file or pipe
-    int widthqueries = 0;               // how often width() was asked
+    int columns = 0;                      // what width() answers: 0 is a file or pipe
+    int widthqueries = 0;                 // how often width() was asked
     std::size_t commandsbeforewidth = 0;  // commands run before it was last asked
 
 private:

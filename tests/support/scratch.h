@@ -20,8 +20,8 @@ public:
     void put(const std::string& relative, const std::string& bytes) const;
     std::string get(const std::string& relative) const;
     // A sparse file of the given length with the given bytes at the given offsets.
-    void sparse(const std::string& relative, std::int64_t length,
-                const std::string& bytes = {}, std::int64_t at = 0) const;
+    void sparse(const std::string& relative, std::int64_t length, const std::string& bytes = {},
+                std::int64_t at = 0) const;
 
 private:
     std::filesystem::path root_;

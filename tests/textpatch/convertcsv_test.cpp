@@ -73,7 +73,8 @@ TEST(convertcsv, ConvertsEachKindOfRow) {
         {"plain row, CR LF becomes LF", line({"7", "UI_7", "Hello", "", "", ""}), "7,UI_7,Hello,,,\n"},
         {"LF line end", line({"7", "UI_7", "Hello", "", "", ""}, "\n"), "7,UI_7,Hello,,,\n"},
         {"last line without line end", line({"7", "UI_7", "Hi", "", "", ""}, ""), "7,UI_7,Hi,,,\n"},
-        {"spoken line keeps its other fields", line({"9", "D_9", "abc", "HERO", "evt", "clip.wav"}), "9,D_9,abc ,HERO,evt,clip.wav\n"},
+        {"spoken line keeps its other fields", line({"9", "D_9", "abc", "HERO", "evt", "clip.wav"}),
+         "9,D_9,abc ,HERO,evt,clip.wav\n"},
 
         // The voice-over filter: an exact, case-sensitive prefix of 11 bytes.
         {"voice-over row dropped", line({"1", "ID_CORE_VO_1", "x", "", "e", "f"}), ""},
@@ -93,14 +94,16 @@ TEST(convertcsv, ConvertsEachKindOfRow) {
 
         // Quoting: Text alone, and only when it holds a quote or a comma.
         {"comma in Text wrapped", line({"1", "A", "a,b", "", "", ""}), "1,A,\"a,b\",,,\n"},
-        {"doubled quote kept and wrapped", line({"1", "A", "say \"\"hi\"\"", "", "", ""}), "1,A,\"say \"\"hi\"\"\",,,\n"},
+        {"doubled quote kept and wrapped", line({"1", "A", "say \"\"hi\"\"", "", "", ""}),
+         "1,A,\"say \"\"hi\"\"\",,,\n"},
         {"pair counts two for padding", line({"1", "A", "a\"\"b", "C", "", ""}), "1,A,\"a\"\"b \",C,,\n"},
         {"padding inside the closing quote", line({"1", "A", "x,y", "C", "", ""}), "1,A,\"x,y \",C,,\n"},
         {"Text of a single doubled quote", line({"1", "A", "\"\"", "", "", ""}), "1,A,\"\"\"\",,,\n"},
         {"Text ending in a pair", line({"1", "A", "a\"\"", "", "", ""}), "1,A,\"a\"\"\",,,\n"},
         {"worked example", line({"100", "K_100", chinese, "SPK", "", ""}),
          "100,K_100,\"" + chinese + std::string(20, ' ') + "\",SPK,,\n"},
-        {"worked example without speaker", line({"100", "K_100", chinese, "", "", ""}), "100,K_100,\"" + chinese + "\",,,\n"},
+        {"worked example without speaker", line({"100", "K_100", chinese, "", "", ""}),
+         "100,K_100,\"" + chinese + "\",,,\n"},
         {"commas in other fields stay bare", line({"1,2", "A,B", "t", "C,D", "E,F", "G,H"}), "1,2,A,B,t,C,D,E,F,G,H\n"},
 
         // Nothing after the sixth field's closing quote reaches the output.
@@ -113,8 +116,10 @@ TEST(convertcsv, ConvertsEachKindOfRow) {
         {"blank line", "\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
         {"blank CR LF line", "\r\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
         {"cut short in Text", "\"1\",\"A\",\"abc\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
-        {"cut short after the fifth field", "\"1\",\"A\",\"t\",\"\",\"\"\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
-        {"sixth field never closed", "\"1\",\"A\",\"t\",\"\",\"\",\"f\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
+        {"cut short after the fifth field", "\"1\",\"A\",\"t\",\"\",\"\"\n" + line({"2", "B", "y", "", "", ""}),
+         "2,B,y,,,\n"},
+        {"sixth field never closed", "\"1\",\"A\",\"t\",\"\",\"\",\"f\n" + line({"2", "B", "y", "", "", ""}),
+         "2,B,y,,,\n"},
         {"cut short on a quote in Text", "\"1\",\"A\",\"ab\"\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
         {"cut short on a pair in Text", "\"1\",\"A\",\"ab\"\"\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
         {"last line cut short", line({"2", "B", "y", "", "", ""}) + "\"3\",\"C\",\"z", "2,B,y,,,\n"},
@@ -137,7 +142,8 @@ std::string awkwardtable() {
     std::string t = "\xEF\xBB\xBF" + header;
     for (int i = 0; i < 40; ++i) {
         const std::string n = std::to_string(i);
-        t += line({n, "UI_" + n, "t\"\"" + std::string(static_cast<std::size_t>(i % 7), 'q') + "\"\"", i % 2 ? "SPK" : "", "e,v", "c.wav"},
+        t += line({n, "UI_" + n, "t\"\"" + std::string(static_cast<std::size_t>(i % 7), 'q') + "\"\"",
+                   i % 2 ? "SPK" : "", "e,v", "c.wav"},
                   i % 3 ? "\r\n" : "\n");
         t += line({n, "ID_CORE_VO_" + n, std::string(static_cast<std::size_t>(i), ','), "", "", ""});
         if (i % 5 == 0) t += "\"" + n + "\",\"CUT\",\"ab\"\"\n";
@@ -240,9 +246,8 @@ TEST(convertcsv, LimitHoldsForASingleHugeRow) {
         EXPECT_EQ(text.substr(0, head.size()), head);
     }
     // The same row as a voice-over row, or cut short, is dropped and so fits.
-    for (const std::string& skipped :
-         {line({"1", "ID_CORE_VO_1", std::string(3 * convertpiece, 'x'), "", "", ""}),
-          "\"1\",\"A\",\"" + std::string(3 * convertpiece, 'x') + "\n"}) {
+    for (const std::string& skipped : {line({"1", "ID_CORE_VO_1", std::string(3 * convertpiece, 'x'), "", "", ""}),
+                                       "\"1\",\"A\",\"" + std::string(3 * convertpiece, 'x') + "\n"}) {
         std::istringstream in(header + skipped + line({"2", "B", "y", "", "", ""}));
         std::string text;
         EXPECT_TRUE(convertcsv(in, text, 5000, 4096));

@@ -44,7 +44,8 @@ std::string marks(std::size_t n) {
 std::string assetwithtable(std::size_t n, std::int64_t at) {
     std::string s = marks(n);
     const std::string old = std::string(tableheader) + "9,OLD_9,old,,,\n";
-    if (at >= 0 && static_cast<std::size_t>(at) + old.size() <= n) s.replace(static_cast<std::size_t>(at), old.size(), old);
+    if (at >= 0 && static_cast<std::size_t>(at) + old.size() <= n)
+        s.replace(static_cast<std::size_t>(at), old.size(), old);
     return s;
 }
 
@@ -76,7 +77,8 @@ TEST(installfromcsv, WritesTheConvertedTableAndZeroFillIntoTheRegion) {
 
         std::string expected = before;
         const std::size_t length = static_cast<std::size_t>(c.end - c.start);
-        expected.replace(static_cast<std::size_t>(c.start), length, converted + std::string(length - converted.size(), '\0'));
+        expected.replace(static_cast<std::size_t>(c.start), length,
+                         converted + std::string(length - converted.size(), '\0'));
         EXPECT_EQ(fs.get(asset), expected) << c.name;
         // The table is read twice: once to size the converted table, once to make it.
         EXPECT_EQ(fs.asked, (std::vector<std::string>{"update " + asset, "read " + tablepath, "read " + tablepath}))
@@ -104,15 +106,24 @@ TEST(installfromcsv, RefusalsLeaveTheAssetFileUnchanged) {
         {"table missing, region outside the file", kind::none, "", {100, 9000}, errorcode::testtable},
         {"empty table", kind::file, "", {100, 1100}, errorcode::emptytable},
         {"header line alone", kind::file, "\"NumberId\",\"StringId\"\r\n", {100, 1100}, errorcode::emptytable},
-        {"only voice-over rows", kind::file, "h\n\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n", {100, 1100},
+        {"only voice-over rows",
+         kind::file,
+         "h\n\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n",
+         {100, 1100},
          errorcode::emptytable},
-        {"saved with CR-only line ends: one line", kind::file, "h\r\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\r", {100, 1100},
+        {"saved with CR-only line ends: one line",
+         kind::file,
+         "h\r\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\r",
+         {100, 1100},
          errorcode::emptytable},
         {"no table where the region begins", kind::file, table, {300, 1100}, errorcode::notatable},
         {"one byte too long for the region", kind::file, table, {100, 100 + fit - 1}, errorcode::texttoolong},
         {"empty region", kind::file, table, {100, 100}, errorcode::texttoolong},
-        {"region one byte short of a header", kind::file, table,
-         {100, 100 + static_cast<std::int64_t>(header.size()) - 1}, errorcode::texttoolong},
+        {"region one byte short of a header",
+         kind::file,
+         table,
+         {100, 100 + static_cast<std::int64_t>(header.size()) - 1},
+         errorcode::texttoolong},
         {"huge table, small region", kind::file, hugetable(), {100, 1100}, errorcode::texttoolong},
         {"region beyond the end of the file", kind::file, table, {1500, 2001}, errorcode::regionoutside, 1500},
         {"region wholly beyond the file", kind::file, table, {5000, 6000}, errorcode::regionoutside},

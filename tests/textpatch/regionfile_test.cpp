@@ -57,7 +57,10 @@ TEST(readregionfile, ReadsTheFormsTestersWrite) {
         {"one number only", "0x10\n", 0x10, defend},
         {"second prefix without digits", "0x10\n0x", 0x10, defend},
         {"second number not hexadecimal", "0x10\n0xzz", 0x10, defend},
-        {"byte-order mark", "\xEF\xBB\xBF" "0x10\n0x20\n", defstart, defend},
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "0x10\n0x20\n",
+         defstart, defend},
         {"first number not hexadecimal, second fine", "0x\nzz\n0x20", defstart, defend},
         // White space is skipped before a number, which may carry its own "0x".
         {"first prefix alone on its line", "0x\n0x20", 0x20, defend},
@@ -81,7 +84,8 @@ TEST(readregionfile, ReplacesOnlyWhatItReads) {
         std::string file;
         std::int64_t start, end;
     };
-    for (const tcase& c : {tcase{"", 111, 222}, tcase{"0x5", 5, 222}, tcase{"0x5 0x", 5, 222}, tcase{"0x5 0x6", 5, 6}}) {
+    for (const tcase& c :
+         {tcase{"", 111, 222}, tcase{"0x5", 5, 222}, tcase{"0x5 0x", 5, 222}, tcase{"0x5 0x6", 5, 6}}) {
         std::istringstream in(c.file);
         textregion region{111, 222};
         readregionfile(in, region);

@@ -64,8 +64,7 @@ TEST(restext, IsReleasedWhenAFailurePassesThroughItsOwner) {
         restext holder(res);
         holder.loadres(resid::english);
         throw exittype{};
-    } catch (const exittype&) {
-    }
+    } catch (const exittype&) {}
     EXPECT_EQ(res.frees, 1);
 }
 

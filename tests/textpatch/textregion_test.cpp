@@ -172,7 +172,9 @@ TEST(writeregion, ReadOnlyFileIsCode2AndLeftAlone) {
     auto res = fakeresources::withprogramdata();
     restext holder(res);
     holder.loadres(resid::chinese);
-    EXPECT_EQ(codeof([&] { writeregion(holder, {0, defaults.end - defaults.start}, *openasset(fs), intr); }),
+    EXPECT_EQ(codeof([&] {
+                  writeregion(holder, {0, defaults.end - defaults.start}, *openasset(fs), intr);
+              }),
               errorcode::gamefile);
     EXPECT_EQ(fs.get(asset), before);
 }
@@ -190,8 +192,8 @@ TEST(writetext, FailuresOnTheWayAreReported) {
     const row rows[] = {
         {"disk full before the first byte", [](memoryfs::faults& f) { f.room = 0; }, errorcode::gamefile},
         {"disk full inside the text", [](memoryfs::faults& f) { f.room = 50; }, errorcode::partwritten},
-        {"disk full inside the fill", [&](memoryfs::faults& f) { f.room = static_cast<std::int64_t>(text.size()) + 10; },
-         errorcode::partwritten},
+        {"disk full inside the fill",
+         [&](memoryfs::faults& f) { f.room = static_cast<std::int64_t>(text.size()) + 10; }, errorcode::partwritten},
         {"flush fails", [](memoryfs::faults& f) { f.flushfails = true; }, errorcode::partwritten},
         {"read-back differs", [](memoryfs::faults& f) { f.readbackdiffers = true; }, errorcode::partwritten},
         {"nothing wrong", [](memoryfs::faults&) {}, 0},
@@ -244,7 +246,9 @@ TEST(writetext, FailedSeekIsCode2AndFailedCloseIsCode14) {
         failat f;
         int code;
         bool written;
-    } rows[] = {{failat::seek, errorcode::gamefile, false}, {failat::close, errorcode::partwritten, true}, {failat::none, 0, true}};
+    } rows[] = {{failat::seek, errorcode::gamefile, false},
+                {failat::close, errorcode::partwritten, true},
+                {failat::none, 0, true}};
     for (const auto& r : rows) {
         std::string bytes = assetwithtable(200, 8);
         const std::string before = bytes;

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -21,8 +21,7 @@ namespace {
 
 std::string digestof(const std::string& bytes) {
     md5state s;
-    md5update(s, reinterpret_cast<const unsigned char*>(bytes.data()),
-              static_cast<std::uint32_t>(bytes.size()));
+    md5update(s, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
     return md5hex(s);
 }
 
@@ -72,8 +71,7 @@ TEST(md5, GivesTheRfc1321TestSuiteDigests) {
         {"abc", "900150983CD24FB0D6963F7D28E17F72"},
         {"message digest", "F96B697D7CB7938D525A2F31AAF161D0"},
         {"abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B"},
-        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789",
-         "D174AB98D277D9F5A5611C2C9F419D9F"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "D174AB98D277D9F5A5611C2C9F419D9F"},
         {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
          "57EDF4A22BE3C955AC49DA2E2107B67A"},
     };
@@ -81,8 +79,7 @@ TEST(md5, GivesTheRfc1321TestSuiteDigests) {
     // A longer well-known case: a million times "a", fed in pieces that do not divide it evenly.
     md5state s;
     const std::string thousand(1000, 'a');
-    for (int i = 0; i < 1000; ++i)
-        md5update(s, reinterpret_cast<const unsigned char*>(thousand.data()), 1000);
+    for (int i = 0; i < 1000; ++i) md5update(s, reinterpret_cast<const unsigned char*>(thousand.data()), 1000);
     EXPECT_EQ(md5hex(s), "7707D6AE4E027C70EEA2A935C2296F21");
 }
 
@@ -93,8 +90,8 @@ TEST(md5, FilesAgreeWithTheSystemTool) {
     test::scratch dir;
     dir.put("probe", "x");
     const bool systemtool = !systemmd5(dir.path("probe")).empty();
-    const std::size_t sizes[] = {0,    1,    55,   56,   57,   63,   64,   65,    119,   120,
-                                 127,  128,  183,  184,  1000, 1023, 1024, 1025,  1079,  1080,
+    const std::size_t sizes[] = {0,    1,    55,   56,   57,   63,   64,   65,    119,    120,
+                                 127,  128,  183,  184,  1000, 1023, 1024, 1025,  1079,   1080,
                                  2047, 2048, 2049, 3072, 4096, 5000, 8191, 65536, 100001, 1 << 20};
     for (std::size_t n : sizes) {
         std::string name = "f";  // (not "f" + ...: g++ 12 warns wrongly about that)
@@ -124,9 +121,9 @@ TEST(md5, BitCountCarriesIntoTheHighWord) {
         std::uint32_t low, high, length;
         std::uint32_t wantlow, wanthigh;
     } cases[] = {
-        {0xfffffff8u, 0, 1, 0, 1},     // the low word wraps exactly
-        {0xfffffff8u, 7, 3, 16, 8},    // wraps with something left over
-        {0xffffff00u, 0, 31, 0xfffffff8u, 0},  // just short of wrapping
+        {0xfffffff8u, 0, 1, 0, 1},                                // the low word wraps exactly
+        {0xfffffff8u, 7, 3, 16, 8},                               // wraps with something left over
+        {0xffffff00u, 0, 31, 0xfffffff8u, 0},                     // just short of wrapping
         {0x12345678u, 0xffffffffu, 0, 0x12345678u, 0xffffffffu},  // nothing fed, nothing counted
     };
     for (const auto& c : cases) {
@@ -152,8 +149,7 @@ TEST(md5, PiecesOfAnySizeGiveTheSameDigest) {
         std::size_t at = 0, i = 0;
         while (at < data.size()) {
             const std::size_t n = std::min(pattern[i++ % pattern.size()], data.size() - at);
-            md5update(s, reinterpret_cast<const unsigned char*>(data.data()) + at,
-                      static_cast<std::uint32_t>(n));
+            md5update(s, reinterpret_cast<const unsigned char*>(data.data()) + at, static_cast<std::uint32_t>(n));
             at += n;
         }
         EXPECT_EQ(md5hex(s), whole) << "pattern starting " << pattern.front();

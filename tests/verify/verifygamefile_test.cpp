@@ -85,8 +85,7 @@ TEST_F(verifygamefile, FileIsReadAsRawBytes) {
     const std::string bytes = "\r\n\x1a\r\r\n\n\x1a" + std::string(2000, '\r') + "\x1a\n";
     files.put(assetpath, bytes);
     md5state s;
-    md5update(s, reinterpret_cast<const unsigned char*>(bytes.data()),
-              static_cast<std::uint32_t>(bytes.size()));
+    md5update(s, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
     EXPECT_EQ(check(md5hex(s), "").result, outcome::returned);
 }
 
