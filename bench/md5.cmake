@@ -1,9 +1,11 @@
 # Speed of the digest: the compression function fed as md5file feeds it, and a whole cached file.
-rvk_benchmark(md5-bench md5_bench.cpp src/verify/md5.cpp src/verify/assetdigest.cpp src/platform/files.cpp src/platform/files-posix.cpp)
-# The same, the whole program built for this machine's own processor (-march=native): the
-# compression function must keep its scalar speed whatever the build is given.
-rvk_benchmark(md5-bench-native md5_bench.cpp src/verify/md5.cpp src/verify/assetdigest.cpp src/platform/files.cpp src/platform/files-posix.cpp)
+rvk_benchmark(md5-bench md5_bench.cpp rvkverify)
+# The same, with the compression function built for this machine's own processor (-march=...):
+# it must keep its scalar speed whatever the build is given. Its own copy of the digest's source,
+# since the option must reach the compression function itself.
+rvk_benchmark(md5-bench-native md5_bench.cpp rvkplatform)
 set(RVK_BENCH_MARCH -march=native CACHE STRING "The processor the md5-bench-native program is built for")
 if(TARGET md5-bench-native)
+    target_sources(md5-bench-native PRIVATE ${CMAKE_SOURCE_DIR}/src/verify/md5.cpp ${CMAKE_SOURCE_DIR}/src/verify/assetdigest.cpp)
     target_compile_options(md5-bench-native PRIVATE ${RVK_BENCH_MARCH})
 endif()

@@ -113,7 +113,7 @@ void wholefile(benchmark::State& state) {
     measure(state, static_cast<std::int64_t>(size), [&] {
         auto file = f.fs->openread(f.name);
         rvk::md5state s;
-        rvk::md5file(s, file.get());
+        benchmark::DoNotOptimize(rvk::md5file(s, *file));
         benchmark::DoNotOptimize(rvk::md5hex(s));
     });
 }
@@ -127,7 +127,7 @@ void installerdigest(benchmark::State& state) {
     cachedfile f(size);
     measure(state, static_cast<std::int64_t>(size), [&] {
         auto file = f.fs->openupdate(f.name);
-        rvk::assetdigest digest(file.get());
+        rvk::assetdigest digest(*file);
         benchmark::DoNotOptimize(digest.finish());
     });
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "textpatch/regionfile.h"
 #include "textpatch/textregion.h"
 
 namespace {

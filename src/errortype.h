@@ -1,4 +1,5 @@
-// Failure records of the installer. Only the driver catches them.
+// Failure records of the installer. The driver turns them into messages; the music thread catches
+// them too, only to go on in silence.
 #pragma once
 
 #include <cstdint>

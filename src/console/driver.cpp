@@ -1,24 +1,24 @@
 #include "console/driver.h"
 
-#include <istream>
-#include <limits>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <system_error>
 #include <thread>
 
-#include "console/messages.h"
-#include "console/screens.h"
+#include "console/dialogue.h"
 #include "errortype.h"
+#include "platform/restext.h"
 #include "textpatch/installfromcsv.h"
-#include "textpatch/restext.h"
+#include "textpatch/regionfile.h"
 #include "textpatch/textregion.h"
-#include "verify/verifygamefile.h"
+#include "texts/messages.h"
+#include "texts/screens.h"
+#include "verify/assetdigest.h"
 
 namespace rvk {
 
 namespace {
-
-const verifytexts dialogue{texts::checking, texts::answerreprompt};
 
 // Its name existing in the working folder, as a folder or a file, switches test mode on.
 constexpr const char* testfolder = "7rvktest";
@@ -62,88 +62,81 @@ private:
     std::thread thread_;
 };
 
-enum class choice { install, restore, endofinput };
+// What a menu choice does outside test mode: the digest the file must have before it, the
+// question put when it has another, and the table it writes.
+struct job {
+    const std::string& expected;
+    const char* prompt;
+    std::uint16_t table;
+};
 
-// Reads menu choices until one is accepted. Each read starts on a fresh line: what is left of
-// the line read before is thrown away, up to its line feed and no further, so piped lines are
-// taken one by one like typed ones. Nothing is discarded after the accepted choice; the
-// confirmation reads the rest of that line first.
-choice readchoice(bool testmode, std::istream& in, std::ostream& out) {
-    bool lineread = false;
-    for (;;) {
-        in.clear();
-        if (lineread) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-        char c;
-        if (!(in >> c)) return choice::endofinput;
-        lineread = true;
-        if (c == '1') return choice::install;
-        if (c == '2' && !testmode) return choice::restore;
-        out << texts::menureprompt;
+// The game's asset file, held from the moment it is opened to the end of the run, so that the
+// file checked is the file written, with its digest.
+struct heldasset {
+    std::unique_ptr<updatefile> file;
+    std::optional<assetdigest> digest;
+
+    void hold(std::unique_ptr<updatefile> f) {
+        file = std::move(f);
+        if (file) digest.emplace(*file);
     }
+};
+
+// The check before a write outside test mode: the file's digest against the job's, and the
+// player's word when they differ.
+void verifygamefile(const job& j, heldasset& asset, services& sv) {
+    // Shown before the open is judged, so a missing file also gets it before the failure message;
+    // flushed because the digest of the whole file takes a while.
+    sv.out << texts::checking << std::flush;
+    // A file that could not be had during the dedication (missing, or held by another installer
+    // then) is asked for once more, as it would be without the early digest.
+    if (!asset.file) asset.hold(openasset(sv.fs));
+    if (asset.digest->finish() != j.expected) confirm(j.prompt, sv.in, sv.out);
 }
 
 // The run from the dedication to the exit status; the music plays until it returns.
 int runwithmusic(services& sv, const digests& expected) {
+    // Its name existing in the working folder switches test mode on; nothing is opened before.
+    const bool testmode = sv.fs.exists(testfolder);
     sv.out << dedication;
     sv.out.flush();
     // The asset file is digested while the dedication is on the screen, so that the player does
-    // not wait for it after the choice; what the pause leaves undone is read then. The file is
-    // held from here on, so that the file checked is the file written. Nothing is read early
-    // for a tester.
+    // not wait for it after the choice; what the pause leaves undone is read then. Nothing is
+    // read early for a tester, whose install holds the file itself.
     const std::uint64_t deadline = sv.clk.ms() + dedicationms;
-    std::unique_ptr<updatefile> asset;
-    assetdigest digest;
-    if (!sv.fs.exists(testfolder)) {
-        asset = sv.fs.openupdate(assetpath);
-        digest = assetdigest(asset.get());
-        digest.advance(sv.clk, deadline);
+    heldasset asset;
+    if (!testmode) {
+        asset.hold(sv.fs.openupdate(assetpath));
+        if (asset.digest) asset.digest->advance(sv.clk, deadline);
     }
     if (const std::uint64_t now = sv.clk.ms(); now < deadline) sv.clk.sleep(static_cast<std::uint32_t>(deadline - now));
     sv.con.clear();
-    const bool testmode = sv.fs.exists(testfolder);
-    if (testmode) {
-        digest = assetdigest();
-        asset.reset();  // the test-mode install holds the file itself
-    }
-    textregion region;
 
     try {
-        restext holder(sv.res);
         showmenu(testmode, sv.out, sv.con, sv.res);
+        textregion region;
         if (testmode) {
             // Read after the screen: the test screen always shows the built-in positions.
             if (auto posfile = sv.fs.opentext(regionfilepath)) readregionfile(*posfile, region);
         }
 
-        // A file that could not be had during the dedication (missing, or held by another
-        // installer then) is asked for once more, as it would be without the early digest.
-        auto holdasset = [&] {
-            if (asset) return;
-            asset = sv.fs.openupdate(assetpath);
-            digest = assetdigest(asset.get());
-        };
-        switch (readchoice(testmode, sv.in, sv.out)) {
-        case choice::install:
-            if (testmode) {
-                installfromcsv(testtablepath, region, sv.fs, sv.intr);
-            } else {
-                holdasset();
-                verifygamefile({expected.install, texts::installprompt}, digest, testmode, dialogue, sv.in, sv.out);
-                holder.loadres(resid::chinese);
-                writeregion(holder, region, *asset, sv.intr);
-            }
-            break;
-        case choice::restore:
-            holdasset();
-            verifygamefile({expected.restore, texts::restoreprompt}, digest, testmode, dialogue, sv.in, sv.out);
-            holder.loadres(resid::english);
-            writeregion(holder, region, *asset, sv.intr);
-            break;
-        case choice::endofinput:
+        const choice c = readchoice(testmode, sv.in, sv.out);
+        if (c == choice::endofinput) {
             // Nobody is there to choose: end without writing, and without waiting for a key.
             sv.out << "\n";
             sv.out.flush();
             return 1;
+        }
+        if (testmode) {
+            installfromcsv(testtablepath, region, sv.fs, sv.intr);
+        } else {
+            const job install{expected.install, texts::installprompt, resid::chinese};
+            const job restore{expected.restore, texts::restoreprompt, resid::english};
+            const job& j = c == choice::install ? install : restore;
+            verifygamefile(j, asset, sv);
+            restext table(sv.res);
+            table.loadres(j.table);
+            writeregion(*asset.file, region, table.bytes(), sv.intr);
         }
 
         sv.out << texts::done;

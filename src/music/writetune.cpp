@@ -1,6 +1,6 @@
 #include "music/writetune.h"
 
-#include "textpatch/restext.h"
+#include "platform/restext.h"
 
 namespace rvk {
 

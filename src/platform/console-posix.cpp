@@ -4,8 +4,6 @@
 // control bytes mixed into their output.
 #include "platform/console.h"
 
-#include "platform/interrupts.h"
-
 #include <fcntl.h>
 #include <iconv.h>
 #include <langinfo.h>
@@ -30,20 +28,6 @@ namespace {
 // The size the screens are laid out for.
 constexpr int columns = 123;
 constexpr int lines = 40;
-
-// Once, before the console is first used. A reader that has gone away (a closed pipe) must not
-// end the run: the write fails and the run goes on, as on Windows. A standard stream that is
-// closed at start gets /dev/null, so that no file the installer opens later takes its number
-// and receives console text.
-void startup() {
-    static const bool done = [] {
-        std::signal(SIGPIPE, SIG_IGN);
-        for (int fd = 0; fd <= 2; ++fd)
-            if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", O_RDWR);
-        return true;
-    }();
-    (void)done;
-}
 
 void writeall(const char* p, std::size_t n) {
     while (n > 0) {
@@ -187,16 +171,11 @@ private:
 }  // namespace
 
 console& console::system() {
-    startup();
     static posixconsole c;
-    // A key wait that an interrupt ends gives the terminal back as it found it.
-    static const bool undo = (interrupts::atend(restoreconsole), true);
-    (void)undo;
     return c;
 }
 
 std::ostream& consoleout() {
-    startup();
     static posixsink sink;
     static consolewriter writer(sink);
     static std::ostream out(&writer);
@@ -204,7 +183,6 @@ std::ostream& consoleout() {
 }
 
 std::istream& consolein() {
-    startup();
     // Whatever the output holds is on the screen before the program waits for a line.
     static bool tied = (std::cin.tie(&consoleout()), true);
     (void)tied;

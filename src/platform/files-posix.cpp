@@ -199,10 +199,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<filesystem> filesystem::make(const std::string& root) {
-    // A write past the file size limit fails and is reported, instead of ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
-    return std::make_unique<posixfs>(root);
-}
+std::unique_ptr<filesystem> filesystem::make(const std::string& root) { return std::make_unique<posixfs>(root); }
 
 }  // namespace rvk

@@ -102,7 +102,7 @@ void installfromcsv(const std::string& path, const textregion& region, filesyste
     }
     // A table changed between the passes is taken as the second pass read it; one that outgrew
     // the room is refused by the writer before anything is written.
-    writetext(*asset, region, text, intr);
+    writeregion(*asset, region, text, intr);
 }
 
 }  // namespace rvk

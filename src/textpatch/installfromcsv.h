@@ -12,7 +12,7 @@ namespace rvk {
 inline constexpr const char* testtablepath = "7rvktest\\English.csv";
 
 // Opens and holds the asset file (errortype 2 if it cannot be), then converts the tester's table
-// at path (relative to the root folder) in memory and writes it into the region by writetext.
+// at path (relative to the root folder) in memory and writes it into the region by writeregion.
 // Raises 13 when the table cannot be read (missing, no regular file, a read error) and 12 when it
 // converts to no row at all, both before anything is written.
 void installfromcsv(const std::string& path, const textregion& region, filesystem& fs, interrupts& intr);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <memory>
 #include <string_view>
 
@@ -12,13 +11,8 @@
 
 namespace rvk {
 
-class restext;
-
 // The asset file that holds the game's text table, relative to the game's root folder.
 inline constexpr const char* assetpath = "Data\\sharedassets0.assets";
-
-// Test mode's file with the region's positions, relative to the game's root folder.
-inline constexpr const char* regionfilepath = "7rvktest\\pos.txt";
 
 // Byte offsets into the asset file: the region runs from start up to, not including, end. The
 // defaults are where the supported game release keeps its text asset.
@@ -26,11 +20,6 @@ struct textregion {
     std::int64_t start = RVK_REGION_START;
     std::int64_t end = RVK_REGION_END;
 };
-
-// Reads "0x<start>" and "0x<end>" (hexadecimal, any white space around them) into region.
-// A position changes only when its number was read whole; the first item that cannot be read
-// ends reading. Reports nothing.
-void readregionfile(std::istream& in, textregion& region);
 
 // Opens and holds the asset file for update. Raises errortype 2 when it cannot be opened (it is
 // missing, no regular file, or held by another installer).
@@ -41,15 +30,12 @@ std::unique_ptr<updatefile> openasset(filesystem& fs);
 void checkroom(updatefile& file, const textregion& region, std::uint64_t textsize);
 
 // Writes text at region.start and zero bytes up to region.end into the opened asset file, makes
-// sure it reached the disk, reads it back and closes the file. Interrupts are held from the
+// sure it was handed to the disk, reads it back and closes the file. Interrupts are held from the
 // first byte written until the region has been read back.
 // Raises, before anything is written: 9 when the region does not lie inside the file, 10 when
 // the text is longer than the region, 11 when the region does not begin with a text table's
 // header line (only a text table is ever overwritten), 2 when the file cannot be written.
 // Raises 14 when a write, the flush, the read-back or the close fails after bytes were written.
-void writetext(updatefile& file, const textregion& region, std::string_view text, interrupts& intr);
-
-// Writes a loaded resource into the region of the opened asset file by writetext.
-void writeregion(const restext& holder, const textregion& region, updatefile& file, interrupts& intr);
+void writeregion(updatefile& file, const textregion& region, std::string_view text, interrupts& intr);
 
 }  // namespace rvk

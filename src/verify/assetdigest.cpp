@@ -1,7 +1,5 @@
 #include "verify/assetdigest.h"
 
-#include "errortype.h"
-
 namespace rvk {
 
 void assetdigest::start() {
@@ -29,13 +27,11 @@ bool assetdigest::step() {
 }
 
 void assetdigest::advance(clock& clk, std::uint64_t deadline) {
-    if (!file_) return;
     if (!started_) start();
     while (!ended_ && clk.ms() < deadline && step()) {}
 }
 
 std::string assetdigest::finish() {
-    if (!file_) throw errortype{errorcode::gamefile};
     // Read while the file was held against other installers; anything else that wrote to it
     // since shows in its stamp.
     if (!started_ || file_->stamp() != stamp_) start();

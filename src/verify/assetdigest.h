@@ -14,14 +14,14 @@ namespace rvk {
 
 class assetdigest {
 public:
-    // Of the file opened and held by the caller, read from its start; null: its open failed.
-    explicit assetdigest(updatefile* file = nullptr) : file_(file) {}
+    // Of the file opened and held by the caller, read from its start.
+    explicit assetdigest(updatefile& file) : file_(&file) {}
 
     // Digests pieces of the file until the whole file is read or the clock reaches deadline.
     void advance(clock& clk, std::uint64_t deadline);
     // The digest text of the whole file as it is now: what was read before counts only while
     // the file is still the one it was read from (same length and time of change); otherwise it
-    // is read again from its start. Raises errortype 2 when there is no file.
+    // is read again from its start.
     std::string finish();
 
     // Bytes digested so far.

@@ -5,8 +5,6 @@
 #include <cstring>
 #include <memory>
 
-#include "errortype.h"
-
 // The asset file runs to several hundred megabytes and the player waits while it is digested, so
 // the compression function is written for speed. MD5 is one long dependency chain: every step
 // needs the b of the step before. Per step the chain goes through the auxiliary function, one add,
@@ -246,12 +244,11 @@ void md5final(md5state& s) {
     std::memcpy(s.block, kept.block, sizeof s.block);
 }
 
-void md5file(md5state& s, inputfile* file) {
-    if (!file) throw errortype{errorcode::gamefile};
+bool md5file(md5state& s, inputfile& file) {
     auto buffer = std::make_unique_for_overwrite<unsigned char[]>(md5readsize);
     for (;;) {
-        const std::int64_t got = file->read(buffer.get(), md5readsize);
-        if (got <= 0) break;
+        const std::int64_t got = file.read(buffer.get(), md5readsize);
+        if (got <= 0) return got == 0;
         md5update(s, buffer.get(), static_cast<std::uint32_t>(got));
     }
 }

@@ -29,9 +29,9 @@ void md5update(md5state& s, const unsigned char* data, std::uint32_t length);
 // Computes digest from everything fed so far. The running state is kept, so more data may follow.
 void md5final(md5state& s);
 
-// Feeds a freshly opened file from its position to its end. Raises errortype 2 when there is no
-// file (its open failed). A read error ends the digest as the end of the file would.
-void md5file(md5state& s, inputfile* file);
+// Feeds a file from its position to its end. Returns false when a read failed first: the digest
+// then covers what was read up to the failure.
+bool md5file(md5state& s, inputfile& file);
 
 // The digest of everything fed so far as 32 upper-case hexadecimal digits.
 std::string md5hex(md5state& s);

@@ -3,21 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "console/driver.h"
-#include "console/messages.h"
 #include "errortype.h"
-#include "platform/files-memory.h"
+#include "platform/restext.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
+#include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/installfromcsv.h"
-#include "textpatch/restext.h"
+#include "textpatch/regionfile.h"
 #include "textpatch/textregion.h"
+#include "texts/messages.h"
 #include "verify/assetdigest.h"
 
 namespace rvk {
@@ -230,27 +232,29 @@ TEST(driver, TestModeInstallsTheTestersTableAtTheRegionOfPosFile) {
 }
 
 TEST(driver, MusicIsJoinedOnEveryEnding) {
-    // completed, failed, declined, input ended: each run asserts the join itself.
-    {
+    // Each run asserts the join itself.
+    const struct {
+        const char* ending;
+        std::function<void(session&)> setup;
+        const char* input;
+        int status;
+    } endings[] = {
+        {"completed",
+         [](session& s) {
+             s.testfolder();
+             s.smallasset(256, 0);
+             s.fs.put(regionfilepath, "0x0 0x100");
+             s.fs.put(testtablepath, "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
+         },
+         "1\n", 0},
+        {"failed", [](session&) {}, "1\n", 1},
+        {"declined", [](session& s) { s.fs.put(asset, "x"); }, "1\nN\n", 0},
+        {"input ended", [](session&) {}, "x", 1},
+    };
+    for (const auto& e : endings) {
         session s;
-        s.testfolder();
-        s.smallasset(256, 0);
-        s.fs.put(regionfilepath, "0x0 0x100");
-        s.fs.put(testtablepath, "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
-        EXPECT_EQ(s.run("1\n"), 0);
-    }
-    {
-        session s;
-        EXPECT_EQ(s.run("1\n"), 1);
-    }
-    {
-        session s;
-        s.fs.put(asset, "x");
-        EXPECT_EQ(s.run("1\nN\n"), 0);
-    }
-    {
-        session s;
-        EXPECT_EQ(s.run("x"), 1);
+        e.setup(s);
+        EXPECT_EQ(s.run(e.input), e.status) << e.ending;
     }
 }
 
@@ -401,6 +405,7 @@ TEST(driver, AssetIsHeldFromTheDigestToTheEndOfTheWrite) {
 struct digestrig {
     session s;
     std::string digesttext;
+    std::string expected;  // the install digest the run is given
     std::int64_t length = 50 << 20;
     std::int64_t before = 0, after = 0;
     bool chosen = false;
@@ -408,8 +413,9 @@ struct digestrig {
         if (testmode) s.testfolder();
         s.fs.sparse(asset, length, "some bytes", 12345678);
         auto f = s.fs.openupdate(asset);
-        assetdigest d(f.get());
+        assetdigest d(*f);
         digesttext = d.finish();
+        expected = digesttext;
         f.reset();
         s.fs.asked.clear();
         s.fs.fault(asset).afterread = [this](std::int64_t, std::size_t n) {
@@ -423,7 +429,7 @@ struct digestrig {
             if (atchoice) atchoice();
         };
         std::istream stream(&in);
-        return s.run(stream, {digesttext, "no restore digest"});
+        return s.run(stream, {expected, "no restore digest"});
     }
 };
 
@@ -435,6 +441,25 @@ TEST(driver, DigestIsTakenDuringTheDedication) {
     EXPECT_EQ(r.s.clk.sleeps, std::vector<std::uint32_t>{6500}) << "the rest of the pause is slept";
     EXPECT_EQ(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the digest matched";
     EXPECT_NE(r.s.out.str().find(checking), std::string::npos) << "the checking line is shown all the same";
+}
+
+// The digests are compared as bytes: case, blanks and length all count.
+TEST(driver, ExpectedDigestMatchesOnlyByteForByte) {
+    std::string lower = digestrig().digesttext;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const auto& change : std::vector<std::function<std::string(const std::string&)>>{
+             [&](const std::string&) { return lower; },
+             [](const std::string& d) { return d + " "; },
+             [](const std::string& d) { return " " + d; },
+             [](const std::string& d) { return d.substr(0, 31); },
+             [](const std::string&) { return std::string(); },
+         }) {
+        digestrig r;
+        r.expected = change(r.digesttext);
+        EXPECT_EQ(r.run("1\nn\n"), 0) << '"' << r.expected << '"';
+        EXPECT_NE(r.s.out.str().find(checking + golden("texts/install-prompt")), std::string::npos)
+            << '"' << r.expected << '"';
+    }
 }
 
 TEST(driver, DigestThatOutlastsTheDedicationEndsAfterTheChoice) {

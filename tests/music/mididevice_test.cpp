@@ -11,7 +11,6 @@
 #include <dlfcn.h>
 #endif
 
-#include "music/music.h"
 #include "music/musicloop.h"
 #include "music/testenv.h"
 #include "platform/environment.h"
@@ -166,14 +165,16 @@ TEST(mididevice, MusicLoopStartsTheTuneAgainAtItsEnd) {
     EXPECT_TRUE(mididevice::system().playing()) << "closed: the device can no longer tell";
 }
 
-// The thread body that the installer starts, on the real sequencer, clock, folder and tune.
-TEST(programmusic, PlaysTheProgramsTuneFromItsTemporaryFileAndRemovesIt) {
+// The thread body that the installer starts, on the real sequencer, clock, folder and tune, made
+// as the installer's main makes them.
+TEST(musicloop, PlaysTheProgramsTuneFromItsTemporaryFileAndRemovesIt) {
     fluidrig r;
     if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
     variable temp("temp", r.dir.root().c_str());
     fs::path tunefile = r.dir.root() / "zem_chinese_bgm.tmp";
     std::atomic<bool> keepplaying{true};
-    std::thread music(programmusic(), std::ref(keepplaying));
+    const musicservices sv{mididevice::system(), clock::system(), resourcemodule::program(), environment::system()};
+    std::thread music([&] { musicloop(keepplaying, sv); });
     bool appeared = waitfor([&] { return fs::exists(tunefile); });
     // Some sound reaches the output before the flag is cleared.
     bool sounded = waitfor([&] { return fs::exists(r.wav) && fs::file_size(r.wav) > 200000; });

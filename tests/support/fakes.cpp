@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "errortype.h"
-#include "textpatch/restext.h"
+#include "platform/restext.h"
 
 namespace rvk::test {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "errortype.h"
-#include "platform/files-memory.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
+#include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/installfromcsv.h"
 #include "textpatch/textregion.h"

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "textpatch/regionfile.h"
 #include "textpatch/textregion.h"
 
 namespace rvk {

@@ -4,11 +4,11 @@
 #include <functional>
 
 #include "errortype.h"
-#include "platform/files-memory.h"
+#include "platform/restext.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
+#include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
-#include "textpatch/restext.h"
 #include "textpatch/textregion.h"
 
 namespace rvk {
@@ -53,7 +53,7 @@ TEST(writeregion, WritesEitherTableIntoTheDefaultRegion) {
         restext holder(res);
         holder.loadres(r.id);
         auto file = openasset(fs);
-        writeregion(holder, defaults, *file, intr);
+        writeregion(*file, defaults, holder.bytes(), intr);
         const std::string& table = res.data[r.id];
         EXPECT_EQ(fs.length(asset), length);
         EXPECT_EQ(fs.get(asset, defaults.start - 100, 100), std::string(100, 'S'));
@@ -65,7 +65,7 @@ TEST(writeregion, WritesEitherTableIntoTheDefaultRegion) {
     }
 }
 
-TEST(writetext, WritesTextAndZeroFillIntoSmallRegions) {
+TEST(writeregion, WritesTextAndZeroFillIntoSmallRegions) {
     struct row {
         std::int64_t end;
         std::size_t rows;  // bytes of rows after the header
@@ -78,19 +78,19 @@ TEST(writetext, WritesTextAndZeroFillIntoSmallRegions) {
         fakeinterrupts intr;
         fs.put(asset, assetwithtable(256, start));
         const std::string text = header + pattern(r.rows);
-        writetext(*openasset(fs), {start, r.end}, text, intr);
+        writeregion(*openasset(fs), {start, r.end}, text, intr);
         std::string expect = assetwithtable(256, start);
         expect.replace(start, r.end - start, text + std::string(r.end - start - text.size(), '\0'));
         EXPECT_EQ(fs.get(asset), expect) << start << ".." << r.end;
     }
 }
 
-TEST(writetext, WritesAFillBeyondOneBufferInPieces) {
+TEST(writeregion, WritesAFillBeyondOneBufferInPieces) {
     memoryfs fs;
     fakeinterrupts intr;
     const std::int64_t end = 5000001 + 7;
     fs.put(asset, assetwithtable(end + 3, 7));
-    writetext(*openasset(fs), {7, end}, header, intr);
+    writeregion(*openasset(fs), {7, end}, header, intr);
     std::string file = fs.get(asset);
     EXPECT_EQ(file.substr(0, 7 + header.size()), "XXXXXXX" + header);
     EXPECT_EQ(file.find_first_not_of('\0', 7 + header.size()), static_cast<std::size_t>(end));
@@ -98,7 +98,7 @@ TEST(writetext, WritesAFillBeyondOneBufferInPieces) {
 }
 
 // Every refusal comes before the first byte is written, and leaves the file as it was.
-TEST(writetext, RefusesBeforeAnythingIsWritten) {
+TEST(writeregion, RefusesBeforeAnythingIsWritten) {
     const std::int64_t hl = static_cast<std::int64_t>(header.size());
     struct row {
         const char* name;
@@ -130,20 +130,20 @@ TEST(writetext, RefusesBeforeAnythingIsWritten) {
         memoryfs fs;
         fakeinterrupts intr;
         fs.put(asset, r.file);
-        EXPECT_EQ(codeof([&] { writetext(*openasset(fs), {r.start, r.end}, r.text, intr); }), r.code) << r.name;
+        EXPECT_EQ(codeof([&] { writeregion(*openasset(fs), {r.start, r.end}, r.text, intr); }), r.code) << r.name;
         EXPECT_EQ(fs.get(asset), r.file) << r.name;
         EXPECT_EQ(intr.holds, 0) << r.name;
         EXPECT_TRUE(intr.events.empty()) << r.name << ": interrupts held although nothing was written";
     }
 }
 
-TEST(writetext, TablesEndedByCrLfOrLfAreBothTables) {
+TEST(writeregion, TablesEndedByCrLfOrLfAreBothTables) {
     for (const char* end : {"\r\n", "\n"}) {
         memoryfs fs;
         fakeinterrupts intr;
         const std::string head = header.substr(0, header.size() - 1) + end;
         fs.put(asset, assetwithtable(256, 0, head));
-        EXPECT_EQ(codeof([&] { writetext(*openasset(fs), {0, 256}, header, intr); }), 0) << head;
+        EXPECT_EQ(codeof([&] { writeregion(*openasset(fs), {0, 256}, header, intr); }), 0) << head;
     }
 }
 
@@ -173,7 +173,7 @@ TEST(writeregion, ReadOnlyFileIsCode2AndLeftAlone) {
     restext holder(res);
     holder.loadres(resid::chinese);
     EXPECT_EQ(codeof([&] {
-                  writeregion(holder, {0, defaults.end - defaults.start}, *openasset(fs), intr);
+                  writeregion(*openasset(fs), {0, defaults.end - defaults.start}, holder.bytes(), intr);
               }),
               errorcode::gamefile);
     EXPECT_EQ(fs.get(asset), before);
@@ -181,7 +181,7 @@ TEST(writeregion, ReadOnlyFileIsCode2AndLeftAlone) {
 
 // A write that fails after bytes reached the file is code 14; one that fails on the first byte
 // is code 2. Either way the run says so instead of reporting success.
-TEST(writetext, FailuresOnTheWayAreReported) {
+TEST(writeregion, FailuresOnTheWayAreReported) {
     const std::int64_t start = 8, end = 8 + 1000;
     const std::string text = header + pattern(100);
     struct row {
@@ -203,7 +203,7 @@ TEST(writetext, FailuresOnTheWayAreReported) {
         fakeinterrupts intr;
         fs.put(asset, assetwithtable(2000, start));
         r.fault(fs.fault(asset));
-        EXPECT_EQ(codeof([&] { writetext(*openasset(fs), {start, end}, text, intr); }), r.code) << r.name;
+        EXPECT_EQ(codeof([&] { writeregion(*openasset(fs), {start, end}, text, intr); }), r.code) << r.name;
         EXPECT_EQ(intr.holds, 0) << r.name << ": a hold outlived the write";
         EXPECT_FALSE(fs.held(asset)) << r.name;
     }
@@ -240,7 +240,7 @@ private:
     std::size_t pos_ = 0;
 };
 
-TEST(writetext, FailedSeekIsCode2AndFailedCloseIsCode14) {
+TEST(writeregion, FailedSeekIsCode2AndFailedCloseIsCode14) {
     using failat = failingfile::failat;
     const struct {
         failat f;
@@ -254,14 +254,14 @@ TEST(writetext, FailedSeekIsCode2AndFailedCloseIsCode14) {
         const std::string before = bytes;
         failingfile file(bytes, r.f);
         fakeinterrupts intr;
-        EXPECT_EQ(codeof([&] { writetext(file, {8, 180}, header, intr); }), r.code) << static_cast<int>(r.f);
+        EXPECT_EQ(codeof([&] { writeregion(file, {8, 180}, header, intr); }), r.code) << static_cast<int>(r.f);
         EXPECT_EQ(bytes != before, r.written) << static_cast<int>(r.f);
     }
 }
 
 // An interrupt between the text and the zero fill waits until the whole region has been written
 // and read back, and then ends the run; one before the write ends it at once.
-TEST(writetext, InterruptBetweenTheWritesWaitsForTheWholeRegion) {
+TEST(writeregion, InterruptBetweenTheWritesWaitsForTheWholeRegion) {
     memoryfs fs;
     fakeinterrupts intr;
     const std::int64_t start = 100, end = 5000000;
@@ -276,7 +276,7 @@ TEST(writetext, InterruptBetweenTheWritesWaitsForTheWholeRegion) {
         const std::string region = fs.get(asset, start, static_cast<std::size_t>(end - start));
         wholeatend = region == text + std::string(region.size() - text.size(), '\0') && !fs.held(asset);
     };
-    writetext(*openasset(fs), {start, end}, text, intr);
+    writeregion(*openasset(fs), {start, end}, text, intr);
     EXPECT_GT(writes, 2) << "the fill of this region takes several writes";
     EXPECT_EQ(intr.events, (std::vector<std::string>{"hold", "interrupt", "release", "end"}));
     EXPECT_TRUE(wholeatend) << "the run ended before the region was whole and closed";

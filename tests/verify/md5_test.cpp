@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "errortype.h"
-#include "platform/files-memory.h"
 #include "support/fakes.h"
+#include "support/memoryfs.h"
 #include "support/scratch.h"
 
 namespace rvk {
@@ -38,7 +38,7 @@ std::string noise(std::size_t n, unsigned seed = 1) {
 std::string fileof(const test::scratch& dir, const std::string& name) {
     auto file = filesystem::make(dir.root().string())->openread(name);
     md5state s;
-    md5file(s, file.get());
+    EXPECT_TRUE(file && md5file(s, *file)) << name;
     return md5hex(s);
 }
 
@@ -206,14 +206,8 @@ TEST(md5file, StartsAtTheFilesPosition) {
     char skipped[1000];
     ASSERT_EQ(file->read(skipped, sizeof skipped), 1000);
     md5state s;
-    md5file(s, file.get());
+    EXPECT_TRUE(md5file(s, *file));
     EXPECT_EQ(md5hex(s), digestof(data.substr(1000)));
-}
-
-TEST(md5file, NoFileRaisesCode2) {
-    md5state s;
-    EXPECT_EQ(test::codeof([&] { md5file(s, nullptr); }), errorcode::gamefile);
-    EXPECT_EQ(md5hex(s), digestof(""));  // nothing was fed
 }
 
 // A file that delivers some bytes and then fails, as a device error would.
@@ -236,12 +230,12 @@ private:
     int reads_ = 0;
 };
 
-// A read that fails without reaching the end ends the digest like the end of the file, instead
-// of spinning; the digest covers what was read.
-TEST(md5file, ReadErrorEndsTheDigest) {
+// A read that fails without reaching the end ends the digest, instead of spinning, and says so;
+// the digest covers what was read.
+TEST(md5file, ReadErrorEndsTheDigestAndIsReported) {
     failingread file("abc");
     md5state s;
-    md5file(s, &file);
+    EXPECT_FALSE(md5file(s, file));
     EXPECT_EQ(md5hex(s), digestof("abc"));
 }
 

@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "console/convert.h"
 #include "errortype.h"
-#include "platform/files-memory.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
+#include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
-#include "textpatch/convertreport.h"
 #include "textpatch/installfromcsv.h"
+#include "textpatch/regionfile.h"
+#include "textpatch/tablecheck.h"
+#include "texts/report.h"
 
 namespace rvk {
 namespace {

@@ -1,34 +1,22 @@
-// The installer's console texts outside the fixed screens, as the GBK bytes the console gets.
-// This file's source and screens.cpp are the only ones compiled with the GBK charset.
+// The translator's check as 7rvk-convert reports it: GBK lines for the console.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "textpatch/tablecheck.h"
+
 namespace rvk {
 
-namespace texts {
-// The confirmations on a digest mismatch before an install and before a restore; no line feed.
-extern const char* const installprompt;
-extern const char* const restoreprompt;
-// An unrecognised menu choice (a tab first) and an unrecognised answer at a confirmation.
-extern const char* const menureprompt;
-extern const char* const answerreprompt;
-// Printed before the asset file is digested.
-extern const char* const checking;
-// After a completed write, before the key wait.
-extern const char* const done;
-// After a failure message, before the key wait.
-extern const char* const exitprompt;
-}  // namespace texts
+// The report of a check: GBK lines for the console, each ended by LF, the last one saying what test
+// mode would do. With outputwritten, a line says that the converted table was written.
+std::string reportof(const tablecheck& c, bool outputwritten = false);
 
-// The message for an error code, with no line feed after it. Where the cause to check differs
-// between the modes (the game version against the tester's files) the message follows testmode.
-// Codes without a message of their own get the generic text followed by the code in decimal.
-std::string message(std::int32_t code, bool testmode = false);
+// The first line of a table as the report shows it: printable ASCII as it is, every other byte
+// escaped (\r, \t, \xNN), so that no byte of the table can disturb the console.
+std::string showline(const std::string& bytes);
 
-// ---- The translator's check (7rvk-convert) -------------------------------------------------
 // The usage lines and the lines of the report, each ended by a line feed. Numbers are decimal,
 // region positions hexadecimal with 0x as pos.txt writes them.
 namespace texts::report {
@@ -62,6 +50,5 @@ std::string refusal(std::int32_t code);
 extern const char* const outputfailed;
 extern const char* const outputistable;
 }  // namespace texts::report
-// ---- end of the translator's check ------------------------------------------------------------
 
 }  // namespace rvk

@@ -8,9 +8,10 @@
 #include <system_error>
 #include <vector>
 
+#include "console/convert.h"
 #include "platform/console.h"
 #include "platform/files.h"
-#include "textpatch/convertreport.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    rvk::startprocess();
     const std::vector<std::string> args(argv + 1, argv + argc);
     auto fs = rvk::filesystem::make("");
     diskoutputs files;

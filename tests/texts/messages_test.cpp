@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "console/messages.h"
 #include "support/fakes.h"
+#include "texts/messages.h"
 
 namespace rvk {
 namespace {

@@ -1,4 +1,4 @@
-#include "textpatch/restext.h"
+#include "platform/restext.h"
 
 #include "errortype.h"
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "buildconfig.h"
-#include "console/screens.h"
 #include "errortype.h"
 #include "platform/consolewriter.h"
 #include "support/fakes.h"
+#include "texts/screens.h"
 
 namespace rvk {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/files-memory.h"
+#include "support/memoryfs.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "console/screens.h"
+#include "texts/screens.h"
 
 #include <cstdint>
 #include <ostream>
 
 #include "buildconfig.h"
-#include "textpatch/restext.h"
+#include "platform/restext.h"
 #include "textpatch/textregion.h"
 
 namespace rvk {

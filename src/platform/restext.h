@@ -1,7 +1,8 @@
-// Holder of one loaded resource of type "TXT".
+// Holder of one loaded resource of type "TXT", over the resource service.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "buildconfig.h"
 #include "platform/resources.h"
@@ -25,6 +26,7 @@ public:
 
     const unsigned char* data() const { return data_; }
     std::uint32_t size() const { return size_; }
+    std::string_view bytes() const { return {reinterpret_cast<const char*>(data_), size_}; }
 
 private:
     resourcemodule& module_;

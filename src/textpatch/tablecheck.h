@@ -1,14 +1,10 @@
 // The translator's check: a tester's table converted as test mode converts it, without any game
-// file, and a report of what the conversion kept, dropped and why, and whether test mode would
-// write it.
+// file, and what the conversion kept, dropped and why, and whether test mode would write it.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/files.h"
 #include "textpatch/convertcsv.h"
@@ -52,38 +48,5 @@ void readregion(filesystem& fs, const std::string* pos, tablecheck& c);
 // Converts the opened table, appending the game's form to output when given, and fills in the
 // counts, the read error and the refusal.
 void checkconversion(inputfile& table, std::ostream* output, tablecheck& c);
-
-// The report of a check: GBK lines for the console, each ended by LF, the last one saying what test
-// mode would do. With outputwritten, a line says that the converted table was written.
-std::string reportof(const tablecheck& c, bool outputwritten = false);
-
-// The first line of a table as the report shows it: printable ASCII as it is, every other byte
-// escaped (\r, \t, \xNN), so that no byte of the table can disturb the console.
-std::string showline(const std::string& bytes);
-
-// The file the converted table is written to.
-class tablesink {
-public:
-    virtual ~tablesink() = default;  // closes the file if still open
-    virtual std::ostream& stream() = 0;
-    // Writes out what is buffered and closes the file: false when any write failed.
-    virtual bool close() = 0;
-};
-
-// The files the program writes, beside the file seam that it reads through.
-class outputfiles {
-public:
-    virtual ~outputfiles() = default;
-    // Whether the two names lead to one existing file.
-    virtual bool same(const std::string& a, const std::string& b) = 0;
-    // The file at path created, or emptied when it exists, for writing; null when it cannot be.
-    virtual std::unique_ptr<tablesink> create(const std::string& path) = 0;
-};
-
-// The program: `7rvk-convert [--pos FILE] TABLE [OUTPUT]` with args as given after the program's
-// name. Prints the report (or the usage line) to console and returns the exit status: 0 when
-// test mode would write the table, 1 when it would refuse it, 2 for a wrong command line or an
-// output that cannot be written.
-int runconvert(const std::vector<std::string>& args, filesystem& fs, outputfiles& files, std::ostream& console);
 
 }  // namespace rvk

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "errortype.h"
+#include "platform/restext.h"
 #include "support/fakes.h"
-#include "textpatch/restext.h"
 
 namespace rvk {
 namespace {

@@ -3,7 +3,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "errortype.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "verify/md5.h"
 
 namespace {
@@ -28,6 +29,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    rvk::startprocess();
     if (argc < 2) {
         std::cerr << "usage: 7rvk-digest FILE...\n";
         return 2;
@@ -35,14 +37,13 @@ int main(int argc, char** argv) {
     int status = 0;
     for (int i = 1; i < argc; ++i) {
         namedfile file(argv[i]);
-        rvk::md5state state;
-        try {
-            rvk::md5file(state, file.isopen() ? &file : nullptr);
-        } catch (const rvk::errortype&) {
+        if (!file.isopen()) {
             std::cerr << "7rvk-digest: cannot open " << argv[i] << "\n";
             status = 1;
             continue;
         }
+        rvk::md5state state;
+        rvk::md5file(state, file);  // a read error ends the digest as the end of the file would
         std::cout << rvk::md5hex(state) << "  " << argv[i] << "\n";
     }
     std::cout.flush();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/files-memory.h"
+#include "support/memoryfs.h"
 
 namespace rvk {
 namespace {

@@ -1,0 +1,14 @@
+# The warnings every source of this project is built with, C and C++ alike, as one interface
+# target that each of the project's own targets links (third-party code, GoogleTest built from
+# source for the cross build, keeps its own). RVK_WERROR makes them errors; CI builds with it.
+option(RVK_WERROR "Treat the project's warnings as errors" OFF)
+
+add_library(rvkwarnings INTERFACE)
+target_compile_options(rvkwarnings INTERFACE -Wall -Wextra $<$<BOOL:${RVK_WERROR}>:-Werror>)
+# C has implicit declarations; a call without its header must not pass.
+target_compile_options(rvkwarnings INTERFACE $<$<COMPILE_LANGUAGE:C>:-Werror=implicit-function-declaration>)
+# GCC 12 warns of overlapping copies inside std::string's operator+ at -O3 where there are none
+# (GCC bug 105651, mended in 13); the warning says nothing about this project's code.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(rvkwarnings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()

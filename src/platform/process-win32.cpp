@@ -1,0 +1,7 @@
+#include "platform/process.h"
+
+namespace rvk {
+
+void startprocess() {}
+
+}  // namespace rvk

@@ -1,0 +1,65 @@
+#include "texts/messages.h"
+
+#include <cstdio>
+
+#include "textpatch/textregion.h"
+
+namespace rvk {
+
+namespace texts {
+const char* const installprompt =
+    "游戏文件MD5校验失败，这可能是由于游戏版本不同，或是已经安装了汉化包引起的。强行安装可能破环游戏文件，是否继续安装？（Y/N）:";
+const char* const restoreprompt =
+    "游戏文件MD5校验失败，这可能是由于游戏版本不同、未安装汉化包或是安装了其他版本汉化包引起的。强行卸载汉化可能破环游戏文件，是否继续卸载？（Y/N）:";
+const char* const menureprompt = "\t无效的选项，请重新选择：";
+const char* const answerreprompt = "无效的选项，请重新选择：";
+const char* const checking = "正在校验游戏文件完整性，请稍候...\n";
+const char* const done = "\n完成！按任意键退出！\n";
+const char* const exitprompt = "\n按任意键退出程序……";
+}  // namespace texts
+
+namespace {
+
+// How pos.txt must be written, with the built-in start as the example.
+std::string posform() {
+    char start[32];
+    std::snprintf(start, sizeof start, "%llx", static_cast<unsigned long long>(textregion{}.start));
+    return std::string("请检查7rvktest\\pos.txt：起始位置和终止位置须写成以0x开头的十六进制数（例如0x") + start +
+           "），二者以换行隔开。";
+}
+
+}  // namespace
+
+std::string message(std::int32_t code, bool testmode) {
+    switch (code) {
+    case 1: return "调取汉化资源文件失败，请检查汉化包是否受损。";
+    case 2: return "访问游戏文件失败，请确认本程序已经放在Tarvessa文件夹下，并且游戏文件没有被其他程序占用。";
+    case 3: return "释放文件因未知原因失败。";
+    case 4: return "未能正确读取日志文件，无法确定汉化是否成功完成。";
+    case 5:
+        return "汉化安装已完成，但安装过程中出现了一些错误，因此不能确定是否成功。\n在7rvk.log文件中有关于错误的更详细的信息。";
+    case 6: return "尝试删除文件因未知原因失败。";
+    case 7: return "备份英文文件失败。";
+    case 8: return "重命名文件失败，未能还原英文文件。";
+    case 9:
+        if (testmode) return "pos.txt给出的区域超出了游戏文件的范围，游戏文件未作任何修改。" + posform();
+        return "游戏文件中的文本区域超出了文件的范围，游戏文件未作任何修改。这可能是由于游戏版本不同，请确认游戏版本与本汉化包相符。";
+    case 10:
+        if (testmode)
+            return "转换后的汉化文本比文本区域更长，游戏文件未作任何修改。请检查7rvktest\\English.csv的大小，或在pos.txt中给出足够大的区域。";
+        return "汉化文本比游戏文件中的文本区域更长，游戏文件未作任何修改。请确认汉化包的文本与游戏版本相符。";
+    case 11:
+        if (testmode) return "pos.txt给出的位置上没有找到游戏的文本，游戏文件未作任何修改。" + posform();
+        return "游戏文件中预定的位置上没有找到游戏的文本，游戏文件未作任何修改。这可能是由于游戏版本不同，请确认游戏版本与本汉化包相符。";
+    case 12:
+        return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改。请检查该文件的内容，以及它的换行符是否为CR LF或LF。";
+    case 13: return "无法读取7rvktest\\English.csv，游戏文件未作任何修改。请确认该文件存在、是普通文件并且可以读取。";
+    case 14:
+        if (testmode)
+            return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后移走7rvktest文件夹，重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
+        return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
+    default: return "汉化包安装程序发生了未知的错误，错误代码为：" + std::to_string(code);
+    }
+}
+
+}  // namespace rvk

@@ -1,0 +1,29 @@
+// The installer's console texts outside the fixed screens, as the GBK bytes the console gets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace rvk {
+
+namespace texts {
+// The confirmations on a digest mismatch before an install and before a restore; no line feed.
+extern const char* const installprompt;
+extern const char* const restoreprompt;
+// An unrecognised menu choice (a tab first) and an unrecognised answer at a confirmation.
+extern const char* const menureprompt;
+extern const char* const answerreprompt;
+// Printed before the asset file is digested.
+extern const char* const checking;
+// After a completed write, before the key wait.
+extern const char* const done;
+// After a failure message, before the key wait.
+extern const char* const exitprompt;
+}  // namespace texts
+
+// The message for an error code, with no line feed after it. Where the cause to check differs
+// between the modes (the game version against the tester's files) the message follows testmode.
+// Codes without a message of their own get the generic text followed by the code in decimal.
+std::string message(std::int32_t code, bool testmode = false);
+
+}  // namespace rvk
