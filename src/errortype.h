@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace rvk {
 
-// A failure with a code; the driver's message table turns the code into text.
+// A failure with a code; the driver's message table turns the code into text. Some messages name
+// more than their code: a number (a system error, a length, a line number) and bytes (a folder,
+// the part of a file that was wrong, a position as 0x...), each used as that code's message says.
 struct errortype {
     std::int32_t code;
+    std::int64_t number = 0;
+    std::string detail = {};
 };
 
 // The user declined to go on at the confirmation; the run ends quietly with status 0.

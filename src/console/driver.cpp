@@ -144,7 +144,7 @@ int runwithmusic(services& sv, const digests& expected) {
         sv.con.waitkey();
         return 0;
     } catch (const errortype& e) {
-        sv.out << message(e.code, testmode) << texts::exitprompt;
+        sv.out << message(e, testmode) << texts::exitprompt;
         sv.out.flush();
         sv.con.waitkey();
         return 1;

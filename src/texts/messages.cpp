@@ -62,4 +62,6 @@ std::string message(std::int32_t code, bool testmode) {
     }
 }
 
+std::string message(const errortype& e, bool testmode) { return message(e.code, testmode); }
+
 }  // namespace rvk

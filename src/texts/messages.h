@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "errortype.h"
+
 namespace rvk {
 
 namespace texts {
@@ -25,5 +27,7 @@ extern const char* const exitprompt;
 // between the modes (the game version against the tester's files) the message follows testmode.
 // Codes without a message of their own get the generic text followed by the code in decimal.
 std::string message(std::int32_t code, bool testmode = false);
+// The message of a failure record: its code's, with what the record names besides.
+std::string message(const errortype& e, bool testmode = false);
 
 }  // namespace rvk
