@@ -11,13 +11,18 @@ original=$(digestof "$template/Data/sharedassets0.assets")
 
 game() { copygame "$template" "$1"; }
 
+# A program built with AddressSanitizer wants its runtime first among the preloaded libraries.
+preload=$interposer
+asan=$(ldd "${installer[-1]}" 2>/dev/null | awk '/libasan/ { print $3 }')
+[ -z "$asan" ] || preload="$asan $interposer"
+
 # Between the text and the zero fill: the signal waits until the region is whole and read back,
 # then ends the run with the signal's own status, before the completion text.
 for sig in 15 2 1; do
     dir=$work/between$sig
     game "$dir"
     newrun "$dir"
-    (cd "$dir" && printf '1\n' | env LD_PRELOAD="$interposer" RVK_INTERRUPT_SIGNAL=$sig "${command[@]}" >.out 2>.err)
+    (cd "$dir" && printf '1\n' | env LD_PRELOAD="$preload" RVK_INTERRUPT_SIGNAL=$sig "${command[@]}" >.out 2>.err)
     echo $? >"$dir/.status"
     expect_status "$dir" $((128 + sig))
     [ "$(digestof "$dir/Data/sharedassets0.assets")" = "$rvk_restore_digest" ] ||
