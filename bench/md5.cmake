@@ -6,6 +6,7 @@ rvk_benchmark(md5-bench md5_bench.cpp rvkverify)
 rvk_benchmark(md5-bench-native md5_bench.cpp rvkplatform)
 set(RVK_BENCH_MARCH -march=native CACHE STRING "The processor the md5-bench-native program is built for")
 if(TARGET md5-bench-native)
-    target_sources(md5-bench-native PRIVATE ${CMAKE_SOURCE_DIR}/src/verify/md5.cpp ${CMAKE_SOURCE_DIR}/src/verify/assetdigest.cpp)
+    target_sources(md5-bench-native PRIVATE ${CMAKE_SOURCE_DIR}/src/verify/md5.cpp ${CMAKE_SOURCE_DIR}/src/verify/readahead.cpp
+        ${CMAKE_SOURCE_DIR}/src/verify/assetdigest.cpp)
     target_compile_options(md5-bench-native PRIVATE ${RVK_BENCH_MARCH})
 endif()

@@ -73,12 +73,13 @@ struct job {
 // The game's asset file, held from the moment it is opened to the end of the run, so that the
 // file checked is the file written, with its digest.
 struct heldasset {
+    interrupts& intr;  // the digest's reading thread takes none
     std::unique_ptr<updatefile> file;
     std::optional<assetdigest> digest;
 
     void hold(std::unique_ptr<updatefile> f) {
         file = std::move(f);
-        if (file) digest.emplace(*file);
+        if (file) digest.emplace(*file, intr);
     }
 };
 
@@ -104,7 +105,7 @@ int runwithmusic(services& sv, const digests& expected) {
     // not wait for it after the choice; what the pause leaves undone is read then. Nothing is
     // read early for a tester, whose install holds the file itself.
     const std::uint64_t deadline = sv.clk.ms() + dedicationms;
-    heldasset asset;
+    heldasset asset{sv.intr, {}, {}};
     if (!testmode) {
         asset.hold(sv.fs.openupdate(assetpath));
         if (asset.digest) asset.digest->advance(sv.clk, deadline);

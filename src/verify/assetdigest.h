@@ -8,17 +8,20 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/pagebuffer.h"
+#include "platform/interrupts.h"
 #include "verify/md5.h"
+#include "verify/readahead.h"
 
 namespace rvk {
 
 class assetdigest {
 public:
-    // Of the file opened and held by the caller, read from its start.
-    explicit assetdigest(updatefile& file) : file_(&file) {}
+    // Of the file opened and held by the caller, read from its start, by a thread that is
+    // started through intr (see readahead) while the caller's thread hashes.
+    assetdigest(updatefile& file, interrupts& intr) : file_(&file), intr_(&intr) {}
 
-    // Digests pieces of the file until the whole file is read or the clock reaches deadline.
+    // Digests pieces of the file until the whole file is read or the clock reaches deadline;
+    // the reading stops with it.
     void advance(clock& clk, std::uint64_t deadline);
     // The digest text of the whole file as it is now: what was read before counts only while
     // the file is still the one it was read from (same length and time of change); otherwise it
@@ -33,12 +36,13 @@ private:
     void start();
 
     updatefile* file_;
+    interrupts* intr_;
     md5state state_;
     filestamp stamp_;
     std::int64_t done_ = 0;
     bool started_ = false;
     bool ended_ = false;
-    std::optional<pagebuffer> buffer_;  // made by the first read
+    std::optional<readahead> reader_;  // while there is more to read
 };
 
 }  // namespace rvk

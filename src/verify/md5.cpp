@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/pagebuffer.h"
+#include "platform/interrupts.h"
+#include "verify/readahead.h"
 
 // The asset file runs to several hundred megabytes and the player waits while it is digested, so
 // the compression function is written for speed. MD5 is one long dependency chain: every step
@@ -245,12 +246,28 @@ void md5final(md5state& s) {
     std::memcpy(s.block, kept.block, sizeof s.block);
 }
 
+namespace {
+
+// For a program that takes no interrupts of its own: the default action of a signal ends it
+// whichever thread receives it.
+class nointerrupts final : public interrupts {
+public:
+    void hold() override {}
+    void release() override {}
+    void beforethread() override {}
+    void afterthread() override {}
+};
+
+}  // namespace
+
 bool md5file(md5state& s, inputfile& file) {
-    pagebuffer buffer(md5readsize);
+    nointerrupts none;
+    readahead reader(file, none);
+    const unsigned char* data = nullptr;
     for (;;) {
-        const std::int64_t got = file.read(buffer.data(), md5readsize);
+        const std::int64_t got = reader.next(data);
         if (got <= 0) return got == 0;
-        md5update(s, buffer.data(), static_cast<std::uint32_t>(got));
+        md5update(s, data, static_cast<std::uint32_t>(got));
     }
 }
 

@@ -19,18 +19,15 @@ struct md5state {
     md5state();
 };
 
-// The size of the reads md5file asks of the file: whole blocks are compressed straight from the
-// buffer they land in.
-inline constexpr std::size_t md5readsize = std::size_t{1} << 20;
-
 // Feeds length bytes; any length, zero included.
 void md5update(md5state& s, const unsigned char* data, std::uint32_t length);
 
 // Computes digest from everything fed so far. The running state is kept, so more data may follow.
 void md5final(md5state& s);
 
-// Feeds a file from its position to its end. Returns false when a read failed first: the digest
-// then covers what was read up to the failure.
+// Feeds a file from its position to its end, read ahead on a second thread (see readahead) that
+// is started as any other: for a program that takes no interrupts of its own. Returns false when
+// a read failed first: the digest then covers what was read up to the failure.
 bool md5file(md5state& s, inputfile& file);
 
 // The digest of everything fed so far as 32 upper-case hexadecimal digits.

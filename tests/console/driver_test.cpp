@@ -345,8 +345,12 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
             EXPECT_EQ(s.fs.get(asset, 0, 8192), head) << c.name;
             EXPECT_EQ(s.fs.get(asset, defaults.start - 8192, 8192 * 2 + 2000000), region) << c.name;
         }
-        EXPECT_EQ(s.intr.events, (std::vector<std::string>{"beforethread", "afterthread"}))
-            << c.name << ": interrupts were held, so a write began";
+        // Threads that take no interrupts (the music's, the digest's reader) and nothing else.
+        std::vector<std::string> threadsonly;
+        for (std::size_t i = 0; i < s.intr.events.size(); ++i)
+            threadsonly.push_back(i % 2 == 0 ? "beforethread" : "afterthread");
+        EXPECT_FALSE(s.intr.events.empty()) << c.name << ": the music thread was started as one that takes none";
+        EXPECT_EQ(s.intr.events, threadsonly) << c.name << ": interrupts were held, so a write began";
     }
 }
 
@@ -413,7 +417,8 @@ struct digestrig {
         if (testmode) s.testfolder();
         s.fs.sparse(asset, length, "some bytes", 12345678);
         auto f = s.fs.openupdate(asset);
-        assetdigest d(*f);
+        test::fakeinterrupts intr;
+        assetdigest d(*f, intr);
         digesttext = d.finish();
         expected = digesttext;
         f.reset();

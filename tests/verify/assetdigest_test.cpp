@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "support/fakeinterrupts.h"
 #include "support/fakes.h"
 #include "support/memoryfs.h"
 
@@ -19,7 +24,8 @@ std::string digestof(const std::string& bytes) {
 
 std::string wholedigest(memoryfs& fs, const std::string& name) {
     auto file = fs.openupdate(name);
-    assetdigest d(*file);
+    test::fakeinterrupts intr;
+    assetdigest d(*file, intr);
     return d.finish();
 }
 
@@ -45,7 +51,8 @@ TEST(assetdigest, PartReadEarlyCountsOnlyWhileTheFileIsUnchanged) {
         std::string bytes(3 << 20, 'x');
         fs.put("f", bytes);
         auto file = fs.openupdate("f");
-        assetdigest d(*file);
+        test::fakeinterrupts intr;
+        assetdigest d(*file, intr);
         test::fakeclock clk;
         clk.perlook = 1;
         d.advance(clk, clk.ms() + 2);  // a piece or so before the deadline
@@ -58,6 +65,30 @@ TEST(assetdigest, PartReadEarlyCountsOnlyWhileTheFileIsUnchanged) {
         }
         EXPECT_EQ(d.finish(), digestof(bytes)) << changed;
     }
+}
+
+// At the deadline the reading stops with the hashing: while the player sits at the menu the file
+// is read no further, and no more was read ahead than the reader's buffers hold.
+TEST(assetdigest, ReadingStopsAtTheDeadline) {
+    memoryfs fs;
+    const std::string bytes(30 << 20, 'z');
+    fs.put("f", bytes);
+    std::atomic<std::int64_t> read{0};
+    fs.fault("f").afterread = [&](std::int64_t, std::size_t n) { read += static_cast<std::int64_t>(n); };
+    auto file = fs.openupdate("f");
+    test::fakeinterrupts intr;
+    assetdigest d(*file, intr);
+    test::fakeclock clk;
+    clk.perlook = 1;
+    d.advance(clk, clk.ms() + 3);
+    const std::int64_t atdeadline = read;
+    EXPECT_GT(d.done(), 0);
+    EXPECT_LE(atdeadline - d.done(), static_cast<std::int64_t>(readahead::pieces * readahead::piecesize));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(read, atdeadline) << "the file was read after the deadline";
+    EXPECT_EQ(intr.events, (std::vector<std::string>{"beforethread", "afterthread"}));
+    EXPECT_EQ(d.finish(), digestof(bytes));
+    EXPECT_EQ(read, static_cast<std::int64_t>(bytes.size())) << "what was read before is not read again";
 }
 
 }  // namespace

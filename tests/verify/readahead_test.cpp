@@ -1,0 +1,202 @@
+// The file read ahead on a thread of its own: every byte once and in order, whatever the reads
+// deliver; a read error ends it; a pause stops the reading and keeps what was read; the thread
+// takes no interrupts.
+#include "verify/readahead.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <csignal>
+#endif
+
+#include "support/fakeinterrupts.h"
+
+namespace rvk {
+namespace {
+
+constexpr std::size_t piece = readahead::piecesize;
+
+std::string noise(std::size_t n) {
+    std::mt19937 gen(7);
+    std::string s(n, '\0');
+    for (auto& c : s) c = static_cast<char>(gen());
+    return s;
+}
+
+// A file that delivers at most most bytes a read (a pipe or a network file may deliver fewer than
+// asked), fails with -1 from the byte failat on, and notes its reads and the threads they come from.
+class notedfile final : public inputfile {
+public:
+    explicit notedfile(std::string bytes, std::size_t most = piece, std::size_t failat = std::string::npos)
+        : bytes_(std::move(bytes)), most_(most), failat_(failat) {}
+    std::int64_t length() override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::int64_t read(void* data, std::size_t n) override {
+        ++reads;
+        if (std::this_thread::get_id() == caller) ++onthecaller;
+        if (onread) onread();
+        if (at_ >= failat_) return -1;
+        n = std::min({n, most_, bytes_.size() - at_, failat_ - at_});
+        std::memcpy(data, bytes_.data() + at_, n);
+        at_ += n;
+        return static_cast<std::int64_t>(n);
+    }
+    std::atomic<int> reads{0};
+    std::atomic<int> onthecaller{0};
+    std::thread::id caller = std::this_thread::get_id();
+    std::function<void()> onread;
+
+private:
+    std::string bytes_;
+    std::size_t most_, failat_, at_ = 0;
+};
+
+// Everything next hands out up to the end, and the value that ended it.
+std::string readall(readahead& r, std::int64_t& last) {
+    std::string all;
+    const unsigned char* data = nullptr;
+    while ((last = r.next(data)) > 0) all.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(last));
+    return all;
+}
+
+TEST(readahead, HandsOutEveryByteOnceAndInOrder) {
+    const struct {
+        std::size_t size, most;
+    } cases[] = {
+        {0, piece},
+        {1, piece},
+        {piece - 1, piece},
+        {piece, piece},
+        {piece + 1, piece},
+        {readahead::pieces * piece, piece},  // every buffer full at once
+        {readahead::pieces * piece + 1, piece},
+        {10 * piece + 17, piece},
+        {3 * piece + 5, 100'000},  // short reads: pieces shorter than a buffer
+        {70'000, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = noise(c.size);
+        notedfile file(bytes, c.most);
+        test::fakeinterrupts intr;
+        readahead r(file, intr);
+        std::int64_t last = 1;
+        EXPECT_EQ(readall(r, last), bytes) << c.size << " bytes, reads of at most " << c.most;
+        EXPECT_EQ(last, 0) << c.size;
+        const unsigned char* data = nullptr;
+        EXPECT_EQ(r.next(data), 0) << c.size << ": the end stays the end";
+        EXPECT_EQ(file.onthecaller, 0) << c.size << ": the caller's thread read";
+    }
+}
+
+// The bytes before the failure are handed out, then -1 at every call, and the file is not asked
+// again.
+TEST(readahead, ReadErrorEndsTheReading) {
+    for (std::size_t failat : {std::size_t{0}, std::size_t{1000}, piece, 5 * piece + 3}) {
+        const std::string bytes = noise(8 * piece);
+        notedfile file(bytes, piece, failat);
+        test::fakeinterrupts intr;
+        readahead r(file, intr);
+        std::int64_t last = 1;
+        EXPECT_EQ(readall(r, last), bytes.substr(0, failat)) << failat;
+        EXPECT_EQ(last, -1) << failat;
+        const int reads = file.reads;
+        const unsigned char* data = nullptr;
+        EXPECT_EQ(r.next(data), -1) << failat;
+        r.pause();
+        EXPECT_EQ(file.reads, reads) << failat << ": read again after the error";
+    }
+}
+
+// Paused after one piece: no more than the buffers hold has been read, nothing is read while it
+// stays paused, and the rest of the file still comes whole and in order.
+TEST(readahead, PauseStopsTheReadingAndKeepsWhatWasRead) {
+    const std::string bytes = noise(20 * piece + 99);
+    notedfile file(bytes);
+    test::fakeinterrupts intr;
+    readahead r(file, intr);
+    const unsigned char* data = nullptr;
+    std::int64_t got = r.next(data);
+    ASSERT_EQ(got, static_cast<std::int64_t>(piece));
+    std::string all(reinterpret_cast<const char*>(data), piece);
+    // The reader is given the time to run ahead as far as it may.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    r.pause();
+    const int reads = file.reads;
+    EXPECT_LE(reads, static_cast<int>(readahead::pieces)) << "read further ahead than the buffers hold";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(file.reads, reads) << "read while paused";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), piece), bytes.substr(0, piece))
+        << "the piece handed out before the pause was overwritten";
+    std::int64_t last = 1;
+    all += readall(r, last);
+    EXPECT_EQ(all, bytes);
+    EXPECT_EQ(last, 0);
+    EXPECT_EQ(intr.events, (std::vector<std::string>{"beforethread", "afterthread", "beforethread", "afterthread"}))
+        << "every reading thread is started as one that takes no interrupts";
+}
+
+// While the caller holds a piece, the reader never writes into it, however far it runs ahead.
+TEST(readahead, PieceHandedOutStaysAsReadUntilTheNextCall) {
+    const std::string bytes = noise(12 * piece);
+    notedfile file(bytes);
+    test::fakeinterrupts intr;
+    readahead r(file, intr);
+    const unsigned char* data = nullptr;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        ASSERT_EQ(r.next(data), static_cast<std::int64_t>(piece));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the reader fills the others meanwhile
+        ASSERT_EQ(std::memcmp(data, bytes.data() + at, piece), 0) << "piece at " << at;
+    }
+}
+
+#if !defined(_WIN32)
+// Interrupts that block a signal around the thread's start, as this system's own do: a thread
+// started in between inherits the blocked signal.
+class blockinginterrupts final : public interrupts {
+public:
+    void hold() override {}
+    void release() override {}
+    void beforethread() override {
+        sigset_t s;
+        sigemptyset(&s);
+        sigaddset(&s, SIGUSR2);
+        pthread_sigmask(SIG_BLOCK, &s, &saved_);
+    }
+    void afterthread() override { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+private:
+    sigset_t saved_{};
+};
+
+bool blockedhere(int sig) {
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    return sigismember(&now, sig) == 1;
+}
+
+TEST(readahead, ReadingThreadTakesNoInterrupts) {
+    notedfile file(noise(3 * piece));
+    std::atomic<int> unblocked{0};
+    file.onread = [&] {
+        if (!blockedhere(SIGUSR2)) ++unblocked;
+    };
+    blockinginterrupts intr;
+    readahead r(file, intr);
+    std::int64_t last = 1;
+    readall(r, last);
+    EXPECT_GT(file.reads, 0);
+    EXPECT_EQ(unblocked, 0) << "a read ran on a thread that takes interrupts";
+    EXPECT_FALSE(blockedhere(SIGUSR2)) << "the caller's thread still blocks them";
+}
+#endif
+
+}  // namespace
+}  // namespace rvk
