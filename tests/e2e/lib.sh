@@ -14,7 +14,8 @@ facts=$(python3 "$src/tools/buildfacts.py" --shell) || exit 1
 eval "$facts"
 work=$(mktemp -d "${TMPDIR:-/tmp}/rvk-e2e.XXXXXX")
 trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
-failures=0
+# One line per failed check, so that checks in cases run side by side (subshells) count too.
+: >"$work/.failures"
 
 # Whatever this script and the tools it calls put in a temporary folder stays in its scratch,
 # so that scripts running side by side never meet at a file name (the tune's file included).
@@ -33,7 +34,19 @@ fi
 
 fail() {
     echo "FAIL: $*" >&2
-    failures=$((failures + 1))
+    echo "$*" >>"$work/.failures"
+}
+
+# Runs the functions named $1... side by side, each in a subshell of its own, and waits for
+# them. Most of a case's time is the installer's dedication, so independent cases go at once;
+# each keeps to folders of its own.
+sidebyside() {
+    local f pids=()
+    for f in "$@"; do
+        "$f" &
+        pids+=($!)
+    done
+    wait "${pids[@]}"
 }
 
 # A fresh stand-in game folder at $1.
@@ -119,7 +132,8 @@ expect_status() {
 shows() {
     local file=$1
     shift
-    console "$@" >"$work/.shows"
+    local want=$work/.shows.$BASHPID
+    console "$@" >"$want"
     python3 -c '
 import sys, time
 want = open(sys.argv[2], "rb").read()
@@ -130,38 +144,76 @@ for _ in range(300):
     except OSError:
         pass
     time.sleep(0.1)
-sys.exit(1)' "$file" "$work/.shows"
+sys.exit(1)' "$file" "$want"
 }
 
 # Whether the output of the run in $1 holds the console bytes of the pieces $2... (see console).
 has() {
-    local dir=$1
+    local dir=$1 want=$work/.want.$BASHPID
     shift
-    console "$@" >"$work/.want"
+    console "$@" >"$want"
     python3 -c '
 import sys
-sys.exit(0 if open(sys.argv[2], "rb").read() in open(sys.argv[1], "rb").read() else 1)' "$dir/.out" "$work/.want"
+sys.exit(0 if open(sys.argv[2], "rb").read() in open(sys.argv[1], "rb").read() else 1)' "$dir/.out" "$want"
 }
 
 # The output of the run in $1 is exactly the console bytes of the pieces $2...; on a difference,
 # the first differing byte and a diff of both as text.
 expect_output() {
-    local dir=$1
+    local dir=$1 want=$work/.want.$BASHPID
     shift
-    console "$@" >"$work/.want"
-    cmp -s "$work/.want" "$dir/.out" && return 0
-    fail "$dir: output differs from ${*}: $(cmp "$work/.want" "$dir/.out" 2>&1)"
-    python3 - "$work/.want" "$dir/.out" <<'PY' >&2
+    console "$@" >"$want"
+    cmp -s "$want" "$dir/.out" && return 0
+    fail "$dir: output differs from ${*}: $(cmp "$want" "$dir/.out" 2>&1)"
+    python3 - "$want" "$dir/.out" <<'PY' >&2
 import difflib, sys
 text = lambda p: open(p, "rb").read().decode("gbk", "backslashreplace").replace("\r", "\\r").splitlines(True)
 sys.stdout.writelines(difflib.unified_diff(text(sys.argv[1]), text(sys.argv[2]), "expected", "output", n=1))
 PY
 }
 
+# Whether the output of the run in $1 ends with the stored message $2 and the exit prompt, with
+# status 1 and no completion text.
+expect_refused() {
+    local dir=$1 message=$2
+    expect_status "$dir" 1
+    console "@texts/$message" @texts/exit-prompt | python3 -c '
+import sys
+sys.exit(0 if open(sys.argv[1], "rb").read().endswith(sys.stdin.buffer.read()) else 1)' "$dir/.out" ||
+        fail "$dir: output does not end with $message"
+    expect_lacks "$dir" '完成！'
+}
+
 expect_has() { has "$@" || fail "$1: output lacks '${*:2}'"; }
 expect_lacks() { ! has "$@" || fail "$1: output holds '${*:2}'"; }
 
 digestof() { md5sum "$1" | cut -c1-32 | tr a-f A-F; }
+
+# The digests of the files $1... as digestof gives them, one line each in the order given; the
+# files are read side by side.
+digestsof() {
+    local i pids=() out=$work/.digests.$BASHPID
+    for ((i = 1; i <= $#; i++)); do
+        digestof "${!i}" >"$out.$i" &
+        pids+=($!)
+    done
+    wait "${pids[@]}"
+    for ((i = 1; i <= $#; i++)); do
+        cat "$out.$i"
+        rm -f "$out.$i"
+    done
+}
+
+# Whether the asset files of the game folders $2... all have the digest $1 (read side by side);
+# fails naming each one that has not.
+expect_digest() {
+    local want=$1 dirs=("${@:2}") files=() sums i
+    for i in "${!dirs[@]}"; do files+=("${dirs[$i]}/Data/sharedassets0.assets"); done
+    mapfile -t sums < <(digestsof "${files[@]}")
+    for i in "${!dirs[@]}"; do
+        [ "${sums[$i]:-}" = "$want" ] || fail "${dirs[$i]}: the game file's digest is ${sums[$i]:-none}, expected $want"
+    done
+}
 
 # Bytes $3.. of file $1 from offset $2, count $3, as hex.
 hexat() { dd if="$1" bs=1M iflag=skip_bytes,count_bytes skip="$2" count="$3" 2>/dev/null | od -An -v -tx1 | tr -d ' \n'; }
@@ -173,6 +225,8 @@ finish() {
         [ ! -e "${temp}zem_chinese_bgm.tmp" ] ||
             fail "the run in $(cat "${temp%/}.dir") left its tune file in its temporary folder"
     done
+    local failures
+    failures=$(wc -l <"$work/.failures")
     if [ "$failures" -ne 0 ]; then
         echo "$failures check(s) failed" >&2
         exit 1
