@@ -37,13 +37,13 @@ fail() {
     echo "$*" >>"$work/.failures"
 }
 
-# Runs the functions named $1... side by side, each in a subshell of its own, and waits for
-# them. Most of a case's time is the installer's dedication, so independent cases go at once;
-# each keeps to folders of its own.
+# Runs the cases $1... side by side, each a function and its arguments as words ("atmenu 2"), in
+# a subshell of its own, and waits for them. Most of a case's time is the installer's dedication,
+# so independent cases go at once; each keeps to folders of its own.
 sidebyside() {
-    local f pids=()
-    for f in "$@"; do
-        "$f" &
+    local case pids=()
+    for case in "$@"; do
+        $case &
         pids+=($!)
     done
     wait "${pids[@]}"

@@ -28,8 +28,8 @@ tempcommand() {
 watch() {
     local label=$1 dir=$2 temp=$3 input=$4 expected=$5
     shift 5
-    local fifo=$work/input.fifo
-    rm -f "$fifo"
+    local fifo
+    fifo=$(mktemp -u "$work/input.XXXXXX")
     mkfifo "$fifo"
     local command
     if [ "${1:-}" = --no-temp ]; then
@@ -63,55 +63,74 @@ watch() {
 
 game=$work/game
 newgame "$game"
-mkdir -p "$work/t1" "$work/t2" "$work/t3" "$work/t4" "$work/t5" "$work/my temp" "$work/empty"
+mkdir -p "$work/t1" "$work/t2" "$work/t3" "$work/t4" "$work/t5" "$work/my temp"
 sound=$work/heard.wav
 
 # Completed: the stand-in game is installed. Where FluidSynth plays, its sound goes to a file
-# here, which shows that the tune was heard during the run.
-if [ "$windows" = 1 ]; then
-    watch completed "$game" "$work/t1" '1\n' "$tune"
-else
-    watch completed "$game" "$work/t1" '1\n' "$tune" RVK_AUDIODRIVER=file "RVK_AUDIOFILE=$sound"
-fi
-expect_status "$game" 0
-expect_has "$game" @texts/done
-if [ "$windows" = 0 ] && [ -e /usr/share/sounds/sf2/FluidR3_GM.sf2 -o -e /usr/share/sounds/sf2/default-GM.sf2 ]; then
-    if [ ! -s "$sound" ]; then
-        echo "note: no FluidSynth output (a build without FluidSynth plays nothing)"
+# here, which shows that the tune was heard during the run. Then declined: the game is
+# installed now, so the install asks, and "n" ends the run.
+completed() {
+    if [ "$windows" = 1 ]; then
+        watch completed "$game" "$work/t1" '1\n' "$tune"
     else
-        python3 -c '
+        watch completed "$game" "$work/t1" '1\n' "$tune" RVK_AUDIODRIVER=file "RVK_AUDIOFILE=$sound"
+    fi
+    expect_status "$game" 0
+    expect_has "$game" @texts/done
+    if [ "$windows" = 0 ] && [ -e /usr/share/sounds/sf2/FluidR3_GM.sf2 -o -e /usr/share/sounds/sf2/default-GM.sf2 ]; then
+        if [ ! -s "$sound" ]; then
+            echo "note: no FluidSynth output (a build without FluidSynth plays nothing)"
+        else
+            python3 -c '
 import sys
 data = open(sys.argv[1], "rb").read()[44:]
 sys.exit(0 if len(data) > 44100 and any(data) else 1)' "$sound" || fail "completed: the tune made no sound"
+        fi
     fi
-fi
 
-# Declined: the game is installed now, so the install asks, and "n" ends the run.
-watch declined "$game" "$work/t2" '1n\n' "$tune"
-expect_status "$game" 0
-expect_has "$game" '（Y/N）:'
-expect_lacks "$game" '完成！'
+    watch declined "$game" "$work/t2" '1n\n' "$tune"
+    expect_status "$game" 0
+    expect_has "$game" '（Y/N）:'
+    expect_lacks "$game" '完成！'
+}
 
-# Failed: no game file here.
-watch failed "$work/empty" "$work/t3" '1\n' "$tune"
-expect_status "$work/empty" 1
-expect_has "$work/empty" '访问游戏文件失败'
+# The runs below end with a failure: no game file in their folders.
+# Failed: the temporary file goes all the same.
+failed() {
+    mkdir -p "$work/failed"
+    watch failed "$work/failed" "$work/t3" '1\n' "$tune"
+    expect_status "$work/failed" 1
+    expect_has "$work/failed" '访问游戏文件失败'
+}
 
 # A file of that name left by a run that was killed: played as it is, never rewritten, and
 # deleted at the end.
-printf 'left behind by a run that was killed' >"$work/t4/$name"
-cp "$work/t4/$name" "$work/left.bytes"
-watch "earlier file" "$work/empty" "$work/t4" '1\n' "$work/left.bytes"
-expect_status "$work/empty" 1
+earlier() {
+    mkdir -p "$work/earlier"
+    printf 'left behind by a run that was killed' >"$work/t4/$name"
+    cp "$work/t4/$name" "$work/left.bytes"
+    watch "earlier file" "$work/earlier" "$work/t4" '1\n' "$work/left.bytes"
+    expect_status "$work/earlier" 1
+}
 
 # A folder with a blank in its name: the file is made and removed there all the same.
-watch "folder with a blank" "$work/empty" "$work/my temp" '1\n' "$tune"
-expect_status "$work/empty" 1
+blank() {
+    mkdir -p "$work/blank"
+    watch "folder with a blank" "$work/blank" "$work/my temp" '1\n' "$tune"
+    expect_status "$work/blank" 1
+}
+
+# Without "temp" the folder comes from TMPDIR (POSIX only).
+tmpdir() {
+    mkdir -p "$work/tmpdir"
+    watch TMPDIR "$work/tmpdir" "$work/t5" '1\n' "$tune" --no-temp "TMPDIR=$work/t5"
+    expect_status "$work/tmpdir" 1
+}
 
 if [ "$windows" = 0 ]; then
-    # Without "temp" the folder comes from TMPDIR.
-    watch TMPDIR "$work/empty" "$work/t5" '1\n' "$tune" --no-temp "TMPDIR=$work/t5"
-    expect_status "$work/empty" 1
+    sidebyside completed failed earlier blank tmpdir
+else
+    sidebyside completed failed earlier blank
 fi
 
 finish

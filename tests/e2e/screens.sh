@@ -18,8 +18,8 @@ check_stderr() {
     fi
 }
 
-for mode in normal test; do
-    dir=$work/$mode
+screen() {
+    local mode=$1 dir=$work/$1
     mkdir -p "$dir"
     [ $mode = test ] && mkdir "$dir/7rvktest"
     # The region file is read after the screen: the screen shows the built-in positions.
@@ -29,13 +29,17 @@ for mode in normal test; do
     expect_output "$dir" @dedication "@$mode-screen" '\n'
     expect_status "$dir" 1
     check_stderr "$dir"
-done
+}
 
 # A file named 7rvktest switches test mode on as well as a folder.
-dir=$work/file
-mkdir -p "$dir"
-echo x >"$dir/7rvktest"
-runin "$dir" '2\n'
-expect_output "$dir" @dedication @test-screen @texts/menu-reprompt '\n'
+testfile() {
+    local dir=$work/file
+    mkdir -p "$dir"
+    echo x >"$dir/7rvktest"
+    runin "$dir" '2\n'
+    expect_output "$dir" @dedication @test-screen @texts/menu-reprompt '\n'
+}
+
+sidebyside 'screen normal' 'screen test' testfile
 
 finish

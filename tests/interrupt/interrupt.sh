@@ -18,8 +18,8 @@ asan=$(ldd "${installer[-1]}" 2>/dev/null | awk '/libasan/ { print $3 }')
 
 # Between the text and the zero fill: the signal waits until the region is whole and read back,
 # then ends the run with the signal's own status, before the completion text.
-for sig in 15 2 1; do
-    dir=$work/between$sig
+between() {
+    local sig=$1 dir=$work/between$1 temp command
     game "$dir"
     newrun "$dir"
     (cd "$dir" && printf '1\n' | env LD_PRELOAD="$preload" RVK_INTERRUPT_SIGNAL=$sig "${command[@]}" >.out 2>.err)
@@ -29,11 +29,11 @@ for sig in 15 2 1; do
         fail "signal $sig between the writes: the region is not the whole Chinese table"
     expect_lacks "$dir" '完成！'
     [ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "signal $sig between the writes: the tune's file was left behind"
-done
+}
 
 # At the menu nothing is held: the run ends at once, nothing is written.
-for sig in 2 15 1; do
-    dir=$work/menu$sig
+atmenu() {
+    local sig=$1 dir=$work/menu$1 temp command pid ended status
     game "$dir"
     newrun "$dir"
     mkfifo "$dir/.in"
@@ -54,14 +54,15 @@ for sig in 2 15 1; do
     [ $status = $((128 + sig)) ] || fail "signal $sig at the menu: exit status $status"
     [ "$(digestof "$dir/Data/sharedassets0.assets")" = "$original" ] || fail "signal $sig at the menu: the game file changed"
     [ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "signal $sig at the menu: the tune's file was left behind"
-done
+}
 
 # During the final key wait on a terminal (echo and line mode off): the terminal is given back
 # with both on, and the tune's file is removed.
-dir=$work/terminal
-game "$dir"
-newrun "$dir"
-(cd "$dir" && python3 - "${command[@]}" <<'PY') || fail "a signal during the key wait left the terminal changed"
+terminal() {
+    local dir=$work/terminal temp command
+    game "$dir"
+    newrun "$dir"
+    (cd "$dir" && python3 - "${command[@]}" <<'PY') || fail "a signal during the key wait left the terminal changed"
 import os, pty, signal, sys, termios, time
 pid, fd = pty.fork()
 if pid == 0:
@@ -94,6 +95,9 @@ attrs = termios.tcgetattr(fd)
 if attrs[3] & termios.ECHO == 0 or attrs[3] & termios.ICANON == 0:
     sys.exit("echo or line mode still off")
 PY
-[ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "a signal during the key wait left the tune's file behind"
+    [ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "a signal during the key wait left the tune's file behind"
+}
+
+sidebyside 'between 15' 'between 2' 'between 1' 'atmenu 2' 'atmenu 15' 'atmenu 1' terminal
 
 finish
