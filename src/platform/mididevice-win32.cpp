@@ -18,7 +18,11 @@ class mcidevice final : public mididevice {
 public:
     explicit mcidevice(mcisender send) : send_(std::move(send)) {}
 
-    void open(const std::wstring& path) override {
+    // MCI's sequencer opens files only.
+    bool needsfile() const override { return true; }
+    void openbytes(const void*, std::size_t) override {}
+
+    void openfile(const std::wstring& path) override {
         // In double quotes: MCI splits a command at blanks, and a temporary folder has them
         // whenever the user's name does.
         send(L"open \"" + path + L"\" type sequencer alias bgm");
