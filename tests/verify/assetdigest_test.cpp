@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/digestof.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
 #include "support/memoryfs.h"
@@ -16,11 +17,7 @@
 namespace rvk {
 namespace {
 
-std::string digestof(const std::string& bytes) {
-    md5state s;
-    md5update(s, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
-    return md5hex(s);
-}
+using test::digestof;
 
 std::string wholedigest(memoryfs& fs, const std::string& name) {
     auto file = fs.openupdate(name);
