@@ -10,3 +10,9 @@ if(TARGET md5-bench-native)
         ${CMAKE_SOURCE_DIR}/src/verify/assetdigest.cpp)
     target_compile_options(md5-bench-native PRIVATE ${RVK_BENCH_MARCH})
 endif()
+
+# The whole-file digest (the installer's and the tool's) against the compression function, hot
+# and cold, side by side in one run:
+#   cmake --build build/native --target digest-ratio && build/native/bench/digest-ratio [ROUNDS [MIB]]
+add_executable(digest-ratio ${CMAKE_CURRENT_SOURCE_DIR}/digest_ratio.cpp)
+target_link_libraries(digest-ratio PRIVATE rvkverify rvkwarnings)
