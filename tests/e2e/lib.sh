@@ -98,17 +98,55 @@ runin() {
 # console in text mode, so there every LF leaves the program as CR LF (the banner art's own
 # CR LF as CR CR LF, as a Windows console gets it too): this is the one place where the stored
 # bytes get that form.
-console() {
-    local piece
+console() { consolebytes print - "$@"; }
+
+# consolebytes MODE FILE PIECE...: the bytes of the pieces (see console) made and used by one
+# Python process: print writes them out; in, endswith and wait tell whether FILE holds them,
+# ends with them, or comes to hold them within 30 s.
+consolebytes() {
+    local mode=$1 file=$2 piece text args=()
+    shift 2
     for piece in "$@"; do
         case $piece in
-        @*) cat "$src/tests/golden/${piece#@}.gbk" || fail "no golden file ${piece#@}" ;;
-        *) printf "$piece" | python3 -c 'import sys; sys.stdout.buffer.write(sys.stdin.buffer.read().decode("utf-8").encode("gbk"))' ;;
+        @*)
+            [ -f "$src/tests/golden/${piece#@}.gbk" ] || fail "no golden file ${piece#@}"
+            args+=("$piece")
+            ;;
+        *)
+            text=$(printf "$piece" && printf x)  # the x keeps the text's own line ends
+            args+=("=${text%x}")
+            ;;
         esac
-    done | python3 -c '
-import sys
-b = sys.stdin.buffer.read()
-sys.stdout.buffer.write(b.replace(b"\n", b"\r\n") if sys.argv[1] == "1" else b)' "$windows"
+    done
+    python3 -c '
+import os, sys, time
+mode, file, windows, golden = sys.argv[1:5]
+want = b""
+for piece in sys.argv[5:]:
+    if piece.startswith("@"):
+        path = os.path.join(golden, piece[1:] + ".gbk")
+        want += open(path, "rb").read() if os.path.exists(path) else b""
+    else:
+        want += os.fsencode(piece[1:]).decode("utf-8").encode("gbk")
+if windows == "1":
+    want = want.replace(b"\n", b"\r\n")
+def held():
+    try:
+        return open(file, "rb").read()
+    except OSError:
+        return b""
+if mode == "print":
+    sys.stdout.buffer.write(want)
+elif mode == "in":
+    sys.exit(0 if want in held() else 1)
+elif mode == "endswith":
+    sys.exit(0 if held().endswith(want) else 1)
+elif mode == "wait":
+    for _ in range(300):
+        if want in held():
+            sys.exit(0)
+        time.sleep(0.1)
+    sys.exit(1)' "$mode" "$file" "$windows" "$src/tests/golden" "${args[@]}"
 }
 
 # Waits up to 30 s for the name $1 to exist; fails when it does not.
@@ -129,32 +167,13 @@ expect_status() {
 
 # Waits up to 30 s for the file $1 to hold the console bytes of the pieces $2... (see console);
 # false when it never does.
-shows() {
-    local file=$1
-    shift
-    local want=$work/.shows.$BASHPID
-    console "$@" >"$want"
-    python3 -c '
-import sys, time
-want = open(sys.argv[2], "rb").read()
-for _ in range(300):
-    try:
-        if want in open(sys.argv[1], "rb").read():
-            sys.exit(0)
-    except OSError:
-        pass
-    time.sleep(0.1)
-sys.exit(1)' "$file" "$want"
-}
+shows() { consolebytes wait "$@"; }
 
 # Whether the output of the run in $1 holds the console bytes of the pieces $2... (see console).
 has() {
-    local dir=$1 want=$work/.want.$BASHPID
+    local dir=$1
     shift
-    console "$@" >"$want"
-    python3 -c '
-import sys
-sys.exit(0 if open(sys.argv[2], "rb").read() in open(sys.argv[1], "rb").read() else 1)' "$dir/.out" "$want"
+    consolebytes in "$dir/.out" "$@"
 }
 
 # The output of the run in $1 is exactly the console bytes of the pieces $2...; on a difference,
@@ -177,10 +196,7 @@ PY
 expect_refused() {
     local dir=$1 message=$2
     expect_status "$dir" 1
-    console "@texts/$message" @texts/exit-prompt | python3 -c '
-import sys
-sys.exit(0 if open(sys.argv[1], "rb").read().endswith(sys.stdin.buffer.read()) else 1)' "$dir/.out" ||
-        fail "$dir: output does not end with $message"
+    consolebytes endswith "$dir/.out" "@texts/$message" @texts/exit-prompt || fail "$dir: output does not end with $message"
     expect_lacks "$dir" '完成！'
 }
 
