@@ -45,12 +45,13 @@ public:
 // a CR LF. The console gets the same CR LF, so that it shows what text mode always gave it.
 class win32sink final : public consolesink {
 public:
-    win32sink() : out_(GetStdHandle(STD_OUTPUT_HANDLE)), shown_(isconsole(out_)) {}
+    explicit win32sink(DWORD which = STD_OUTPUT_HANDLE, std::FILE* file = stdout)
+        : out_(GetStdHandle(which)), file_(file), shown_(isconsole(out_)) {}
 
     bool shown() const override { return shown_; }
-    void writebytes(const char* p, std::size_t n) override { std::fwrite(p, 1, n, stdout); }
+    void writebytes(const char* p, std::size_t n) override { std::fwrite(p, 1, n, file_); }
     void flush() override {
-        if (!shown_) std::fflush(stdout);
+        if (!shown_) std::fflush(file_);
     }
 
     void writetext(const char* p, std::size_t n) override {
@@ -77,6 +78,7 @@ public:
 
 private:
     HANDLE out_;
+    std::FILE* file_;
     bool shown_;
 };
 
@@ -130,6 +132,13 @@ std::ostream& consoleout() {
     static consolewriter writer(sink);
     static std::ostream out(&writer);
     return out;
+}
+
+std::ostream& consoleerr() {
+    static win32sink sink(STD_ERROR_HANDLE, stderr);
+    static consolewriter writer(sink);
+    static std::ostream err(&writer);
+    return err;
 }
 
 std::istream& consolein() {

@@ -33,6 +33,8 @@ public:
 // bytes; a console or terminal gets the text in its own encoding. A closed or broken output
 // swallows what is written and the run goes on.
 std::ostream& consoleout();
+// Standard error in the same way, for the tools' reports beside what they print for a script.
+std::ostream& consoleerr();
 std::istream& consolein();
 
 // Puts the terminal's modes back as they were before a key wait changed them; nothing when no
