@@ -1,4 +1,5 @@
-// 7rvk-convert's run: the command line, the check of the table, the output file and the report.
+// 7rvk-convert's run: the command line, the check of the table, the output file and the report;
+// and the search of a game file for its text asset.
 #pragma once
 
 #include <iosfwd>
@@ -29,10 +30,21 @@ public:
     virtual std::unique_ptr<tablesink> create(const std::string& path) = 0;
 };
 
-// The program: `7rvk-convert [--pos FILE] TABLE [OUTPUT]` with args as given after the program's
-// name. Prints the report (or the usage line) to console and returns the exit status: 0 when
-// test mode would write the table, 1 when it would refuse it, 2 for a wrong command line or an
-// output that cannot be written.
-int runconvert(const std::vector<std::string>& args, filesystem& fs, outputfiles& files, std::ostream& console);
+// How the command line is taken on this system.
+struct convertcommand {
+    std::vector<std::string> args;  // as given after the program's name
+    bool slashhelp = false;         // "/?" asks for the usage too (Windows)
+    const char* version = "";       // the version text
+};
+
+// The program:
+//   7rvk-convert [--pos FILE] [--all] TABLE [OUTPUT]   the check of a table, its report to out
+//   7rvk-convert --locate GAMEFILE                     the region of the text asset in a game file,
+//                                                      as pos.txt takes it, to out; the report to err
+//   7rvk-convert --version | -h | --help
+// Returns the exit status: 0 when test mode would write the table (or exactly one text asset was
+// found), 1 when it would refuse it (or none or several were found), 2 for a wrong command line
+// or an output that cannot be written.
+int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out, std::ostream& err);
 
 }  // namespace rvk

@@ -13,6 +13,7 @@
 #include "textpatch/regionfile.h"
 #include "textpatch/textregion.h"
 #include "texts/messages.h"
+#include "texts/report.h"
 #include "texts/screens.h"
 #include "verify/assetdigest.h"
 
@@ -115,9 +116,11 @@ int runwithmusic(services& sv, const digests& expected) {
     try {
         showmenu(testmode, sv.out, sv.con, sv.res);
         textregion region;
+        bool posfile = false;
         if (testmode) {
-            // Read after the screen: the test screen always shows the built-in positions.
-            if (auto posfile = sv.fs.opentext(regionfilepath)) readregionfile(*posfile, region);
+            // Read after the screen: the test screen always shows the built-in positions. A file
+            // that is not in its form is refused here, before anything can be written.
+            posfile = readregionfile(sv.fs, regionfilepath, region);
         }
 
         const choice c = readchoice(testmode, sv.in, sv.out);
@@ -128,7 +131,11 @@ int runwithmusic(services& sv, const digests& expected) {
             return 1;
         }
         if (testmode) {
-            installfromcsv(testtablepath, region, sv.fs, sv.intr);
+            // What will be written is shown before it is written.
+            installfromcsv(testtablepath, region, sv.fs, sv.intr, [&](const tablecheck& check) {
+                sv.out << testsummary(check, posfile);
+                sv.out.flush();
+            });
         } else {
             const job install{expected.install, texts::installprompt, resid::chinese};
             const job restore{expected.restore, texts::restoreprompt, resid::english};

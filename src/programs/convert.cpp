@@ -1,6 +1,7 @@
-// 7rvk-convert [--pos FILE] TABLE [OUTPUT]: converts a tester's table as test mode converts it,
-// writes the game's form to OUTPUT when given, and reports in Chinese what was kept, what was
+// 7rvk-convert [--pos FILE] [--all] TABLE [OUTPUT]: converts a tester's table as test mode converts
+// it, writes the game's form to OUTPUT when given, and reports in Chinese what was kept, what was
 // dropped and why, and whether test mode would write the table. No game file is touched.
+// 7rvk-convert --locate GAMEFILE: the region of the text asset in a game file, as pos.txt takes it.
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "buildconfig.h"
 #include "console/convert.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -46,8 +48,8 @@ public:
 
 int main(int argc, char** argv) {
     rvk::startprocess();
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const rvk::convertcommand command{std::vector<std::string>(argv + 1, argv + argc), false, RVK_VERSION_TEXT};
     auto fs = rvk::filesystem::make("");
     diskoutputs files;
-    return rvk::runconvert(args, *fs, files, rvk::consoleout());
+    return rvk::runconvert(command, *fs, files, rvk::consoleout(), rvk::consoleerr());
 }

@@ -1,6 +1,7 @@
 #include "textpatch/textregion.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "errortype.h"
@@ -54,6 +55,30 @@ void checkroom(updatefile& file, const textregion& region, std::uint64_t textsiz
     if (region.start < 0 || region.end < region.start || length < 0 || region.end > length)
         throw errortype{errorcode::regionoutside};
     if (textsize > static_cast<std::uint64_t>(region.end - region.start)) throw errortype{errorcode::texttoolong};
+}
+
+std::int64_t recordend(std::int64_t start, std::uint32_t length) {
+    return start + static_cast<std::int64_t>((std::uint64_t{length} + 3) / 4 * 4);
+}
+
+bool fitsrecord(const textregion& region, std::uint32_t length) {
+    return region.end - region.start >= static_cast<std::int64_t>(length) &&
+           region.end <= recordend(region.start, length);
+}
+
+void checktextasset(updatefile& file, const textregion& region) {
+    checkroom(file, region, 0);
+    if (region.start < 4) throw errortype{errorcode::notextasset, -1};
+    unsigned char record[4];
+    if (!file.seek(region.start - 4) || !readexact(file, record, sizeof record)) throw errortype{errorcode::gamefile};
+    const std::uint32_t length =
+        record[0] | std::uint32_t{record[1]} << 8 | std::uint32_t{record[2]} << 16 | std::uint32_t{record[3]} << 24;
+    if (!fitsrecord(region, length)) {
+        char end[24];
+        std::snprintf(end, sizeof end, "0x%llx", static_cast<unsigned long long>(recordend(region.start, length)));
+        throw errortype{errorcode::notextasset, length, end};
+    }
+    checktable(file, region);
 }
 
 void writeregion(updatefile& file, const textregion& region, std::string_view text, interrupts& intr) {

@@ -29,6 +29,20 @@ std::unique_ptr<updatefile> openasset(filesystem& fs);
 // the region does not lie inside the file, 10 when the text is longer than the region.
 void checkroom(updatefile& file, const textregion& region, std::uint64_t textsize);
 
+// The engine keeps a string as its length (unsigned 32-bit, little-endian) right before its
+// bytes, and pads the bytes to a multiple of four: a text asset of length bytes at start ends,
+// padding included, at recordend. A region is that text when it runs from start to at least
+// start + length and at most recordend.
+std::int64_t recordend(std::int64_t start, std::uint32_t length);
+bool fitsrecord(const textregion& region, std::uint32_t length);
+
+// The checks of a region that a tester named, before the tester's table is read: raises 9 when
+// the region does not lie inside the opened file, 16 when the four bytes before it hold no
+// length record that fits it (the number is the length found, -1 when the region starts too
+// early to have one; the bytes are the end it gives, as 0x...), 11 when it does not begin with a
+// text table's header line, 2 when the file cannot be read.
+void checktextasset(updatefile& file, const textregion& region);
+
 // Writes text at region.start and zero bytes up to region.end into the opened asset file, makes
 // sure it was handed to the disk, reads it back and closes the file. Interrupts are held from the
 // first byte written until the region has been read back.

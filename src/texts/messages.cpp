@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "textpatch/regionfile.h"
 #include "textpatch/textregion.h"
+#include "texts/report.h"
 
 namespace rvk {
 
@@ -28,7 +30,36 @@ std::string posform() {
            "），二者以换行隔开。";
 }
 
+std::string recordtext(const errortype& e) {
+    std::string s = "pos.txt给出的区域不是游戏的文本，游戏文件未作任何修改：";
+    if (e.number < 0)
+        s += "起始位置之前没有存放文本长度的4个字节。";
+    else
+        s += "起始位置之前记录的文本长度是" + std::to_string(e.number) + "字节，由此终止位置应为" + e.detail + "。";
+    return s + "请改正7rvktest\\pos.txt；对游戏文件运行“7rvk-convert --locate 游戏文件”可以找出正确的区域。";
+}
+
 }  // namespace
+
+std::string posfaulttext(const posfault& f) {
+    const std::string line = "第" + std::to_string(f.line) + "行：";
+    const std::string here = "“" + showline(f.excerpt) + "”";
+    switch (f.what) {
+    case posfault::unreadable: return "该文件无法读取（它可能是文件夹，或者没有读取权限）。";
+    case posfault::toolong: return "该文件太长，不是pos.txt。";
+    case posfault::utf16: return "该文件是UTF-16编码（记事本的“Unicode”）；请改用ANSI或UTF-8编码保存。";
+    case posfault::startform: return line + "起始位置应以0x开头，这里却是" + here + "。";
+    case posfault::startdigits: return line + "起始位置的0x之后没有十六进制数字：" + here + "。";
+    case posfault::starttoolarge: return line + "起始位置" + here + "超过了16位十六进制数字，或者太大。";
+    case posfault::separator: return line + "起始位置之后应是空格或换行，这里却是" + here + "。";
+    case posfault::oneonly: return "文件在起始位置之后就结束了，缺少终止位置。";
+    case posfault::endform: return line + "终止位置应以0x开头，这里却是" + here + "。";
+    case posfault::enddigits: return line + "终止位置的0x之后没有十六进制数字：" + here + "。";
+    case posfault::endtoolarge: return line + "终止位置" + here + "超过了16位十六进制数字，或者太大。";
+    case posfault::extra: return line + "终止位置之后还有别的内容：" + here + "；文件中只能有两个数字。";
+    }
+    return {};
+}
 
 std::string message(std::int32_t code, bool testmode) {
     switch (code) {
@@ -58,10 +89,23 @@ std::string message(std::int32_t code, bool testmode) {
         if (testmode)
             return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后移走7rvktest文件夹，重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
         return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
+    case 18:
+        return "7rvktest\\English.csv的第一行不是游戏导出的表头（NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath），游戏文件未作任何修改。请使用从翻译平台导出的表格，详情可用7rvk-convert查看。";
     default: return "汉化包安装程序发生了未知的错误，错误代码为：" + std::to_string(code);
     }
 }
 
-std::string message(const errortype& e, bool testmode) { return message(e.code, testmode); }
+// The messages that name more than their code.
+std::string message(const errortype& e, bool testmode) {
+    switch (e.code) {
+    case 15:
+        return "7rvktest\\pos.txt的内容不符合格式，游戏文件未作任何修改。" + posfaulttext(posfault::of(e)) + posform();
+    case 16: return recordtext(e);
+    case 17:
+        return "7rvktest\\English.csv不是UTF-8编码的文本（从第" + std::to_string(e.number) +
+               "行起），游戏文件未作任何修改。它多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）；请把它另存为UTF-8编码，详情可用7rvk-convert查看。";
+    default: return message(e.code, testmode);
+    }
+}
 
 }  // namespace rvk

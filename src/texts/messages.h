@@ -5,6 +5,7 @@
 #include <string>
 
 #include "errortype.h"
+#include "textpatch/regionfile.h"
 
 namespace rvk {
 
@@ -29,5 +30,7 @@ extern const char* const exitprompt;
 std::string message(std::int32_t code, bool testmode = false);
 // The message of a failure record: its code's, with what the record names besides.
 std::string message(const errortype& e, bool testmode = false);
+// What is wrong in a refused region file, as a sentence of code 15's message.
+std::string posfaulttext(const posfault& f);
 
 }  // namespace rvk

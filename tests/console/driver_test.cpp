@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "textpatch/regionfile.h"
 #include "textpatch/textregion.h"
 #include "texts/messages.h"
+#include "texts/report.h"
 #include "verify/assetdigest.h"
 
 namespace rvk {
@@ -39,6 +41,9 @@ const std::string reprompt = golden("texts/menu-reprompt");
 const std::string checking = golden("texts/checking");
 const std::string done = golden("texts/done");
 const std::string exitprompt = golden("texts/exit-prompt");
+// The header line of a tester's table, as the translation platform exports it.
+const std::string testheader =
+    "\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"\r\n";
 
 std::size_t count(const std::string& s, const std::string& what) {
     std::size_t n = 0;
@@ -81,18 +86,27 @@ struct session {
         return at == std::string::npos ? all : all.substr(at + screen.size());
     }
     void testfolder() { fs.folder("7rvktest"); }
-    // A small asset file of 'A' bytes with the game's table at offset at.
-    std::string smallasset(std::size_t n, std::size_t at) {
+    // A small asset file of 'A' bytes with the game's table at offset at, and before it the
+    // engine's record of the text asset's length when one is given.
+    std::string smallasset(std::size_t n, std::size_t at, std::int64_t length = -1) {
         std::string file(n, 'A');
         const std::string old = std::string(tableheader) + "7,OLD_7,old,,,\n";
         file.replace(at, old.size(), old);
+        if (length >= 0) file.replace(at - 4, 4, record(static_cast<std::uint32_t>(length)));
         fs.put(asset, file);
         return file;
     }
-    // A full-size stand-in asset file: the English table in the default region.
-    std::string standin() {
+    static std::string record(std::uint32_t length) {
+        return {static_cast<char>(length), static_cast<char>(length >> 8), static_cast<char>(length >> 16),
+                static_cast<char>(length >> 24)};
+    }
+    // A full-size stand-in asset file: the English table in the default region; with its length
+    // recorded before it as the engine keeps it when asked (test mode looks for it).
+    std::string standin(bool withrecord = false) {
         std::string english = res.data.at(resid::english);
         fs.sparse(asset, defaults.end + 4096, english + std::string(1, '\0'), defaults.start);
+        if (withrecord)
+            fs.bytes(asset).write(defaults.start - 4, record(static_cast<std::uint32_t>(english.size())).data(), 4);
         return english;
     }
 };
@@ -217,12 +231,13 @@ TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
 TEST(driver, TestModeInstallsTheTestersTableAtTheRegionOfPosFile) {
     session s;
     s.testfolder();
-    const std::string before = s.smallasset(4096, 0x100);
+    const std::string before = s.smallasset(4096, 0x100, 0x300);
     s.fs.put(regionfilepath, "0x100\n0x400\n");
-    s.fs.put(testtablepath, "h\n\"1\",\"ID_A_1\",\"Hi\",\"\",\"\",\"\"\n");
+    s.fs.put(testtablepath, testheader + "\"1\",\"ID_A_1\",\"Hi\",\"\",\"\",\"\"\n");
     EXPECT_EQ(s.run("1\n"), 0);
-    // The screen shows the built-in positions: the region file is read after it.
-    EXPECT_EQ(s.afterscreen(golden("test-screen")), done);
+    // The screen shows the built-in positions: the region file is read after it. What will be
+    // written is shown before the completion.
+    EXPECT_EQ(s.afterscreen(golden("test-screen")), golden("texts/testmode-summary") + done);
     const std::string table = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n1,ID_A_1,Hi,,,\n";
     const std::string file = s.fs.get(asset);
     EXPECT_EQ(file.substr(0, 0x100), before.substr(0, 0x100));
@@ -242,9 +257,9 @@ TEST(driver, MusicIsJoinedOnEveryEnding) {
         {"completed",
          [](session& s) {
              s.testfolder();
-             s.smallasset(256, 0);
-             s.fs.put(regionfilepath, "0x0 0x100");
-             s.fs.put(testtablepath, "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
+             s.smallasset(512, 4, 0x100);
+             s.fs.put(regionfilepath, "0x4 0x104");
+             s.fs.put(testtablepath, testheader + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
          },
          "1\n", 0},
         {"failed", [](session&) {}, "1\n", 1},
@@ -262,35 +277,48 @@ TEST(driver, MusicIsJoinedOnEveryEnding) {
 // the exit prompt, prints no completion and leaves the game file byte for byte as it was.
 TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
     const std::string english = fakeresources::withprogramdata().data.at(resid::english);
-    const std::string table = "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n";
+    const std::string table = testheader + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n";
+    const auto hex = [](std::int64_t v) {
+        char s[32];
+        std::snprintf(s, sizeof s, "0x%llx", static_cast<unsigned long long>(v));
+        return std::string(s);
+    };
     struct tcase {
         const char* name;
         bool testmode;
         std::function<void(session&)> setup;
         std::string input;
-        int code;
+        errortype code;
     };
     const tcase cases[] = {
-        {"another game release: the text asset lies elsewhere", false,
-         [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start + 4096); }, "1y\n",
-         errorcode::notatable},
-        {"another game release, restore", false,
-         [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start - 64); }, "2y\n",
-         errorcode::notatable},
-        {"a shorter file: the region lies outside it", false, [&](session& s) { s.fs.put(asset, english); }, "1y\n",
-         errorcode::regionoutside},
-        {"a folder at the asset's path", false, [](session& s) { s.fs.folder(asset); }, "1\n", errorcode::gamefile},
-        {"a pipe at the asset's path", false, [](session& s) { s.fs.special(asset); }, "1\n", errorcode::gamefile},
+        {"another game release: the text asset lies elsewhere",
+         false,
+         [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start + 4096); },
+         "1y\n",
+         {errorcode::notatable}},
+        {"another game release, restore",
+         false,
+         [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start - 64); },
+         "2y\n",
+         {errorcode::notatable}},
+        {"a shorter file: the region lies outside it",
+         false,
+         [&](session& s) { s.fs.put(asset, english); },
+         "1y\n",
+         {errorcode::regionoutside}},
+        {"a folder at the asset's path", false, [](session& s) { s.fs.folder(asset); }, "1\n", {errorcode::gamefile}},
+        {"a pipe at the asset's path", false, [](session& s) { s.fs.special(asset); }, "1\n", {errorcode::gamefile}},
+        // Refused at start-up, before the menu: the choice is never read.
         {"pos.txt in decimal", true,
          [&](session& s) {
-             s.standin();
+             s.standin(true);
              s.fs.put(regionfilepath, std::to_string(defaults.start) + "\n" + std::to_string(defaults.end) + "\n");
              s.fs.put(testtablepath, table);
          },
-         "1\n", errorcode::notatable},
+         "1\n", posfault{posfault::startform, 1, std::to_string(defaults.start)}.refusal()},
         {"pos.txt saved as UTF-16", true,
          [&](session& s) {
-             s.standin();
+             s.standin(true);
              s.fs.put(regionfilepath, std::string("\xFF\xFE"
                                                   "0\0x\0"
                                                   "1\0"
@@ -298,33 +326,89 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
                                                   10));
              s.fs.put(testtablepath, table);
          },
-         "1\n", errorcode::notatable},
-        {"a region inside the file where no table lies", true,
+         "1\n", posfault{posfault::utf16}.refusal()},
+        {"pos.txt with one number", true,
          [&](session& s) {
-             s.standin();
+             s.standin(true);
+             s.fs.put(regionfilepath, "0x10000000\r\n");
+             s.fs.put(testtablepath, table);
+         },
+         "1\n", posfault{posfault::oneonly, 2}.refusal()},
+        {"pos.txt with a dash between", true,
+         [&](session& s) {
+             s.standin(true);
+             s.fs.put(regionfilepath, hex(defaults.start) + " - " + hex(defaults.end));
+             s.fs.put(testtablepath, table);
+         },
+         "1\n", posfault{posfault::endform, 1, "- " + hex(defaults.end)}.refusal()},
+        {"a region inside the file where no table lies",
+         true,
+         [&](session& s) {
+             s.standin(true);
              s.fs.put(regionfilepath, "0x1000\n0x300000\n");
              s.fs.put(testtablepath, table);
          },
-         "1\n", errorcode::notatable},
-        {"an empty English.csv", true,
+         "1\n",
+         {errorcode::notextasset, 0, "0x1000"}},
+        {"the end a few bytes past the text asset",
+         true,
          [&](session& s) {
-             s.standin();
+             s.standin(true);
+             s.fs.put(regionfilepath, hex(defaults.start) + "\n" + hex(defaults.end + 0x100) + "\n");
+             s.fs.put(testtablepath, table);
+         },
+         "1\n",
+         {errorcode::notextasset, static_cast<std::int64_t>(english.size()), hex(defaults.end)}},
+        {"the end a little short",
+         true,
+         [&](session& s) {
+             s.standin(true);
+             s.fs.put(regionfilepath, hex(defaults.start) + "\n" + hex(defaults.end - 16) + "\n");
+             s.fs.put(testtablepath, table);
+         },
+         "1\n",
+         {errorcode::notextasset, static_cast<std::int64_t>(english.size()), hex(defaults.end)}},
+        {"an English.csv saved as GBK",
+         true,
+         [&](session& s) {
+             s.standin(true);
+             s.fs.put(testtablepath, testheader + "\"1\",\"UI_1\",\"\xBF\xAA\xCA\xBC\",\"\",\"\",\"\"\r\n");
+         },
+         "1\n",
+         {errorcode::notutf8, 2}},
+        {"an English.csv without its header",
+         true,
+         [&](session& s) {
+             s.standin(true);
+             s.fs.put(testtablepath, "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n\"2\",\"UI_2\",\"y\",\"\",\"\",\"\"\n");
+         },
+         "1\n",
+         {errorcode::noheader}},
+        {"an empty English.csv",
+         true,
+         [&](session& s) {
+             s.standin(true);
              s.fs.put(testtablepath, "");
          },
-         "1\n", errorcode::emptytable},
-        {"no English.csv", true, [&](session& s) { s.standin(); }, "1\n", errorcode::testtable},
-        {"English.csv is a device", true,
+         "1\n",
+         {errorcode::emptytable}},
+        {"no English.csv", true, [&](session& s) { s.standin(true); }, "1\n", {errorcode::testtable}},
+        {"English.csv is a device",
+         true,
          [&](session& s) {
-             s.standin();
+             s.standin(true);
              s.fs.special(testtablepath);
          },
-         "1\n", errorcode::testtable},
-        {"a folder at the asset's path, test mode", true,
+         "1\n",
+         {errorcode::testtable}},
+        {"a folder at the asset's path, test mode",
+         true,
          [&](session& s) {
              s.fs.folder(asset);
              s.fs.put(testtablepath, table);
          },
-         "1\n", errorcode::gamefile},
+         "1\n",
+         {errorcode::gamefile}},
     };
     for (const tcase& c : cases) {
         session s;
@@ -337,6 +421,8 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
         EXPECT_EQ(s.run(c.input), 1) << c.name;
         const std::string want = message(c.code, c.testmode) + exitprompt;
         const std::string all = s.out.str();
+        EXPECT_EQ(all.find(texts::report::willwrite), std::string::npos)
+            << c.name << ": a refused table was shown as to be written";
         ASSERT_GE(all.size(), want.size()) << c.name;
         EXPECT_EQ(all.substr(all.size() - want.size()), want) << c.name;
         EXPECT_EQ(all.find(done), std::string::npos) << c.name;
@@ -356,7 +442,7 @@ TEST(driver, SecondInstallerAtTheSameTimeGetsCode2AndWritesNothing) {
         session s;
         if (testmode) {
             s.testfolder();
-            s.fs.put(testtablepath, "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
+            s.fs.put(testtablepath, testheader + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
         }
         s.standin();
         auto first = s.fs.openupdate(asset);
@@ -487,7 +573,7 @@ TEST(driver, DigestIsTakenAgainWhenTheFileChangedMeanwhile) {
 
 TEST(driver, NothingIsReadEarlyInTestMode) {
     digestrig r(true);
-    r.s.fs.put(testtablepath, "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
+    r.s.fs.put(testtablepath, testheader + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
     r.run("1\n");
     EXPECT_EQ(r.before, 0);
     EXPECT_EQ(r.s.fs.asked.front(), "kind 7rvktest") << "the test folder is looked for before anything is opened";

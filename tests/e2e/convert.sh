@@ -81,11 +81,11 @@ expect_output "$dir" @texts/convert-report-cronly
 dir=$work/noheader
 mkdir -p "$dir"
 printf '"1","UI_1","Start","","",""\r\n"2","ID_CORE_VO_2","voice","HERO","e","vo.wav"\r\n"3","D_3","你好","HERO","",""\r\n' >"$dir/table.csv"
-printf '0x1000\n0x1040\n' >"$dir/pos.txt"
+printf '0x1000\n0x1050\n' >"$dir/pos.txt"
 convert "$dir" --pos pos.txt table.csv out.csv
 expect_status "$dir" 1
-expect_has "$dir" '第一行（测试模式总把它当作表头丢弃）："1","UI_1","Start","","",""\n注意：第一行不是测试表格通常的表头。'
-expect_has "$dir" '放不下：比文本区域长26字节。\n转换后的表格已写入输出文件。\n测试模式会拒绝写入（代码10）：转换后的表格比文本区域更长。\n'
+expect_has "$dir" '第一行（测试模式总把它当作表头丢弃）："1","UI_1","Start","","",""\n注意：第一行不是游戏导出的表头'
+expect_has "$dir" '放不下：比文本区域长10字节。\n转换后的表格已写入输出文件。\n测试模式会拒绝写入（代码18）：该表格的第一行不是游戏导出的表头。\n'
 expect_model "$dir/out.csv" "$dir/table.csv"
 
 dir=$work/backwards
@@ -127,7 +127,7 @@ fi
 # A region file that cannot be read: the built-in region, as test mode takes it.
 dir=$work/nopos
 mkdir -p "$dir"
-cp "$work/noheader/table.csv" "$dir/table.csv"
+cp "$src/tests/textpatch/badlines.csv" "$dir/table.csv"
 convert "$dir" --pos nothere.txt table.csv
 expect_status "$dir" 0
 expect_has "$dir" @texts/convert-posunreadable "文本区域：$(printf 0x%x "$rvk_region_start")"
@@ -155,7 +155,7 @@ while True:
     out += chunk
 _, status = os.waitpid(pid, 0)
 text = out.decode("utf-8")
-if "测试模式会拒绝写入（代码10）：转换后的表格比文本区域更长。\r\n" not in text or os.WEXITSTATUS(status) != 1:
+if "测试模式会拒绝写入（代码18）：该表格的第一行不是游戏导出的表头。\r\n" not in text or os.WEXITSTATUS(status) != 1:
     sys.exit("status %d, shown %r" % (os.WEXITSTATUS(status), text))
 PY
 fi
@@ -192,6 +192,23 @@ done
 convert "$dir" table.csv nofolder/out.csv
 expect_status "$dir" 2
 expect_output "$dir" @texts/convert-outputfailed
+
+# The region of the text asset in a game file, on standard output alone: the built-in region of
+# the stand-in, then nothing for a file without a text asset.
+dir=$work/locate
+newgame "$dir"
+convert "$dir" --locate Data/sharedassets0.assets
+expect_status "$dir" 0
+[ "$(tr -d '\r' <"$dir/.out")" = "$(printf '0x%x\n0x%x' "$rvk_region_start" "$rvk_region_end")" ] ||
+    fail "$dir: --locate printed $(od -c "$dir/.out" | head -3)"
+grep -q . "$dir/.err" || fail "$dir: --locate reported nothing on standard error"
+head -c 1000000 /dev/zero >"$dir/empty.assets"
+convert "$dir" --locate empty.assets
+expect_status "$dir" 1
+[ ! -s "$dir/.out" ] || fail "$dir: --locate printed a region for a file without a text asset"
+convert "$dir" --version
+expect_status "$dir" 0
+expect_output "$dir" "7rvk-convert $rvk_version_text\n"
 
 # Random tables with awkward lines: the output is the model's conversion, whatever the verdict.
 for seed in 1 2 3; do

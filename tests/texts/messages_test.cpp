@@ -52,6 +52,35 @@ TEST(messages, RefusalsAndPartialWritesHaveTheirOwnTexts) {
     for (int code = 1; code <= 8; ++code) EXPECT_EQ(message(code, true), message(code, false)) << code;
 }
 
+// The refusals of a tester's files name what was wrong: the region file's fault and where, the
+// length record found and the end it gives, the first line that is not UTF-8. They read the same in
+// both modes.
+TEST(messages, TestersFilesRefusalsNameWhatWasWrong) {
+    const struct {
+        const char* name;
+        errortype e;
+    } cases[] = {
+        {"message-15", posfault{posfault::endform, 1, "- 0x1014F9AC"}.refusal()},
+        {"message-16", {errorcode::notextasset, 1374707, "0x2ca38f3c"}},
+        {"message-16-norecord", {errorcode::notextasset, -1}},
+        {"message-17", {errorcode::notutf8, 2}},
+        {"message-18", {errorcode::noheader}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(message(c.e, true), golden(c.name)) << c.name;
+        EXPECT_EQ(message(c.e, false), golden(c.name)) << c.name;
+    }
+    // Each fault of a region file has a sentence of its own, and the bytes found are shown escaped.
+    std::string seen;
+    for (std::int64_t k = posfault::unreadable; k <= posfault::extra; ++k) {
+        const std::string text = posfaulttext({static_cast<posfault::kind>(k), 2, "ab\r\xFF"});
+        EXPECT_FALSE(text.empty()) << k;
+        EXPECT_EQ(seen.find(text), std::string::npos) << k << ": the same sentence as another fault";
+        EXPECT_EQ(text.find("\xFF"), std::string::npos) << k << ": a byte of the file reached the console";
+        seen += text + "|";
+    }
+}
+
 TEST(messages, OtherCodesGetTheGenericTextWithTheNumber) {
     const std::string generic = golden("message-unknown");
     for (int code : {0, 123, -1, 2147483647, -2147483647 - 1})
