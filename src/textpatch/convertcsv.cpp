@@ -5,7 +5,7 @@
 #include <istream>
 #include <ostream>
 
-#include "textpatch/readbuffer.h"
+#include "platform/pagebuffer.h"
 
 namespace rvk {
 
@@ -417,12 +417,13 @@ std::string converter::idof() const {
 // once a row does not fit.
 template <class afterfn>
 bool pump(inputfile& in, converter& c, convertstats& stats, std::size_t piece, afterfn after) {
-    const readbuffer buffer = makereadbuffer(piece);
+    const pagebuffer buffer(piece);
+    char* const data = reinterpret_cast<char*>(buffer.data());
     for (;;) {
-        const std::int64_t n = in.read(buffer.get(), piece);
+        const std::int64_t n = in.read(data, piece);
         if (n < 0) stats.readerror = true;
         if (n <= 0) break;
-        if (!c.feed(buffer.get(), buffer.get() + n)) return false;
+        if (!c.feed(data, data + n)) return false;
         after();
     }
     const bool fits = c.finish();

@@ -5,8 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/pagebuffer.h"
 #include "textpatch/convertcsv.h"
-#include "textpatch/readbuffer.h"
 
 namespace rvk {
 
@@ -26,14 +26,16 @@ locateresult locatetext(inputfile& file) {
     const std::boyer_moore_horspool_searcher search(columns.begin(), columns.end());
 
     locateresult r;
-    const readbuffer buffer = makereadbuffer(overlap + piece);
-    char* const data = buffer.get();
-    std::size_t held = 0;     // bytes at data kept from the last piece
-    std::int64_t offset = 0;  // the file offset of data[0]
+    // The reads go to a page boundary; the bytes kept from the last piece stand right before it.
+    const pagebuffer buffer(pagebuffer::alignment + piece);
+    char* const page = reinterpret_cast<char*>(buffer.data()) + pagebuffer::alignment;
+    std::size_t held = 0;     // bytes before page kept from the last piece
+    std::int64_t offset = 0;  // the file offset of page - held
     for (bool end = false; !end;) {
-        const std::int64_t got = file.read(data + held, piece);
+        const std::int64_t got = file.read(page, piece);
         if (got < 0) r.readerror = true;
         end = got <= 0;
+        char* const data = page - held;
         const std::size_t size = held + static_cast<std::size_t>(std::max<std::int64_t>(got, 0));
         // A place wholly in [data, data + size): its line end must be there too, except at the end.
         const char* const stop = data + size;
@@ -58,7 +60,7 @@ locateresult locatetext(inputfile& file) {
         }
         // Keep the last bytes, in which a place may begin that ends in the next piece.
         const std::size_t keep = std::min(size, overlap);
-        std::memmove(data, data + size - keep, keep);
+        std::memmove(page - keep, data + size - keep, keep);
         offset += static_cast<std::int64_t>(size - keep);
         held = keep;
     }
