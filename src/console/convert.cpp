@@ -4,6 +4,7 @@
 
 #include "textpatch/locate.h"
 #include "textpatch/tablecheck.h"
+#include "textpatch/textregion.h"
 #include "texts/report.h"
 
 namespace rvk {
@@ -31,6 +32,31 @@ int locate(const std::string& name, filesystem& fs, std::ostream& out, std::ostr
     }
     err << report::locatefailed(r.count, r.found) << std::flush;
     return 1;
+}
+
+// Whether the opened file a (named aname) and the file at bname are one file: by the identities
+// of the files opened where the file seam tells them, so that any spelling of a name, a link or a
+// hard link is seen through, else as the system resolves the names.
+bool samefile(inputfile& a, const std::string& aname, filesystem& fs, const std::string& bname, outputfiles& files) {
+    auto b = fs.openread(bname);
+    const fileidentity ia = a.identity();
+    const fileidentity ib = b ? b->identity() : fileidentity{};
+    if (ia.known && ib.known) return ia == ib;
+    return files.same(aname, bname);
+}
+
+// Why the output cannot be written, or null when it can: it is the table itself, the game file of
+// the working folder, or something other than a regular file (a folder, a pipe that would hang
+// the program, a device).
+const char* refuseoutput(inputfile& table, const std::string& tablename, const std::string& outputname, filesystem& fs,
+                         outputfiles& files) {
+    const entrykind kind = fs.kind(outputname);
+    if (kind == entrykind::none) return nullptr;
+    if (kind != entrykind::file) return report::outputnotfile;
+    if (samefile(table, tablename, fs, outputname, files)) return report::outputistable;
+    if (auto asset = fs.openread(assetpath); asset && samefile(*asset, assetpath, fs, outputname, files))
+        return report::outputisgame;
+    return nullptr;
 }
 
 }  // namespace
@@ -85,11 +111,12 @@ int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files
         out << reportof(c) << std::flush;
         return 1;
     }
-    // The output is created only once the table is known to be readable, and never over it.
+    // The output is created only once the table is known to be readable, and never over what the
+    // program reads or over the game.
     std::unique_ptr<tablesink> sink;
     if (outputname) {
-        if (files.same(tablename, *outputname)) {
-            out << report::outputistable << std::flush;
+        if (const char* refusal = refuseoutput(*table, tablename, *outputname, fs, files)) {
+            out << refusal << std::flush;
             return 2;
         }
         sink = files.create(*outputname);

@@ -24,9 +24,12 @@ public:
 class outputfiles {
 public:
     virtual ~outputfiles() = default;
-    // Whether the two names lead to one existing file.
+    // Whether the two names lead to one existing file, as the system resolves them: for files whose
+    // identities the file seam cannot tell.
     virtual bool same(const std::string& a, const std::string& b) = 0;
-    // The file at path created, or emptied when it exists, for writing; null when it cannot be.
+    // A new file beside path, for writing, that close() puts in path's place (replacing the file
+    // there as a whole); null when it cannot be made. Until then, and when close() fails, the file
+    // at path is as it was.
     virtual std::unique_ptr<tablesink> create(const std::string& path) = 0;
 };
 
@@ -44,7 +47,8 @@ struct convertcommand {
 //   7rvk-convert --version | -h | --help
 // Returns the exit status: 0 when test mode would write the table (or exactly one text asset was
 // found), 1 when it would refuse it (or none or several were found), 2 for a wrong command line
-// or an output that cannot be written.
+// or an output that cannot be written. An output is never written over the table, over the game
+// file of the working folder (Data\sharedassets0.assets) or over anything but a regular file.
 int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out, std::ostream& err);
 
 }  // namespace rvk

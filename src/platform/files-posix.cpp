@@ -74,12 +74,19 @@ std::int64_t lengthof(int fd) {
     return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
+fileidentity identityof(int fd) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+}
+
 class posixinput final : public inputfile {
 public:
     explicit posixinput(int fd) : fd_(fd) {}
     ~posixinput() override { ::close(fd_); }
     std::int64_t length() override { return lengthof(fd_); }
     std::int64_t read(void* data, std::size_t n) override { return readsome(fd_, data, n); }
+    fileidentity identity() override { return identityof(fd_); }
 
 private:
     int fd_;
@@ -100,6 +107,7 @@ public:
         return {static_cast<std::int64_t>(st.st_size),
                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
     }
+    fileidentity identity() override { return identityof(fd_); }
     bool seek(std::int64_t offset) override {
         return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
     }

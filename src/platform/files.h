@@ -18,6 +18,16 @@ struct filestamp {
     bool operator==(const filestamp&) const = default;
 };
 
+// What an opened file is, whatever name led to it: two opened files whose identities are known and
+// equal are one file (the same volume and the same file on it, as links and other spellings of
+// a name lead to it).
+struct fileidentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool known = false;
+    bool operator==(const fileidentity&) const = default;
+};
+
 // What a name stands for. Links are followed: a link to a file is a file.
 enum class entrykind { none, file, folder, other };
 
@@ -30,6 +40,8 @@ public:
     // -1 on a read error.
     virtual std::int64_t read(void* data, std::size_t n) = 0;
     virtual filestamp stamp() { return {length(), 0}; }
+    // Not known where the file system does not tell.
+    virtual fileidentity identity() { return {}; }
 };
 
 // Reads exactly n bytes; false when the file ends or a read fails first.

@@ -2,6 +2,8 @@
 // it, writes the game's form to OUTPUT when given, and reports in Chinese what was kept, what was
 // dropped and why, and whether test mode would write the table. No game file is touched.
 // 7rvk-convert --locate GAMEFILE: the region of the text asset in a game file, as pos.txt takes it.
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,18 +19,45 @@
 
 namespace {
 
+// The converted table goes to a new file beside the output, which takes the output's place only
+// once it is whole: an interrupted or failed conversion leaves the old output as it was.
 class filesink final : public rvk::tablesink {
 public:
-    explicit filesink(const std::string& path) : out_(path, std::ios::binary | std::ios::trunc) {}
+    explicit filesink(std::filesystem::path path) : path_(std::move(path)) {
+        // A name of its own beside the output, in the same folder (so that the rename stays on one
+        // volume), hidden as a dot file on Linux.
+        const auto stamp = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+        for (unsigned n = 0; n < 100 && !out_.is_open(); ++n) {
+            char suffix[48];
+            std::snprintf(suffix, sizeof suffix, ".%llx-%u.part", stamp, n);
+            temp_ = path_.parent_path() / ("." + path_.filename().string() + suffix);
+            std::error_code e;
+            if (std::filesystem::exists(std::filesystem::symlink_status(temp_, e))) continue;
+            out_.open(temp_, std::ios::binary | std::ios::trunc);
+        }
+    }
+    ~filesink() override {
+        if (!placed_) {
+            out_.close();
+            std::error_code e;
+            std::filesystem::remove(temp_, e);
+        }
+    }
     bool isopen() const { return out_.is_open(); }
     std::ostream& stream() override { return out_; }
     bool close() override {
         out_.close();
-        return !out_.fail();
+        if (out_.fail()) return false;
+        std::error_code e;
+        std::filesystem::rename(temp_, path_, e);
+        placed_ = !e;
+        return placed_;
     }
 
 private:
+    std::filesystem::path path_, temp_;
     std::ofstream out_;
+    bool placed_ = false;
 };
 
 class diskoutputs final : public rvk::outputfiles {

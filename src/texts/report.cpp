@@ -158,6 +158,10 @@ std::string refusal(std::int32_t code) {
 
 const char* const outputfailed = "无法写入输出文件。\n";
 const char* const outputistable = "输出文件就是表格本身，不能覆盖它；请另给一个输出文件。\n";
+const char* const outputisgame =
+    "输出文件就是游戏文件Data\\sharedassets0.assets，本程序从不写入游戏文件；请另给一个输出文件。\n";
+const char* const outputnotfile =
+    "输出文件已经存在，但不是普通文件（而是文件夹、管道或设备），不能写入它；请另给一个输出文件。\n";
 
 const char* const willwrite = "\n测试模式将把转换后的表格写入游戏文件：\n";
 

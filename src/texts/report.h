@@ -68,6 +68,8 @@ extern const char* const accepted;
 std::string refusal(std::int32_t code);
 extern const char* const outputfailed;
 extern const char* const outputistable;
+extern const char* const outputisgame;
+extern const char* const outputnotfile;
 // Test mode's summary begins with this line.
 extern const char* const willwrite;
 // The search of a game file for its text asset: the region as pos.txt takes it (no other byte),

@@ -135,6 +135,30 @@ private:
     std::int64_t failafter_;
 };
 
+// The same file system with identities it cannot tell, as the file seam of a system without
+// them.
+class identityless final : public filesystem {
+public:
+    explicit identityless(memoryfs& inner) : inner_(inner) {}
+    entrykind kind(const std::string& path) override { return inner_.kind(path); }
+    std::unique_ptr<inputfile> openread(const std::string& path) override {
+        struct blind final : inputfile {
+            explicit blind(std::unique_ptr<inputfile> f) : file(std::move(f)) {}
+            std::int64_t length() override { return file->length(); }
+            std::int64_t read(void* data, std::size_t n) override { return file->read(data, n); }
+            std::unique_ptr<inputfile> file;
+        };
+        auto file = inner_.openread(path);
+        if (!file) return nullptr;
+        return std::make_unique<blind>(std::move(file));
+    }
+    std::unique_ptr<std::istream> opentext(const std::string& path) override { return inner_.opentext(path); }
+    std::unique_ptr<updatefile> openupdate(const std::string& path) override { return inner_.openupdate(path); }
+
+private:
+    memoryfs& inner_;
+};
+
 // Every case is put to test mode itself (a whole install into an asset file that holds the
 // game's table where the region begins) and to the check; both must come to the same code.
 TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
@@ -426,16 +450,52 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(files.created.empty());
     }
-    for (bool samename : {true, false}) {
+    // Never over what it reads or over the game, whatever name leads there, and never over
+    // anything but a regular file.
+    struct tcase {
+        const char* name;
+        std::function<void(memoryfs&)> make;
+        std::string output;
+        const char* golden;
+        bool unknownidentities = false;  // the file seam cannot tell identities: the names decide
+    };
+    const tcase cases[] = {
+        {"the table's own name", [](memoryfs&) {}, "t.csv", "convert-outputistable"},
+        {"another name of the table (a hard link, another spelling)",
+         [](memoryfs& fs) { fs.link("t.csv", "7rvktest\\english.CSV"); }, "7rvktest/english.CSV",
+         "convert-outputistable"},
+        {"the game file", [](memoryfs&) {}, "Data\\sharedassets0.assets", "convert-outputisgame"},
+        {"another name of the game file", [](memoryfs& fs) { fs.link("Data\\sharedassets0.assets", "game.bin"); },
+         "game.bin", "convert-outputisgame"},
+        {"a folder", [](memoryfs& fs) { fs.folder("out.csv"); }, "out.csv", "convert-outputnotfile"},
+        {"a pipe or a device", [](memoryfs& fs) { fs.special("out.csv"); }, "out.csv", "convert-outputnotfile"},
+        {"names the system takes for one file", [](memoryfs& fs) { fs.put("link.csv", table); }, "link.csv",
+         "convert-outputistable", true},
+    };
+    for (const tcase& c : cases) {
+        memoryfs mem;
+        mem.put("t.csv", table);
+        mem.put("Data\\sharedassets0.assets", "GAME");
+        c.make(mem);
+        identityless blind(mem);
+        filesystem& fs = c.unknownidentities ? static_cast<filesystem&>(blind) : mem;
+        fakeoutputs files;
+        files.sameanyway = c.unknownidentities;
+        const result r = run({"t.csv", c.output}, fs, files);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.console, golden(c.golden)) << c.name;
+        EXPECT_TRUE(files.created.empty()) << c.name;
+        EXPECT_EQ(mem.get("t.csv"), table) << c.name;
+        EXPECT_EQ(mem.get("Data\\sharedassets0.assets"), "GAME") << c.name;
+    }
+    // Another file already there is replaced as a whole by what the conversion made.
+    {
         memoryfs fs;
         fs.put("t.csv", table);
+        fs.put("out.csv", "old");
         fakeoutputs files;
-        files.sameanyway = !samename;
-        const result r = run({"t.csv", samename ? "t.csv" : "link.csv"}, fs, files);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.console, golden("convert-outputistable"));
-        EXPECT_TRUE(files.created.empty());
-        EXPECT_EQ(fs.get("t.csv"), table);
+        EXPECT_EQ(run({"t.csv", "out.csv"}, fs, files).status, 0);
+        EXPECT_EQ(files.closed["out.csv"], converted(table));
     }
     {
         memoryfs fs;

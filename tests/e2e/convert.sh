@@ -177,21 +177,77 @@ convert "$dir" --help
 expect_status "$dir" 0
 expect_output "$dir" @texts/convert-usage
 
-# Outputs that cannot be written: the table itself (by its name, or by a link to it), a file in a
-# folder that does not exist.
+# Outputs that cannot be written, and nothing changes: the table itself, by its name, a link, a
+# hard link, another letter case or a backslash spelling (names the table lookup folds as Windows
+# does); the game file of the working folder, by its name or a link; a folder; a file in a folder
+# that does not exist.
 dir=$work/same
-mkdir -p "$dir"
-cp "$work/noheader/table.csv" "$dir/table.csv"
-ln -s table.csv "$dir/link.csv"
-for output in table.csv link.csv; do
-    convert "$dir" table.csv "$output"
+newgame "$dir"
+mkdir -p "$dir/7rvktest"
+cp "$work/noheader/table.csv" "$dir/7rvktest/English.csv"
+ln -s 7rvktest/English.csv "$dir/link.csv"
+ln "$dir/7rvktest/English.csv" "$dir/hard.csv"
+ln -s Data/sharedassets0.assets "$dir/game.link"
+gamebefore=$(digestof "$dir/Data/sharedassets0.assets")
+for output in 7rvktest/English.csv link.csv hard.csv 7rvktest/english.csv '7rvktest\English.csv'; do
+    convert "$dir" 7rvktest/english.csv "$output"
     expect_status "$dir" 2
     expect_output "$dir" @texts/convert-outputistable
-    cmp -s "$dir/table.csv" "$work/noheader/table.csv" || fail "$dir: the table was overwritten through $output"
+    cmp -s "$dir/7rvktest/English.csv" "$work/noheader/table.csv" || fail "$dir: the table was overwritten through $output"
 done
-convert "$dir" table.csv nofolder/out.csv
+for output in Data/sharedassets0.assets data/SharedAssets0.assets game.link; do
+    convert "$dir" 7rvktest/English.csv "$output"
+    expect_status "$dir" 2
+    expect_output "$dir" @texts/convert-outputisgame
+done
+[ "$(digestof "$dir/Data/sharedassets0.assets")" = "$gamebefore" ] || fail "$dir: the converter wrote into the game file"
+convert "$dir" 7rvktest/English.csv Data
+expect_status "$dir" 2
+expect_output "$dir" @texts/convert-outputnotfile
+convert "$dir" 7rvktest/English.csv nofolder/out.csv
 expect_status "$dir" 2
 expect_output "$dir" @texts/convert-outputfailed
+[ -z "$(find "$dir" -name '*.part')" ] || fail "$dir: a refused output left a file behind"
+
+# An output that is there is replaced as a whole, once the conversion is done: a hard link to the
+# old file still holds the old bytes.
+dir=$work/replace
+mkdir -p "$dir"
+cp "$src/tests/textpatch/badlines.csv" "$dir/table.csv"
+echo old >"$dir/out.csv"
+ln "$dir/out.csv" "$dir/old.csv"
+convert "$dir" table.csv out.csv
+expect_status "$dir" 0
+expect_model "$dir/out.csv" "$dir/table.csv"
+[ "$(cat "$dir/old.csv")" = old ] || fail "$dir: the old output was written over instead of replaced"
+convert "$dir" table.csv out.csv
+expect_status "$dir" 0
+expect_model "$dir/out.csv" "$dir/table.csv"
+[ -z "$(find "$dir" -name '*.part')" ] || fail "$dir: the conversion left its temporary file behind"
+
+if [ "$windows" = 0 ]; then
+    # (Native only.) A pipe or a device as the output: refused at once, no hang. A conversion whose
+    # writes fail (here the file size limit) leaves the old output whole and no file behind.
+    dir=$work/special
+    mkdir -p "$dir"
+    cp "$src/tests/textpatch/badlines.csv" "$dir/table.csv"
+    mkfifo "$dir/pipe"
+    for output in pipe /dev/null; do
+        (cd "$dir" && timeout 20 "${converter[@]}" table.csv "$output" >.out 2>.err </dev/null)
+        echo $? >"$dir/.status"
+        expect_status "$dir" 2
+        expect_output "$dir" @texts/convert-outputnotfile
+    done
+    dir=$work/failing
+    mkdir -p "$dir"
+    python3 "$tables" random 9 3000 "$dir/table.csv"
+    echo old >"$dir/out.csv"
+    (ulimit -f 8 && convert "$dir" table.csv out.csv)
+    expect_status "$dir" 2
+    expect_has "$dir" @texts/convert-outputfailed
+    [ "$(cat "$dir/out.csv")" = old ] || fail "$dir: a failed conversion changed the old output"
+    [ -z "$(find "$dir" -name '*.part')" ] || fail "$dir: a failed conversion left its temporary file behind"
+fi
 
 # The region of the text asset in a game file, on standard output alone: the built-in region of
 # the stand-in, then nothing for a file without a text asset.

@@ -81,6 +81,7 @@ public:
         pos_ += static_cast<std::int64_t>(take);
         return static_cast<std::int64_t>(take);
     }
+    fileidentity identity() override { return {1, reinterpret_cast<std::uintptr_t>(node_.get()), true}; }
 
 private:
     std::shared_ptr<memoryfs::node> node_;
@@ -105,6 +106,7 @@ public:
         return static_cast<std::int64_t>(take);
     }
     filestamp stamp() override { return open_ ? filestamp{node_->bytes.length(), node_->changes} : filestamp{}; }
+    fileidentity identity() override { return {1, reinterpret_cast<std::uintptr_t>(node_.get()), true}; }
     bool seek(std::int64_t offset) override {
         if (!open_ || offset < 0) return false;
         pos_ = offset;
@@ -187,6 +189,12 @@ void memoryfs::special(const std::string& path) {
 }
 
 void memoryfs::remove(const std::string& path) { nodes_.erase(key(path)); }
+
+void memoryfs::link(const std::string& existing, const std::string& path) {
+    auto it = nodes_.find(key(existing));
+    if (it == nodes_.end()) throw std::runtime_error("no file " + existing);
+    nodes_[key(path)] = it->second;
+}
 
 void memoryfs::readonly(const std::string& path, bool on) {
     auto it = nodes_.find(key(path));

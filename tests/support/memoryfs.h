@@ -40,6 +40,8 @@ public:
     // Something that is neither a file nor a folder (a pipe, a device).
     void special(const std::string& path);
     void remove(const std::string& path);
+    // A second name for an existing file, as a hard link or another spelling of its name gives.
+    void link(const std::string& existing, const std::string& path);
     // A read-only file: it is held and read, and refuses the write.
     void readonly(const std::string& path, bool on = true);
 
