@@ -5,6 +5,7 @@
 #include "textpatch/locate.h"
 #include "textpatch/tablecheck.h"
 #include "textpatch/textregion.h"
+#include "texts/messages.h"
 #include "texts/report.h"
 
 namespace rvk {
@@ -61,7 +62,25 @@ const char* refuseoutput(inputfile& table, const std::string& tablename, const s
 
 }  // namespace
 
-int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out,
+namespace {
+
+int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out, std::ostream& err);
+
+}  // namespace
+
+int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files, console& con, std::ostream& out,
+               std::ostream& err) {
+    const int status = runcommand(command, fs, files, out, err);
+    if (con.alone()) {
+        out << texts::exitprompt << std::flush;
+        con.waitkey();
+    }
+    return status;
+}
+
+namespace {
+
+int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out,
                std::ostream& err) {
     const std::vector<std::string>& args = command.args;
     const std::string* pos = nullptr;
@@ -134,5 +153,7 @@ int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files
     if (!written) return 2;
     return c.refusal ? 1 : 0;
 }
+
+}  // namespace
 
 }  // namespace rvk

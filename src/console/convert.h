@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/files.h"
 
 namespace rvk {
@@ -49,6 +50,9 @@ struct convertcommand {
 // found), 1 when it would refuse it (or none or several were found), 2 for a wrong command line
 // or an output that cannot be written. An output is never written over the table, over the game
 // file of the working folder (Data\sharedassets0.assets) or over anything but a regular file.
-int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out, std::ostream& err);
+// When the console is the program's alone (started from Explorer, or a table dropped on it), it
+// waits for a key at the end, so that the report can be read before the window closes.
+int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files, console& con, std::ostream& out,
+               std::ostream& err);
 
 }  // namespace rvk

@@ -100,6 +100,8 @@ public:
             if (k.down && !modifier(k.virtualkey)) return;
     }
 
+    bool alone() override { return calls_.processes() == 1; }
+
     int width() override {
         win32consolecalls::screen s;
         if (!calls_.screeninfo(s)) return 0;
@@ -145,6 +147,10 @@ public:
     void home() override { SetConsoleCursorPosition(out(), COORD{0, 0}); }
     bool inputisconsole() override { return isconsole(in()); }
     void discardinput() override { FlushConsoleInputBuffer(in()); }
+    std::uint32_t processes() override {
+        DWORD ids[2];
+        return GetConsoleProcessList(ids, 2);
+    }
     bool readinput(key& k) override {
         INPUT_RECORD record;
         DWORD got = 0;

@@ -11,11 +11,13 @@ namespace rvk {
 namespace {
 
 std::wstring widen(const std::string& s) {
-    // The installer's own paths are ASCII; a root from the system may be in the ANSI code page.
+    // Names are UTF-8 text, whatever the system's code page: the installer's own paths are ASCII,
+    // and the tools take their arguments as wide characters and hand them on as UTF-8, so that
+    // any file name can be opened.
     if (s.empty()) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
     std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
     return w;
 }
 

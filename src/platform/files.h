@@ -66,7 +66,8 @@ public:
 };
 
 // Paths are given as the installer names them, relative to the root folder with a backslash
-// between the parts ("Data\\sharedassets0.assets"); each implementation finds them its own way.
+// between the parts ("Data\\sharedassets0.assets"), as UTF-8 text; each implementation finds them
+// its own way.
 class filesystem {
 public:
     virtual ~filesystem() = default;

@@ -80,6 +80,22 @@ private:
     };
 };
 
+// The program's console: alone when the program was started from Explorer or had a table dropped
+// on it; the key waits are counted.
+class programconsole final : public console {
+public:
+    explicit programconsole(bool alone = false) : alone_(alone) {}
+    void clear() override {}
+    void setsize() override {}
+    void waitkey() override { ++waits; }
+    int width() override { return 0; }
+    bool alone() override { return alone_; }
+    int waits = 0;
+
+private:
+    bool alone_;
+};
+
 struct result {
     int status;
     std::string console;
@@ -87,7 +103,9 @@ struct result {
 
 result run(const std::vector<std::string>& args, filesystem& fs, fakeoutputs& files) {
     std::ostringstream console, err;
-    const int status = runconvert({args, false, "V9.9.9test"}, fs, files, console, err);
+    programconsole con;
+    const int status = runconvert({args, false, "V9.9.9test"}, fs, files, con, console, err);
+    EXPECT_EQ(con.waits, 0) << "a key wait in a console shared with a shell";
     EXPECT_EQ(err.str(), "") << "the report of a table goes to standard output";
     return {status, console.str()};
 }
@@ -557,7 +575,8 @@ struct located {
 located locate(const std::vector<std::string>& args, filesystem& fs) {
     fakeoutputs files;
     std::ostringstream out, err;
-    const int status = runconvert({args, false, "V9.9.9test"}, fs, files, out, err);
+    programconsole con;
+    const int status = runconvert({args, false, "V9.9.9test"}, fs, files, con, out, err);
     EXPECT_TRUE(files.created.empty());
     return {status, out.str(), err.str()};
 }
@@ -660,9 +679,30 @@ TEST(convertreport, VersionAndHelpPrintAtOnce) {
         fs.put("t.csv", table);
         fakeoutputs files;
         std::ostringstream out, err;
-        EXPECT_EQ(runconvert({c.args, c.slashhelp, "V9.9.9test"}, fs, files, out, err), c.status);
+        programconsole con;
+        EXPECT_EQ(runconvert({c.args, c.slashhelp, "V9.9.9test"}, fs, files, con, out, err), c.status);
         EXPECT_EQ(out.str(), c.out);
         EXPECT_EQ(err.str(), "");
+    }
+}
+
+TEST(convertreport, WaitsForAKeyWhenTheWindowIsItsAlone) {
+    // Started by a double click or with a table dropped on it: the report, then the exit prompt,
+    // and the window stays until a key is pressed. No output file unless one is named.
+    const std::vector<std::vector<std::string>> commands = {{"t.csv"}, {}, {"--locate", "t.csv"}, {"--version"}};
+    for (const auto& args : commands) {
+        memoryfs fs;
+        fs.put("t.csv", table);
+        fakeoutputs files;
+        std::ostringstream out, err, alone;
+        programconsole shared, own(true);
+        const int status = runconvert({args, true, "V9.9.9test"}, fs, files, shared, out, err);
+        std::ostringstream err2;
+        EXPECT_EQ(runconvert({args, true, "V9.9.9test"}, fs, files, own, alone, err2), status);
+        EXPECT_EQ(shared.waits, 0);
+        EXPECT_EQ(own.waits, 1);
+        EXPECT_EQ(alone.str(), out.str() + golden("exit-prompt"));
+        EXPECT_TRUE(files.created.empty());
     }
 }
 

@@ -249,6 +249,20 @@ if [ "$windows" = 0 ]; then
     [ -z "$(find "$dir" -name '*.part')" ] || fail "$dir: a failed conversion left its temporary file behind"
 fi
 
+# Chinese names for the table, the region file and the output, on a system whose ANSI code page is
+# not 936 (wine takes 1252 for the C.UTF-8 locale): the program takes its arguments as wide
+# characters and opens the files by wide names. Windows names are spelled with backslashes.
+dir=$work/names
+mkdir -p "$dir/译文"
+cp "$src/tests/textpatch/badlines.csv" "$dir/译文/英文表.csv"
+printf '0x1000\r\n0x2000\r\n' >"$dir/译文/位置.txt"
+sep=/
+[ "$windows" = 0 ] || sep='\'
+LC_ALL=C.UTF-8 convert "$dir" --pos "译文${sep}位置.txt" "译文${sep}英文表.csv" "译文${sep}转换后.csv"
+expect_status "$dir" 0
+expect_output "$dir" @texts/convert-report-badlines-written
+expect_model "$dir/译文/转换后.csv" "$dir/译文/英文表.csv"
+
 # The region of the text asset in a game file, on standard output alone: the built-in region of
 # the stand-in, then nothing for a file without a text asset.
 dir=$work/locate
