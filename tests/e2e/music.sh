@@ -95,7 +95,7 @@ expect_lacks "$game" '完成！'
 # Failed: no game file here.
 watch failed "$work/empty" "$work/t3" '1\n' "$tune"
 expect_status "$work/empty" 1
-expect_has "$work/empty" '访问游戏文件失败'
+expect_has "$work/empty" '找不到游戏文件'
 
 # A file of that name left by a run that was killed: played as it is, never rewritten, and
 # deleted at the end.
