@@ -34,6 +34,12 @@ inline constexpr std::int32_t regionfile = 15;    // test mode's pos.txt cannot 
 inline constexpr std::int32_t notextasset = 16;   // the region is not the text asset its length record gives
 inline constexpr std::int32_t notutf8 = 17;       // the tester's table is not UTF-8 text
 inline constexpr std::int32_t noheader = 18;      // the tester's table does not begin with the export header
+// Why the asset file could not be opened or written, with the system's error as the number; any
+// other cause is 2.
+inline constexpr std::int32_t gamefilemissing = 19;   // no asset file by that name
+inline constexpr std::int32_t gamefileinuse = 20;     // another program has it (the game above all)
+inline constexpr std::int32_t gamefiledenied = 21;    // the user lacks the rights to it
+inline constexpr std::int32_t gamefilereadonly = 22;  // the file or its disk is read-only
 }  // namespace errorcode
 
 }  // namespace rvk

@@ -35,14 +35,14 @@ int locate(const std::string& name, filesystem& fs, std::ostream& out, std::ostr
     return 1;
 }
 
-// Whether the opened file a (named aname) and the file at bname are one file: by the identities
-// of the files opened where the file seam tells them, so that any spelling of a name, a link or a
-// hard link is seen through, else as the system resolves the names.
+// Whether the opened file a (named aname) and the file at bname are one file: by which files the
+// opened files are, where the file seam tells it, so that any spelling of a name, a link or a hard
+// link is seen through; else as the system resolves the names.
 bool samefile(inputfile& a, const std::string& aname, filesystem& fs, const std::string& bname, outputfiles& files) {
     auto b = fs.openread(bname);
-    const fileidentity ia = a.identity();
-    const fileidentity ib = b ? b->identity() : fileidentity{};
-    if (ia.known && ib.known) return ia == ib;
+    const filestamp sa = a.stamp();
+    const filestamp sb = b ? b->stamp() : filestamp{};
+    if (sa.index != 0 && sb.index != 0) return sa.volume == sb.volume && sa.index == sb.index;
     return files.same(aname, bname);
 }
 

@@ -38,7 +38,7 @@ cp --sparse=always "$template/Data/sharedassets0.assets" "$both/DATA/sharedasset
 if [ "$windows" = 0 ]; then  # a Windows folder cannot hold both names
     runin "$both" '1\n'
     expect_status "$both" 1
-    expect_has "$both" @texts/message-2
+    expect_has "$both" @texts/message-19 '（系统错误 2）'
 fi
 
 finish

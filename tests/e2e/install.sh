@@ -34,12 +34,13 @@ expect_has "$game" @texts/install-prompt
 expect_lacks "$game" '完成！'
 [ "$(digestof "$asset")" = "$installed" ] || fail "a declined install changed the file"
 
-# No game file: the check reports code 2 and nothing is created.
+# No game file: the check says it is not found, with the system's error (no such file; on
+# Windows, no such folder, as Data is missing too), and nothing is created.
 empty=$work/empty
 mkdir -p "$empty"
 runin "$empty" '1\n'
 expect_status "$empty" 1
-expect_has "$empty" @texts/checking @texts/message-2 @texts/exit-prompt
+expect_has "$empty" @texts/checking @texts/message-19 "（系统错误 $((windows ? 3 : 2))）" @texts/exit-prompt
 [ ! -e "$empty/Data/sharedassets0.assets" ] || fail "a missing asset file was created"
 
 # Input that ends at the menu writes nothing and ends with status 1.

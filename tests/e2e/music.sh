@@ -155,7 +155,7 @@ expect_lacks "$game" '完成！'
 
 play failed "$work/empty" "$work/t3" '1\n'
 expect_status "$work/empty" 1
-expect_has "$work/empty" '访问游戏文件失败'
+expect_has "$work/empty" '找不到游戏文件'
 
 # Planted at the old name by another user of the machine. A FIFO held every run at its end (the
 # music thread waited to open it, and the driver for the music thread); a file was played and

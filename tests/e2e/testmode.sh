@@ -260,7 +260,7 @@ expect_refused_with "$work/rec-none" 'pos.txt给出的区域不是游戏的文�
 expect_refused_with "$work/gbk" 'English.csv不是UTF-8编码的文本（从第2行起），游戏文件未作任何修改。'
 expect_refused "$work/noheader" @texts/message-18
 expect_status "$work/noasset" 1
-expect_has "$work/noasset" @texts/message-2 @texts/exit-prompt
+expect_has "$work/noasset" @texts/message-19 "（系统错误 $((windows ? 3 : 2))）" @texts/exit-prompt
 [ ! -e "$work/noasset/Data/sharedassets0.assets" ] || fail "a missing asset file was created"
 
 # A new game release with its text asset elsewhere: the group finds the region with
