@@ -279,6 +279,12 @@ expect_status "$dir" 1
 convert "$dir" --version
 expect_status "$dir" 0
 expect_output "$dir" "7rvk-convert $rvk_version_text\n"
+if [ "$windows" = 1 ]; then
+    # Windows programs take /? for the usage too.
+    convert "$dir" '/?'
+    expect_status "$dir" 0
+    expect_output "$dir" @texts/convert-usage
+fi
 
 # Random tables with awkward lines: the output is the model's conversion, whatever the verdict.
 for seed in 1 2 3; do
