@@ -28,54 +28,72 @@ public:
     // False when a byte of [p, e) cannot continue valid UTF-8.
     bool feed(const unsigned char* p, const unsigned char* e) {
         bool ok = true;
-        while (p < e) {
-            if (need_ == 0) {
-                // Runs of ASCII, eight bytes at a time.
-                for (std::uint64_t w; e - p >= 8; p += 8) {
-                    std::memcpy(&w, p, 8);
-                    if (w & 0x8080808080808080u) break;
-                }
-                if (p == e) break;
-                const unsigned char b = *p++;
-                if (b < 0x80) continue;
-                if (b >= 0xC2 && b <= 0xDF) {
-                    need_ = 1;
-                } else if (b >= 0xE0 && b <= 0xEF) {
-                    need_ = 2;
-                    if (b == 0xE0) lo_ = 0xA0;  // no overlong form
-                    if (b == 0xED) hi_ = 0x9F;  // no surrogate
-                } else if (b >= 0xF0 && b <= 0xF4) {
-                    need_ = 3;
-                    if (b == 0xF0) lo_ = 0x90;
-                    if (b == 0xF4) hi_ = 0x8F;  // nothing past U+10FFFF
-                } else {
-                    ok = false;
-                }
-            } else if (*p < lo_ || *p > hi_) {
+        // A character begun in the last piece.
+        while (need_ > 0 && p < e) {
+            if (*p < lo_ || *p > hi_) {
                 ok = false;
-                reset();  // the byte is looked at again as the start of a character
-            } else {
-                ++p;
-                --need_;
-                lo_ = 0x80;
-                hi_ = 0xBF;
+                need_ = 0;  // the byte is looked at again as the start of a character
+                break;
             }
+            ++p;
+            --need_;
+            lo_ = 0x80, hi_ = 0xBF;
+        }
+        while (p < e) {
+            // Runs of ASCII, eight bytes at a time.
+            for (std::uint64_t w; e - p >= 8; p += 8) {
+                std::memcpy(&w, p, 8);
+                if (w & 0x8080808080808080u) break;
+            }
+            if (p == e) break;
+            const unsigned b = *p;
+            if (b < 0x80) {
+                ++p;
+                continue;
+            }
+            // The common case of a Chinese table: a three-byte character with no range of its own.
+            if (b >= 0xE1 && b <= 0xEF && b != 0xED && e - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+                p += 3;
+                continue;
+            }
+            ++p;
+            int need;
+            unsigned lo = 0x80, hi = 0xBF;
+            if (b >= 0xC2 && b <= 0xDF) {
+                need = 1;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                need = 2;
+                if (b == 0xE0) lo = 0xA0;  // no overlong form
+                if (b == 0xED) hi = 0x9F;  // no surrogate
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                need = 3;
+                if (b == 0xF0) lo = 0x90;
+                if (b == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
+            } else {
+                ok = false;
+                continue;
+            }
+            // Only the first byte after the lead has a range of its own.
+            for (; need > 0; --need, lo = 0x80, hi = 0xBF, ++p) {
+                if (p == e) {
+                    need_ = need, lo_ = static_cast<unsigned char>(lo), hi_ = static_cast<unsigned char>(hi);
+                    return ok;
+                }
+                if (*p < lo || *p > hi) break;
+            }
+            if (need > 0) ok = false;  // the byte that broke it starts a character of its own
         }
         return ok;
     }
     // The line has ended: false when it ended inside a character.
     bool end() {
         const bool ok = need_ == 0;
-        reset();
+        need_ = 0;
+        lo_ = 0x80, hi_ = 0xBF;
         return ok;
     }
 
 private:
-    void reset() {
-        need_ = 0;
-        lo_ = 0x80;
-        hi_ = 0xBF;
-    }
     int need_ = 0;
     unsigned char lo_ = 0x80, hi_ = 0xBF;
 };
