@@ -30,6 +30,7 @@ inline constexpr std::int32_t notatable = 11;     // no text table begins where 
 inline constexpr std::int32_t emptytable = 12;    // the tester's table converts to no row at all
 inline constexpr std::int32_t testtable = 13;     // the tester's table cannot be read
 inline constexpr std::int32_t partwritten = 14;   // a write failed after bytes reached the asset file
+inline constexpr std::int32_t nogamefolder = 23;  // no game folder anywhere; detail: the folders looked in, one a line
 }  // namespace errorcode
 
 }  // namespace rvk
