@@ -2,7 +2,9 @@
 // unexpected state is changed.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace rvk {
@@ -12,12 +14,29 @@ enum class choice { install, restore, endofinput };
 // Reads menu choices until one is accepted: "1", or "2" outside test mode; any other first
 // character of a line brings one re-prompt. Each read starts on a fresh line: what is left of
 // the line read before is thrown away, up to its line feed and no further, so piped lines are
-// taken one by one like typed ones. Nothing is discarded after the accepted choice; the
-// confirmation reads the rest of that line first.
+// taken one by one like typed ones. Nothing is discarded after the accepted choice: the rest of
+// that line is the first line a question reads.
 choice readchoice(bool testmode, std::istream& in, std::ostream& out);
 
-// Prints prompt as it is and waits for an answer: returns on "Y"/"y", raises exittype on
-// "N"/"n" or when the input has ended (a closed input never writes).
+// One whole line of input, up to its line feed (which is taken and not kept), of which only the
+// first keep bytes are kept: the rest of the line is read and dropped, so a line of any length
+// costs no more memory than keep. A last line without its line feed counts as a line; nullopt
+// once the input has ended.
+std::optional<std::string> readline(std::istream& in, std::size_t keep);
+
+enum class answer { yes, no, ended };
+
+// Prints prompt as it is and reads whole lines until one answers: a line whose content, blanks
+// around it aside, is "Y", "y", "yes" (any letter case) answers yes, "N", "n", "no" answers no.
+// A blank line is skipped without a word; any other line brings one re-prompt. ended when the
+// input ends first.
+answer ask(const std::string& prompt, std::istream& in, std::ostream& out);
+
+// The input ended at a question: nobody is there to answer, and nothing is written.
+struct inputended {};
+
+// ask, for the confirmation before a write: returns on yes, raises exittype on no and
+// inputended when the input has ended.
 void confirm(const std::string& prompt, std::istream& in, std::ostream& out);
 
 }  // namespace rvk

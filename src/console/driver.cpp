@@ -150,6 +150,11 @@ int runwithmusic(services& sv, const digests& expected) {
         return 1;
     } catch (const exittype&) {
         return 0;
+    } catch (const inputended&) {
+        // As at the menu: nobody is there to answer, so nothing is written and no key awaited.
+        sv.out << "\n";
+        sv.out.flush();
+        return 1;
     }
 }
 

@@ -34,7 +34,7 @@ struct digests {
 };
 
 // One run of the installer. Returns the exit status: 0 after a completed job or a declined
-// confirmation, 1 after a reported failure or when the input ends at the menu.
+// confirmation, 1 after a reported failure or when the input ends at the menu or the question.
 int runinstaller(services& sv, const digests& expected);
 
 }  // namespace rvk

@@ -8,7 +8,7 @@ void assetdigest::start() {
     ended_ = false;
     started_ = true;
     stamp_ = file_->stamp();
-    if (!buffer_) buffer_ = std::make_unique_for_overwrite<unsigned char[]>(md5readsize);
+    if (!buffer_) buffer_.emplace(md5readsize);
     // A file whose start cannot be had reads as empty, as a read error would end it.
     if (!file_->seek(0)) ended_ = true;
 }
@@ -16,12 +16,12 @@ void assetdigest::start() {
 // Large reads land in the buffer that the blocks are compressed from: no copy on the way.
 bool assetdigest::step() {
     if (ended_) return false;
-    const std::int64_t got = file_->read(buffer_.get(), md5readsize);
+    const std::int64_t got = file_->read(buffer_->data(), md5readsize);
     if (got <= 0) {
         ended_ = true;  // the end of the file, or a read error, which ends the digest the same way
         return false;
     }
-    md5update(state_, buffer_.get(), static_cast<std::uint32_t>(got));
+    md5update(state_, buffer_->data(), static_cast<std::uint32_t>(got));
     done_ += got;
     return true;
 }

@@ -3,11 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/pagebuffer.h"
 #include "verify/md5.h"
 
 namespace rvk {
@@ -37,7 +38,7 @@ private:
     std::int64_t done_ = 0;
     bool started_ = false;
     bool ended_ = false;
-    std::unique_ptr<unsigned char[]> buffer_;
+    std::optional<pagebuffer> buffer_;  // made by the first read
 };
 
 }  // namespace rvk

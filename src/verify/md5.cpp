@@ -3,7 +3,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
-#include <memory>
+
+#include "platform/pagebuffer.h"
 
 // The asset file runs to several hundred megabytes and the player waits while it is digested, so
 // the compression function is written for speed. MD5 is one long dependency chain: every step
@@ -245,11 +246,11 @@ void md5final(md5state& s) {
 }
 
 bool md5file(md5state& s, inputfile& file) {
-    auto buffer = std::make_unique_for_overwrite<unsigned char[]>(md5readsize);
+    pagebuffer buffer(md5readsize);
     for (;;) {
-        const std::int64_t got = file.read(buffer.get(), md5readsize);
+        const std::int64_t got = file.read(buffer.data(), md5readsize);
         if (got <= 0) return got == 0;
-        md5update(s, buffer.get(), static_cast<std::uint32_t>(got));
+        md5update(s, buffer.data(), static_cast<std::uint32_t>(got));
     }
 }
 

@@ -176,6 +176,23 @@ TEST(driver, DeclinedConfirmationEndsQuietly) {
     EXPECT_EQ(s.fs.get(asset), "not the game file");
 }
 
+// Nobody is there to answer: nothing is written, no key is awaited, and the run reports failure.
+TEST(driver, InputEndingAtTheQuestionWritesNothingAndEndsWithStatus1) {
+    for (const char* input : {"1\n", "1\nwhy\n\n", "2 okay"}) {
+        session s;
+        s.fs.put(asset, "not the game file");
+        EXPECT_EQ(s.run(input), 1) << input;
+        const std::string prompt = golden(input[0] == '1' ? "texts/install-prompt" : "texts/restore-prompt");
+        std::string rest = s.afterscreen(golden("normal-screen"));
+        EXPECT_EQ(rest.substr(0, checking.size() + prompt.size()), checking + prompt) << input;
+        EXPECT_EQ(rest.back(), '\n') << input << ": the console is left on a fresh line";
+        EXPECT_EQ(rest.find(done), std::string::npos) << input;
+        EXPECT_EQ(rest.find(exitprompt), std::string::npos) << input;
+        EXPECT_EQ(s.con.commands(), "cls,mode") << input << ": no key wait";
+        EXPECT_EQ(s.fs.get(asset), "not the game file") << input;
+    }
+}
+
 TEST(driver, MissingChineseTableFailsAfterVerificationWithoutWriting) {
     session s;
     s.fs.put(asset, "not the game file");
@@ -250,6 +267,7 @@ TEST(driver, MusicIsJoinedOnEveryEnding) {
         {"failed", [](session&) {}, "1\n", 1},
         {"declined", [](session& s) { s.fs.put(asset, "x"); }, "1\nN\n", 0},
         {"input ended", [](session&) {}, "x", 1},
+        {"input ended at the question", [](session& s) { s.fs.put(asset, "x"); }, "1\n", 1},
     };
     for (const auto& e : endings) {
         session s;

@@ -71,6 +71,9 @@ altered "$work/samelineno"; start "$work/samelineno" '1no\n'
 altered "$work/eof";        start "$work/eof" '1\n'
 altered "$work/eofblank";   start "$work/eofblank" '1\n\n  \n'
 altered "$work/others";     start "$work/others" '1\nabc\n\n  \t\nY\n'
+altered "$work/words";      start "$work/words" '1\nwhy\nokay\nmaybe\n YES \n'
+altered "$work/notyes";     start "$work/notyes" '1\nwhy\nokay\nmaybe\nn\n'
+altered "$work/paste";      start "$work/paste" "1\\n$(head -c 50000 /dev/zero | tr '\0' y)\\nn\\n"
 altered "$work/doublebyte"; start "$work/doublebyte" '1\n\326\320\nn\n'
 fresh "$work/restoreno";    start "$work/restoreno" '2\nn\n'
 fresh "$work/restoreyes";   start "$work/restoreyes" '2\ny\n'
@@ -95,20 +98,37 @@ installed "$work/sameline"
 [ "$(count "$work/sameline" "$invalid")" = 0 ] || fail "sameline: the rest of the word was judged"
 declined "$work/samelineno" "$installprompt"
 
-# Input that ends at the question never writes.
-declined "$work/eof" "$installprompt"
-declined "$work/eofblank" "$installprompt"
+# Input that ends at the question never writes, and is no success: status 1, without the
+# failure message or a key wait.
+for d in eof eofblank; do
+    expect_status "$work/$d" 1
+    expect_has "$work/$d" "$checking" "$installprompt"
+    expect_lacks "$work/$d" '完成！'
+    expect_lacks "$work/$d" '按任意键退出程序'
+    unchanged "$work/$d"
+done
 
-# One re-prompt per other byte, none for blanks and empty lines, no tab before it.
+# One re-prompt per other line, none for blanks and empty lines, no tab before it.
 accepted "$work/others" "$installprompt"
 installed "$work/others"
-[ "$(count "$work/others" "$invalid")" = 3 ] || fail "others: $(count "$work/others" "$invalid") re-prompts, expected 3"
+[ "$(count "$work/others" "$invalid")" = 1 ] || fail "others: $(count "$work/others" "$invalid") re-prompts, expected 1"
 [ "$(count "$work/others" @texts/menu-reprompt)" = 0 ] || fail "others: the confirmation re-prompted with the menu's tab"
 [ "$(count "$work/others" "$installprompt")" = 1 ] || fail "others: the prompt was repeated"
 
-# A double-byte character is two bytes, each judged by itself.
+# Words that begin with y are no yes; the whole word yes in any case is.
+accepted "$work/words" "$installprompt"
+installed "$work/words"
+[ "$(count "$work/words" "$invalid")" = 3 ] || fail "words: $(count "$work/words" "$invalid") re-prompts, expected 3"
+declined "$work/notyes" "$installprompt"
+[ "$(count "$work/notyes" "$invalid")" = 3 ] || fail "notyes: $(count "$work/notyes" "$invalid") re-prompts, expected 3"
+
+# A pasted line of 50,000 bytes is one line: one re-prompt.
+declined "$work/paste" "$installprompt"
+[ "$(count "$work/paste" "$invalid")" = 1 ] || fail "paste: $(count "$work/paste" "$invalid") re-prompts, expected 1"
+
+# A double-byte character is one line like any other.
 declined "$work/doublebyte" "$installprompt"
-[ "$(count "$work/doublebyte" "$invalid")" = 2 ] || fail "doublebyte: $(count "$work/doublebyte" "$invalid") re-prompts, expected 2"
+[ "$(count "$work/doublebyte" "$invalid")" = 1 ] || fail "doublebyte: $(count "$work/doublebyte" "$invalid") re-prompts, expected 1"
 
 # Restore on a file that holds no Chinese table: the restore prompt.
 declined "$work/restoreno" "$restoreprompt"

@@ -5,17 +5,14 @@
 
 #include <string>
 
+#include "support/digestof.h"
 #include "support/fakes.h"
 #include "support/memoryfs.h"
 
 namespace rvk {
 namespace {
 
-std::string digestof(const std::string& bytes) {
-    md5state s;
-    md5update(s, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
-    return md5hex(s);
-}
+using test::digestof;
 
 std::string wholedigest(memoryfs& fs, const std::string& name) {
     auto file = fs.openupdate(name);

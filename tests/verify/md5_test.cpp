@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "errortype.h"
+#include "support/digestof.h"
 #include "support/fakes.h"
 #include "support/memoryfs.h"
 #include "support/scratch.h"
@@ -19,11 +20,7 @@
 namespace rvk {
 namespace {
 
-std::string digestof(const std::string& bytes) {
-    md5state s;
-    md5update(s, reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<std::uint32_t>(bytes.size()));
-    return md5hex(s);
-}
+using test::digestof;
 
 // Bytes of every value, line ends and the DOS end-of-file byte among them, so that a stream that
 // is not read in binary mode gives itself away.
