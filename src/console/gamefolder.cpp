@@ -1,9 +1,13 @@
 #include "console/gamefolder.h"
 
 #include <algorithm>
+#include <istream>
 #include <optional>
+#include <ostream>
 
+#include "console/dialogue.h"
 #include "textpatch/textregion.h"
+#include "texts/messages.h"
 
 namespace rvk {
 
@@ -94,6 +98,11 @@ private:
     std::string_view t_;
     std::size_t at_ = 0;
 };
+
+// A number typed at the list: no more bytes of a line are kept, and a line that long is none.
+constexpr std::size_t maxanswer = 64;
+
+bool blankchar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Up to maxvdfbytes of the file; nothing when it cannot be opened.
 std::optional<std::string> readbounded(filesystem& fs, const std::string& path) {
@@ -187,6 +196,39 @@ gamesearch findgame(places& where, const openfolder& open) {
         if (!lookin(game)) s.lookedin.push_back(where.shown(game));
     }
     return s;
+}
+
+std::optional<std::size_t> choosefolder(const std::vector<std::string>& shown, std::istream& in, std::ostream& out) {
+    if (shown.empty()) return std::nullopt;
+    if (shown.size() == 1) {
+        switch (ask(texts::foundfolder(shown.front()), in, out)) {
+        case answer::yes: return 0;
+        case answer::no: return std::nullopt;
+        case answer::ended: throw inputended{};
+        }
+    }
+    out << texts::foundfolders(shown) << std::flush;
+    in.clear();
+    for (;;) {
+        const std::optional<std::string> line = readline(in, maxanswer);
+        if (!line) throw inputended{};
+        std::size_t from = 0, to = line->size();
+        while (from < to && blankchar((*line)[from])) ++from;
+        while (to > from && blankchar((*line)[to - 1])) --to;
+        if (from == to) continue;
+        std::size_t number = 0;
+        bool digits = line->size() < maxanswer;
+        for (std::size_t i = from; digits && i < to; ++i) {
+            const char c = (*line)[i];
+            digits = c >= '0' && c <= '9' && number <= shown.size();
+            number = number * 10 + static_cast<std::size_t>(c - '0');
+        }
+        if (digits && number <= shown.size()) {
+            if (number == 0) return std::nullopt;
+            return number - 1;
+        }
+        out << texts::folderreprompt << std::flush;
+    }
 }
 
 }  // namespace rvk

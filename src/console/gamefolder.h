@@ -3,7 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,5 +52,12 @@ struct gamesearch {
 // Steam folder itself first, then those its libraryfolders.vdf lists) at steamgamepath. A folder
 // reached twice, by another name or through a link, is looked in once.
 gamesearch findgame(places& where, const openfolder& open);
+
+// Asks the player whether to go on in a folder found (shown as the console shows them): one
+// with the Y/N question, several as a numbered list whose number is typed (0 for none). Answers
+// are whole lines; a blank line is skipped, any other line that answers nothing brings one
+// re-prompt. The index of the folder taken, nullopt for none; raises inputended when the input
+// ends first.
+std::optional<std::size_t> choosefolder(const std::vector<std::string>& shown, std::istream& in, std::ostream& out);
 
 }  // namespace rvk

@@ -1,6 +1,7 @@
 // 7rvk-installer: puts the 7RVK Chinese text table into Tarvessa, or the English one back.
-// Run from the game's root folder; --help and --version print at once, other arguments are
-// ignored. The real services are made here and handed down; nothing below makes one of its own.
+// Run from the game's root folder, or it looks for the game beside itself and in the Steam
+// libraries; --help and --version print at once, other arguments are ignored. The real services are made here and
+// handed down; nothing below makes one of its own.
 #include <ostream>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
                      *fs,
                      rvk::resourcemodule::program(),
                      rvk::interrupts::system(),
-                     [&music](std::atomic<bool>& keepplaying) { rvk::musicloop(keepplaying, music); }};
+                     [&music](std::atomic<bool>& keepplaying) { rvk::musicloop(keepplaying, music); },
+                     &rvk::places::system(),
+                     [](const std::string& root) { return rvk::filesystem::make(root); }};
     return rvk::runinstaller(sv, {RVK_INSTALL_DIGEST, RVK_RESTORE_DIGEST});
 }

@@ -86,16 +86,18 @@ sys.exit(0 if len(data) > 44100 and any(data) else 1)' "$sound" || fail "complet
     fi
 fi
 
-# Declined: the game is installed now, so the install asks, and "n" ends the run.
+# Declined: the game file is changed outside the text now, so the install asks, and "n" ends
+# the run.
+printf 'X' | dd of="$game/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
 watch declined "$game" "$work/t2" '1n\n' "$tune"
 expect_status "$game" 0
 expect_has "$game" '（Y/N）:'
 expect_lacks "$game" '完成！'
 
-# Failed: no game file here.
+# Failed: no game file here nor anywhere else.
 watch failed "$work/empty" "$work/t3" '1\n' "$tune"
 expect_status "$work/empty" 1
-expect_has "$work/empty" '访问游戏文件失败'
+expect_has "$work/empty" '没有找到游戏文件'
 
 # A file of that name left by a run that was killed: played as it is, never rewritten, and
 # deleted at the end.
