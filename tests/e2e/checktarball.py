@@ -47,7 +47,8 @@ with tarfile.open(tpath, "r:gz") as t:
         if b"\r" in guide or not guide.endswith(b"\n") or guide.startswith(b"\xef\xbb\xbf"):
             problems.append("the guide is not LF-ended text without a byte-order mark")
         for word in ("./7rvk-installer", "steamapps/common/Tarvessa", "Data", "libfluidsynth", "SoundFont",
-                     "7rvktest", facts["version_text"]):
+                     "7rvktest", facts["version_text"], "glibc 2.34", "Ubuntu 22.04", "libgcc_s.so.1",
+                     "找到游戏文件夹"):
             if word not in text:
                 problems.append(f"the guide does not mention {word}")
     if len({m.mtime for m in members}) != 1:

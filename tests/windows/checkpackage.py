@@ -34,7 +34,8 @@ with zipfile.ZipFile(zpath) as z:
             text = ""
         if guide.count(b"\n") != guide.count(b"\r\n") or b"\n" not in guide:
             problems.append("the guide's lines do not end in CR LF")
-        for word in ("7rvk-installer.exe", "Tarvessa", "（Y/N）", "还原", facts["version_text"]):
+        for word in ("7rvk-installer.exe", "Tarvessa", "（Y/N）", "还原", facts["version_text"], "解压", "SmartScreen",
+                     "更多信息", "仍要运行", "隔离", "找到游戏文件夹"):
             if word not in text:
                 problems.append(f"the guide does not mention {word}")
     if len({i.date_time for i in infos}) != 1:
