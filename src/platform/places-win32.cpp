@@ -42,7 +42,9 @@ std::wstring slashed(std::wstring w) {
 
 std::optional<std::wstring> registrytext(HKEY root, const wchar_t* key, const wchar_t* name) {
     DWORD bytes = 0;
-    const DWORD types = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ;
+    // An expandable string comes expanded, as a plain one (asking for the expandable type as
+    // well would have to leave it unexpanded).
+    const DWORD types = RRF_RT_REG_SZ;
     if (RegGetValueW(root, key, name, types, nullptr, nullptr, &bytes) != ERROR_SUCCESS || bytes == 0)
         return std::nullopt;
     std::wstring value(bytes / sizeof(wchar_t) + 1, L'\0');
