@@ -122,6 +122,7 @@ int runwithmusic(services& sv, const digests& expected) {
     // not wait for it after the choice; what the pause leaves undone is read then. Nothing is
     // read early for a tester, whose install holds the file itself.
     const std::uint64_t deadline = sv.clk.ms() + dedicationms;
+    std::unique_ptr<filesystem> taken;  // a folder's found elsewhere; it outlives the file held in it
     heldasset asset;
     std::optional<gamesearch> search;
     if (!here) {
@@ -133,14 +134,13 @@ int runwithmusic(services& sv, const digests& expected) {
     if (const std::uint64_t now = sv.clk.ms(); now < deadline) sv.clk.sleep(static_cast<std::uint32_t>(deadline - now));
     sv.con.clear();
 
-    std::unique_ptr<filesystem> taken;
     try {
         if (search) {
             std::vector<std::string> shown;
             for (const std::string& f : search->found) shown.push_back(sv.elsewhere->shown(f));
             const std::optional<std::size_t> which = choosefolder(shown, sv.in, sv.out);
-            if (!which) throw errortype{errorcode::nogamefolder, 0, oneperline(search->lookedin)};
-            taken = sv.open(search->found[*which]);
+            if (which) taken = sv.open(search->found[*which]);
+            if (!taken) throw errortype{errorcode::nogamefolder, 0, oneperline(search->lookedin)};
             fs = taken.get();
             // From here on the run is as if started in that folder, its digest begun now.
             testmode = fs->exists(testfolder);
