@@ -9,14 +9,15 @@ namespace rvk {
 
 void musicloop(std::atomic<bool>& keepplaying, const musicservices& sv) {
     std::optional<bgmplayer> player;
-    if (std::optional<std::wstring> folder = sv.env.tempfolder()) {
-        try {
+    try {
+        if (!sv.device.needsfile())
+            player.emplace(sv);
+        else if (std::optional<std::wstring> folder = sv.env.tempfolder())
             player.emplace(sv, std::move(*folder));
-        } catch (const errortype&) {
-            // The tune is missing from the program's own resources (a damaged build). Nobody on
-            // this thread could report it and the installer works the same without music, so
-            // the thread only waits for the flag; nothing was written or opened.
-        }
+    } catch (const errortype&) {
+        // The tune is missing from the program's own resources (a damaged build). Nobody on this
+        // thread could report it and the installer works the same without music, so the thread
+        // only waits for the flag; nothing was written or opened.
     }
     if (player) sv.device.playfromstart();
 

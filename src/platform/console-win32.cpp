@@ -1,12 +1,16 @@
-// The console on Windows: the commands go to the command processor, as players' consoles
-// expect. The console's code pages are never changed: text for a console is written as wide
-// characters and read as wide characters, so that it is right whatever code page is set.
+// The console on Windows. No process is started for the screen: the console is cleared, sized
+// and waited on through its own calls, as the command processor's "cls", "mode" and "pause" do
+// it. The command processor would look for an external command ("mode") in the current folder,
+// the game folder, before the system's, and run whatever a mod or another user put there.
+//
+// The console's code pages are never changed: text for a console is written as wide characters
+// and read as wide characters, so that it is right whatever code page is set.
 #include "platform/console.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -19,25 +23,141 @@ namespace {
 // The code page the installer's text is written in.
 constexpr UINT gbk = 936;
 
+// The size the screens are laid out for.
+constexpr int columns = 123;
+constexpr int lines = 40;
+
 bool isconsole(HANDLE h) {
     DWORD mode;
     return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
 }
 
+// Keys that end no wait on their own, as "pause" ignores them: the modifiers and the locks.
+bool modifier(std::uint16_t key) {
+    switch (key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL: return true;
+    default: return false;
+    }
+}
+
 class win32console final : public console {
 public:
-    void clear() override { std::system("cls"); }
-    void setsize() override { std::system("mode con cols=123 lines=40"); }
+    explicit win32console(win32consolecalls& calls) : calls_(calls) {}
+
+    // The whole buffer blanked in its own colours, the cursor at the top left and the window
+    // at the top of the buffer.
+    void clear() override {
+        win32consolecalls::screen s;
+        if (!calls_.screeninfo(s)) return;
+        calls_.blank(static_cast<std::uint32_t>(s.buffer.columns) * static_cast<std::uint32_t>(s.buffer.rows),
+                     s.attributes);
+        calls_.home();
+        if (s.window.left != 0 || s.window.top != 0)
+            calls_.setwindow({0, 0, s.window.right - s.window.left, s.window.bottom - s.window.top});
+    }
+
+    // Buffer and window both 123 x 40, as "mode con" leaves them. A buffer may never be smaller
+    // than its window, and a window never larger than its buffer or than the screen allows; so
+    // the window is first brought to the top left and shrunk to what the new buffer can hold,
+    // then the buffer is sized, then the window. A console whose screen cannot show 123 x 40
+    // is left alone, and so is one that refuses a step: what was changed is put back, so that
+    // the width asked next is what the player sees and the banner is cut to it.
+    void setsize() override {
+        win32consolecalls::screen was;
+        if (!calls_.screeninfo(was)) return;
+        const win32consolecalls::area target{0, 0, columns - 1, lines - 1};
+        if (was.buffer.columns == columns && was.buffer.rows == lines && same(was.window, target)) return;
+        const win32consolecalls::size largest = calls_.largestwindow();
+        if (largest.columns < columns || largest.rows < lines) return;
+
+        const int width = was.window.right - was.window.left + 1;
+        const int height = was.window.bottom - was.window.top + 1;
+        if (!calls_.setwindow({0, 0, std::min(width, columns) - 1, std::min(height, lines) - 1})) return;
+        if (!calls_.setbuffer({columns, lines})) {
+            calls_.setwindow(was.window);
+            return;
+        }
+        if (!calls_.setwindow(target)) {
+            calls_.setbuffer(was.buffer);
+            calls_.setwindow(was.window);
+        }
+    }
+
+    // Keys typed ahead are dropped; then the first key pressed ends the wait. Nothing is echoed
+    // and the console's modes stay as they are; Ctrl-C still reaches the interrupts.
     void waitkey() override {
-        HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-        if (isconsole(in)) FlushConsoleInputBuffer(in);  // keys typed ahead do not end the wait
-        std::system("pause>nul");
+        if (!calls_.inputisconsole()) return;
+        calls_.discardinput();
+        win32consolecalls::key k;
+        while (calls_.readinput(k))
+            if (k.down && !modifier(k.virtualkey)) return;
     }
+
     int width() override {
-        CONSOLE_SCREEN_BUFFER_INFO info;
-        if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
-        return info.srWindow.Right - info.srWindow.Left + 1;
+        win32consolecalls::screen s;
+        if (!calls_.screeninfo(s)) return 0;
+        return s.window.right - s.window.left + 1;
     }
+
+private:
+    static bool same(const win32consolecalls::area& a, const win32consolecalls::area& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    }
+
+    win32consolecalls& calls_;
+};
+
+// The calls on this process's standard output and input.
+class systemcalls final : public win32consolecalls {
+public:
+    bool screeninfo(screen& s) override {
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        if (!GetConsoleScreenBufferInfo(out(), &info)) return false;
+        s.buffer = {info.dwSize.X, info.dwSize.Y};
+        s.window = {info.srWindow.Left, info.srWindow.Top, info.srWindow.Right, info.srWindow.Bottom};
+        s.attributes = info.wAttributes;
+        return true;
+    }
+    size largestwindow() override {
+        const COORD c = GetLargestConsoleWindowSize(out());
+        return {c.X, c.Y};
+    }
+    bool setbuffer(size s) override {
+        return SetConsoleScreenBufferSize(out(), COORD{static_cast<SHORT>(s.columns), static_cast<SHORT>(s.rows)});
+    }
+    bool setwindow(area a) override {
+        const SMALL_RECT r{static_cast<SHORT>(a.left), static_cast<SHORT>(a.top), static_cast<SHORT>(a.right),
+                           static_cast<SHORT>(a.bottom)};
+        return SetConsoleWindowInfo(out(), TRUE, &r);
+    }
+    void blank(std::uint32_t cells, std::uint16_t attributes) override {
+        DWORD done;
+        FillConsoleOutputCharacterW(out(), L' ', cells, COORD{0, 0}, &done);
+        FillConsoleOutputAttribute(out(), attributes, cells, COORD{0, 0}, &done);
+    }
+    void home() override { SetConsoleCursorPosition(out(), COORD{0, 0}); }
+    bool inputisconsole() override { return isconsole(in()); }
+    void discardinput() override { FlushConsoleInputBuffer(in()); }
+    bool readinput(key& k) override {
+        INPUT_RECORD record;
+        DWORD got = 0;
+        if (!ReadConsoleInputW(in(), &record, 1, &got) || got != 1) return false;
+        const bool iskey = record.EventType == KEY_EVENT;
+        k.down = iskey && record.Event.KeyEvent.bKeyDown;
+        k.virtualkey = iskey ? record.Event.KeyEvent.wVirtualKeyCode : 0;
+        return true;
+    }
+
+private:
+    static HANDLE out() { return GetStdHandle(STD_OUTPUT_HANDLE); }
+    static HANDLE in() { return GetStdHandle(STD_INPUT_HANDLE); }
 };
 
 // Standard output for consolewriter. A console gets the text as UTF-16 through WriteConsoleW;
@@ -120,8 +240,11 @@ private:
 
 }  // namespace
 
+std::unique_ptr<console> makewin32console(win32consolecalls& calls) { return std::make_unique<win32console>(calls); }
+
 console& console::system() {
-    static win32console c;
+    static systemcalls calls;
+    static win32console c(calls);
     return c;
 }
 
@@ -148,7 +271,7 @@ std::istream& consolein() {
 }
 
 void restoreconsole() {
-    // No key wait changes the console's modes here: "pause" runs in the command processor.
+    // No key wait changes the console's modes here: it reads input records as they come.
 }
 
 }  // namespace rvk

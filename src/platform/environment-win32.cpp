@@ -56,15 +56,6 @@ private:
 
 }  // namespace
 
-std::string narrowpath(const std::wstring& path) {
-    if (path.empty()) return {};
-    int n = WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
-
 environment& environment::system() {
     static win32environment e;
     return e;

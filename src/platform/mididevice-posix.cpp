@@ -10,15 +10,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "platform/environment.h"
 
 namespace rvk {
 namespace {
@@ -233,12 +229,15 @@ public:
     synthdevice(synthopener opener, clock& clk) : opener_(std::move(opener)), clk_(clk) {}
     ~synthdevice() override { close(); }
 
-    void open(const std::wstring& path) override {
+    // FluidSynth plays a MIDI file from memory, so no file is ever made for it: nothing of the
+    // player's lies in a folder that other users of the machine can write, and nothing found
+    // there is read, followed or removed.
+    bool needsfile() const override { return false; }
+    void openfile(const std::wstring&) override {}
+
+    void openbytes(const void* data, std::size_t n) override {
         if (slot_) return;  // one tune at a time
-        // Read here, so that the file may be deleted whatever becomes of the tune.
-        std::ifstream in(narrowpath(path), std::ios::binary);
-        if (!in) return;
-        std::string midi{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string midi(static_cast<const char*>(data), n);
         if (midi.compare(0, 4, "MThd") != 0) return;
         slot_ = std::make_shared<tuneslot>();
         maker_ = std::thread([slot = slot_, opener = opener_, midi = std::move(midi)] {

@@ -1,24 +1,53 @@
 // The MIDI sequencer on Windows: MCI's sequencer driven by command strings under one alias.
 #include "platform/mididevice.h"
 
+#include <atomic>
 #include <cwchar>
 
 #include <windows.h>
-
-#include <mmsystem.h>  // after windows.h, which it needs
 
 #include "platform/interrupts.h"
 
 namespace rvk {
 namespace {
 
-void closeatend() { mciSendStringW(L"close bgm", nullptr, 0, nullptr); }
+// mciSendStringW as winmm.dll exports it.
+using mcisendstring = DWORD(WINAPI*)(const wchar_t* command, wchar_t* reply, UINT replylength, HWND notify);
+
+// Set once winmm is loaded; read as well by the interrupt that ends the run, on a thread of its own.
+std::atomic<mcisendstring> loadedsend{nullptr};
+
+// winmm.dll is no DLL that Windows always takes from its own folder, and it is the very name
+// that game mod loaders put into game folders: a copy beside the program or in the current
+// folder would be loaded in its place and run with the player's rights. So the program does not
+// import it; it is loaded here, from the system folder alone, when the first MCI command is
+// sent. Where that cannot be had (a Windows 7 without the update that brought the search
+// flags, or no winmm at all) every command does nothing, and the run is silent.
+mcisendstring mcisend() {
+    static const mcisendstring send = [] {
+        HMODULE winmm = LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!winmm) return mcisendstring{nullptr};
+        // GetProcAddress answers with a generic function pointer; this one has the signature above.
+        auto found = reinterpret_cast<mcisendstring>(reinterpret_cast<void*>(GetProcAddress(winmm, "mciSendStringW")));
+        loadedsend = found;
+        return found;
+    }();
+    return send;
+}
+
+void closeatend() {
+    if (mcisendstring send = loadedsend.load()) send(L"close bgm", nullptr, 0, nullptr);
+}
 
 class mcidevice final : public mididevice {
 public:
     explicit mcidevice(mcisender send) : send_(std::move(send)) {}
 
-    void open(const std::wstring& path) override {
+    // MCI's sequencer opens files only.
+    bool needsfile() const override { return true; }
+    void openbytes(const void*, std::size_t) override {}
+
+    void openfile(const std::wstring& path) override {
         // In double quotes: MCI splits a command at blanks, and a temporary folder has them
         // whenever the user's name does.
         send(L"open \"" + path + L"\" type sequencer alias bgm");
@@ -59,7 +88,7 @@ mididevice& mididevice::system() {
     // No MCI result is looked at: a command that fails has no effect, and so does all that
     // follows it.
     static std::unique_ptr<mididevice> d = makemcidevice([](const wchar_t* command, wchar_t* reply, std::uint32_t n) {
-        mciSendStringW(command, reply, reply ? n : 0, nullptr);
+        if (mcisendstring send = mcisend()) send(command, reply, reply ? n : 0, nullptr);
     });
     return *d;
 }

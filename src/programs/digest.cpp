@@ -1,6 +1,5 @@
 // 7rvk-digest FILE...: prints the digest of each file as the installer computes it, for filling in
 // the expected digests of a new game release.
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,22 +12,14 @@
 
 namespace {
 
-// A file named on the command line, taken as the user wrote its name.
-class namedfile final : public rvk::inputfile {
-public:
-    explicit namedfile(const char* name) : in_(name, std::ios::binary) {}
-    bool isopen() const { return in_.is_open(); }
-    std::int64_t length() override { return -1; }
-    std::int64_t read(void* data, std::size_t n) override {
-        // Reads of the digest's size bypass the stream's own buffer.
-        in_.read(static_cast<char*>(data), static_cast<std::streamsize>(n));
-        if (in_.bad()) return -1;
-        return in_.gcount();
+// Why a name gets no digest, for standard error.
+std::string whynot(const rvk::fileerror& why) {
+    switch (why.cause) {
+    case rvk::filecause::missing: return "no such file";
+    case rvk::filecause::notregular: return "not a regular file (a folder, a pipe or a device has no digest)";
+    default: return "cannot be opened (system error " + std::to_string(why.number) + ")";
     }
-
-private:
-    std::ifstream in_;
-};
+}
 
 }  // namespace
 
@@ -53,14 +44,21 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     for (int i = 1; i < argc; ++i) {
-        namedfile file(argv[i]);
-        if (!file.isopen()) {
-            std::cerr << "7rvk-digest: cannot open " << argv[i] << "\n";
+        // Taken as the user wrote the name; only a regular file has a digest.
+        rvk::fileerror why;
+        auto file = rvk::opennamed(argv[i], why);
+        if (!file) {
+            std::cerr << "7rvk-digest: " << argv[i] << ": " << whynot(why) << "\n";
             status = 1;
             continue;
         }
+        // A digest of part of a file would pass for the file's: a read error gives none.
         rvk::md5state state;
-        rvk::md5file(state, file);  // a read error ends the digest as the end of the file would
+        if (!rvk::md5file(state, *file)) {
+            std::cerr << "7rvk-digest: " << argv[i] << ": read error, no digest\n";
+            status = 1;
+            continue;
+        }
         std::cout << rvk::md5hex(state) << "  " << argv[i] << "\n";
     }
     std::cout.flush();

@@ -43,9 +43,19 @@ bool readback(updatefile& file, std::int64_t at, std::int64_t n, checkfn check) 
 
 }  // namespace
 
+errortype assetfailure(const fileerror& why) {
+    switch (why.cause) {
+    case filecause::missing: return {errorcode::gamefilemissing, why.number};
+    case filecause::inuse: return {errorcode::gamefileinuse, why.number};
+    case filecause::denied: return {errorcode::gamefiledenied, why.number};
+    case filecause::readonly: return {errorcode::gamefilereadonly, why.number};
+    default: return {errorcode::gamefile};
+    }
+}
+
 std::unique_ptr<updatefile> openasset(filesystem& fs) {
     auto file = fs.openupdate(assetpath);
-    if (!file) throw errortype{errorcode::gamefile};
+    if (!file) throw assetfailure(fs.lasterror());
     return file;
 }
 
@@ -59,7 +69,8 @@ void checkroom(updatefile& file, const textregion& region, std::uint64_t textsiz
 void writeregion(updatefile& file, const textregion& region, std::string_view text, interrupts& intr) {
     checkroom(file, region, text.size());
     checktable(file, region);
-    if (!file.startwrite() || !file.seek(region.start)) throw errortype{errorcode::gamefile};
+    if (!file.startwrite()) throw assetfailure(file.lasterror());
+    if (!file.seek(region.start)) throw errortype{errorcode::gamefile};
     const std::int64_t fill = region.end - region.start - static_cast<std::int64_t>(text.size());
 
     // From the first byte on, the region is either whole or reported as partly written.

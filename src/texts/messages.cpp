@@ -91,6 +91,10 @@ std::string message(std::int32_t code, bool testmode) {
     case 12:
         return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改。请检查该文件的内容，以及它的换行符是否为CR LF或LF。";
     case 13: return "无法读取7rvktest\\English.csv，游戏文件未作任何修改。请确认该文件存在、是普通文件并且可以读取。";
+    case 19:
+    case 20:
+    case 21:
+    case 22: return message(errortype{code}, testmode);
     case 14:
         if (testmode)
             return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后移走7rvktest文件夹，重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
@@ -100,9 +104,37 @@ std::string message(std::int32_t code, bool testmode) {
     }
 }
 
-std::string message(const errortype& e, bool testmode) {
-    if (e.code == errorcode::nogamefolder) return nogamefolder(e.detail);
-    return message(e.code, testmode);
+std::string message(const errortype& e, bool testmode, filerules rules) {
+    const bool windows = rules == filerules::windows;
+    std::string text;
+    switch (e.code) {
+    case errorcode::nogamefolder: return nogamefolder(e.detail);
+    case 19:
+        text =
+            "找不到游戏文件Data\\sharedassets0.assets。请确认本程序已经放在Tarvessa文件夹下（在Steam中右键点击Tarvessa，选择“管理”→“浏览本地文件”即可打开该文件夹），并且已经先把下载的压缩包解压出来再运行本程序。";
+        break;
+    case 20:
+        text =
+            "游戏文件正被其他程序占用，游戏文件未作任何修改。请先退出游戏（通过Steam或Proton运行时，请等Steam显示游戏已经停止运行），并关闭其他可能打开了游戏文件的程序（例如另一个正在运行的本程序），然后重新运行本程序。";
+        break;
+    case 21:
+        text =
+            windows
+                ? "没有访问游戏文件的权限，游戏文件未作任何修改。请右键点击本程序，选择“以管理员身份运行”；或者把游戏移出Program Files文件夹（例如在Steam的“设置”→“存储空间”中新建一个游戏库并把游戏移过去），然后重新运行本程序。"
+                : "没有访问游戏文件的权限，游戏文件未作任何修改。请确认运行本程序的用户是游戏文件的所有者，并且对游戏文件有读写权限、对它所在的文件夹有访问权限（可用“ls -l Data/sharedassets0.assets”查看，用“chmod u+rw”修改），然后重新运行本程序。";
+        break;
+    case 22:
+        text =
+            windows
+                ? "游戏文件是只读的，游戏文件未作任何修改。请在Data文件夹中右键点击sharedassets0.assets，选择“属性”，取消勾选“只读”并点击“确定”，然后重新运行本程序。"
+                : "游戏文件是只读的，游戏文件未作任何修改。请给游戏文件加上写权限（例如“chmod u+w Data/sharedassets0.assets”）；如果游戏所在的磁盘是以只读方式挂载的，请以读写方式重新挂载，然后重新运行本程序。";
+        break;
+    default: return message(e.code, testmode);
+    }
+    // The system's own error, for whoever helps the player further.
+    return text + "（系统错误 " + std::to_string(e.number) + "）";
 }
+
+std::string message(const errortype& e, bool testmode) { return message(e, testmode, localfilerules()); }
 
 }  // namespace rvk

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "errortype.h"
+#include "platform/files.h"
 
 namespace rvk {
 
@@ -38,7 +39,10 @@ extern const char* const folderreprompt;
 // between the modes (the game version against the tester's files) the message follows testmode.
 // Codes without a message of their own get the generic text followed by the code in decimal.
 std::string message(std::int32_t code, bool testmode = false);
-// The message of a failure record: its code's, with what the record names besides.
+// The message of a failure record: its code's, with what the record names besides. Where the
+// remedy depends on whose rules the files follow (the rights to the game file, its read-only
+// mark), the message follows rules; without it, this system's.
+std::string message(const errortype& e, bool testmode, filerules rules);
 std::string message(const errortype& e, bool testmode = false);
 
 }  // namespace rvk

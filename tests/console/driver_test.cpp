@@ -2,6 +2,7 @@
 // not wait, and a game folder in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <functional>
@@ -126,7 +127,7 @@ TEST(driver, MenuLoopTakesOneChoicePerLine) {
         const char* input;
         bool testmode;
         std::size_t reprompts;
-        bool installs;  // reaches the install (here: fails on the missing asset file)
+        bool installs;  // reaches the install (here: fails on the missing asset file, code 19)
     };
     const row rows[] = {
         {"", false, 0, false},
@@ -148,7 +149,9 @@ TEST(driver, MenuLoopTakesOneChoicePerLine) {
         std::string rest = s.afterscreen(screen);
         EXPECT_EQ(status, 1) << r.input;
         EXPECT_EQ(count(rest, reprompt), r.reprompts) << r.input;
-        std::string tail = r.installs ? (r.testmode ? "" : checking) + message(2) + exitprompt : "\n";
+        std::string tail =
+            r.installs ? (r.testmode ? "" : checking) + message(errortype{errorcode::gamefilemissing, 2}) + exitprompt
+                       : "\n";
         ASSERT_GE(rest.size(), tail.size()) << r.input;
         EXPECT_EQ(rest.substr(rest.size() - tail.size()), tail) << r.input;
     }
@@ -368,8 +371,9 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
     }
 }
 
-// Another installer on the same game folder holds the file: this one writes nothing, in both modes.
-TEST(driver, SecondInstallerAtTheSameTimeGetsCode2AndWritesNothing) {
+// Another installer on the same game folder holds the file: this one is told the file is in use
+// and writes nothing, in both modes.
+TEST(driver, SecondInstallerAtTheSameTimeGetsCode20AndWritesNothing) {
     for (bool testmode : {false, true}) {
         session s;
         if (testmode) {
@@ -381,7 +385,7 @@ TEST(driver, SecondInstallerAtTheSameTimeGetsCode2AndWritesNothing) {
         ASSERT_TRUE(first);
         EXPECT_EQ(s.run("1y\n"), 1);
         const std::string all = s.out.str();
-        const std::string want = message(errorcode::gamefile) + exitprompt;
+        const std::string want = message(errortype{errorcode::gamefileinuse, 11}) + exitprompt;
         EXPECT_EQ(all.substr(all.size() - want.size()), want) << testmode;
         EXPECT_EQ(s.fs.get(asset, defaults.start, 64), s.res.data.at(resid::english).substr(0, 64)) << testmode;
     }
@@ -406,6 +410,89 @@ struct probinginput : std::streambuf {
     bool heldatanswer = false;
     std::function<void()> onchoice;  // when the menu's choice is first read
 };
+
+// Why the game file cannot be had is told by its cause, with the system's number, and nothing is
+// written: the file missing, another program having it (another installer, the game), no rights,
+// read-only, no regular file, and the path no longer naming the file that was checked.
+TEST(driver, GameFileThatCannotBeHadIsToldByItsCause) {
+    const std::string table = "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n";
+    struct tcase {
+        const char* name;
+        std::function<void(session&)> setup;
+        std::function<void(session&)> atchoice;  // once the menu's choice is read
+        errortype failure;
+        bool normalonly = false;  // a tester's install opens the file only after the choice
+    };
+    const tcase cases[] = {
+        {"no file", [](session&) {}, {}, {errorcode::gamefilemissing, 2}},
+        {"a folder", [](session& s) { s.fs.folder(asset); }, {}, {errorcode::gamefile}},
+        {"the game has it, and the open says so (a sharing violation)",
+         [](session& s) {
+             s.standin();
+             s.fs.fault(asset).openerror = {filecause::inuse, 32};
+         },
+         {},
+         {errorcode::gamefileinuse, 32}},
+        {"the game has it, and the write's start finds it",
+         [](session& s) { s.standin(); },
+         [](session& s) {
+             s.fs.fault(asset).writeerror = {filecause::inuse, 16};
+         },
+         {errorcode::gamefileinuse, 16}},
+        {"no rights to it",
+         [](session& s) { s.standin(); },
+         [](session& s) {
+             s.fs.fault(asset).writeerror = {filecause::denied, 13};
+         },
+         {errorcode::gamefiledenied, 13}},
+        {"read-only",
+         [](session& s) { s.standin(); },
+         [](session& s) { s.fs.readonly(asset); },
+         {errorcode::gamefilereadonly, 13}},
+        {"renamed away after the check, another put in its place",
+         [](session& s) { s.standin(); },
+         [](session& s) {
+             s.fs.rename(asset, "old.assets");
+             s.standin();
+         },
+         {errorcode::gamefile},
+         true},
+        {"renamed away after the check, nothing in its place",
+         [](session& s) { s.standin(); },
+         [](session& s) { s.fs.rename(asset, "old.assets"); },
+         {errorcode::gamefile},
+         true},
+    };
+    for (bool testmode : {false, true}) {
+        for (const tcase& c : cases) {
+            if (testmode && c.normalonly) continue;
+            session s;
+            if (testmode) {
+                s.testfolder();
+                s.fs.put(testtablepath, table);
+            }
+            c.setup(s);
+            std::vector<std::pair<std::string, std::string>> before;
+            probinginput probe(s.fs, "1y\n");
+            probe.onchoice = [&] {
+                if (c.atchoice) c.atchoice(s);
+                for (const char* path : {assetpath, "old.assets"})
+                    if (s.fs.kind(path) == entrykind::file)
+                        before.emplace_back(path, s.fs.get(path, defaults.start - 16, 4096));
+            };
+            std::istream in(&probe);
+            EXPECT_EQ(s.run(in), 1) << c.name << testmode;
+            const std::string want = message(c.failure, testmode) + exitprompt;
+            const std::string all = s.out.str();
+            ASSERT_GE(all.size(), want.size()) << c.name << testmode;
+            EXPECT_EQ(all.substr(all.size() - want.size()), want) << c.name << testmode;
+            for (const auto& [path, bytes] : before)
+                EXPECT_EQ(s.fs.get(path, defaults.start - 16, 4096), bytes) << c.name << testmode << ": " << path;
+            EXPECT_EQ(std::count(s.intr.events.begin(), s.intr.events.end(), "hold"), 0)
+                << c.name << testmode << ": a write began";
+        }
+    }
+}
 
 // The file checked is the file written: it is held from the digest until it is closed.
 TEST(driver, AssetIsHeldFromTheDigestToTheEndOfTheWrite) {
@@ -498,6 +585,19 @@ TEST(driver, DigestIsTakenAgainWhenTheFileChangedMeanwhile) {
     r.run("1\nn\n", [&] {
         r.s.fs.bytes(asset).write(999, "x", 1);
         r.s.fs.touch(asset);
+    });
+    EXPECT_EQ(r.after, r.length) << "read again from its start";
+    EXPECT_NE(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the changed file matched";
+}
+
+// A change with its time of last write set back, as "touch -r" does, is a change all the same.
+TEST(driver, ChangeWithItsWriteTimeSetBackIsDigestedAgain) {
+    digestrig r;
+    r.run("1\nn\n", [&] {
+        const std::int64_t written = r.s.fs.info(asset).modified;
+        r.s.fs.bytes(asset).write(999, "x", 1);
+        r.s.fs.touch(asset);
+        r.s.fs.settime(asset, written);
     });
     EXPECT_EQ(r.after, r.length) << "read again from its start";
     EXPECT_NE(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the changed file matched";

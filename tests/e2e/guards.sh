@@ -10,12 +10,12 @@ original=$(digestof "$template/Data/sharedassets0.assets")
 # A copy of the stand-in game at $1 (sparse, like the original).
 game() { copygame "$template" "$1"; }
 
-# Whether the output of the run in $1 ends with the stored message $2 and the exit prompt, with
-# status 1 and no completion text.
+# Whether the output of the run in $1 ends with the stored message $2 (and the pieces $3...,
+# see console in lib.sh) and the exit prompt, with status 1 and no completion text.
 expect_refused() {
     local dir=$1 message=$2
     expect_status "$dir" 1
-    console "@texts/$message" @texts/exit-prompt | python3 -c '
+    console "@texts/$message" "${@:3}" @texts/exit-prompt | python3 -c '
 import sys
 sys.exit(0 if open(sys.argv[1], "rb").read().endswith(sys.stdin.buffer.read()) else 1)' "$dir/.out" ||
         fail "$dir: output does not end with $message"
@@ -85,7 +85,8 @@ expect_refused "$work/assetfolder" message-2
 expect_lacks "$work/assetfolder" '（Y/N）:'
 
 # Two installers on one game folder: the first waits at its question, holding the game file;
-# the second, started meanwhile, gets code 2 and writes nothing; the first then goes on.
+# the second, started meanwhile, is told the file is in use and writes nothing (the lock's error:
+# EWOULDBLOCK, on Windows ERROR_LOCK_VIOLATION); the first then goes on.
 two=$work/two
 game "$two"
 # A byte outside the text changed: the install asks.
@@ -101,7 +102,7 @@ second=$work/second
 mkdir -p "$second"
 ln -s "$two/Data" "$second/Data"
 runin "$second" '1y\n'
-expect_refused "$second" message-2
+expect_refused "$second" message-20 "（系统错误 $((windows ? 33 : 11))）"
 [ "$(digestof "$two/Data/sharedassets0.assets")" = "$installed" ] || fail "the second installer wrote"
 printf 'y\n' >&3
 exec 3>&-

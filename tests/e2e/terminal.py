@@ -164,7 +164,11 @@ def showsscreen(label, captured, cols):
     if not found:
         return fail(label, "the title row is not on the screen")
     start = found[0] - title
-    got = rows[start : start + len(want)] if start >= 0 else []
+    if start != 0:
+        # The clear leaves the screen at the top row: nothing else is shown above it (a command
+        # processor's complaint, say).
+        return fail(label, f"the screen starts at row {start}, below {rows[:max(start, 0)]!r}")
+    got = rows[start : start + len(want)]
     if got != want:
         diff = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
         fail(label, f"screen row {diff} is {got[diff] if diff < len(got) else None!r}, expected {want[diff]!r}")
@@ -350,17 +354,18 @@ def ownlocale(label, name, codec):
     r.probe()
 
 
-def wine(label="wine", codepage=None):
+def wine(label="wine", codepage=None, cols=100):
     """The .exe on a 100-column terminal with a UTF-8 locale: wine's console gets the text as
     wide characters and shows it in UTF-8, whatever the console's code page; the banner is cut
     to the width wine reports. A Chinese character typed at the menu is read as a character
     (and refused), not as the end of the input; an Enter typed ahead does not end the final
-    wait."""
-    r = run(label, 100, {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}, probe=False, codepage=codepage)
+    wait. On a terminal wide enough for the screens the console takes their size, and the
+    banner is whole."""
+    r = run(label, cols, {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}, probe=False, codepage=codepage)
     if r.waitfor(PROMPT.replace("\t", "")):
         time.sleep(1)
         captured = r.captured()
-        showsscreen(r.label, captured, 100)
+        showsscreen(r.label, captured, cols)
         expect(r.label, DEDICATION.strip("\n\t") in plain(captured), "the dedication is not shown in UTF-8")
         r.send("中\r".encode("utf-8"))
         if r.waitfor(text("menu-reprompt.gbk").strip("\t")):
@@ -372,7 +377,7 @@ def wine(label="wine", codepage=None):
     expect(r.label, r.finish() == 0, "exit status not 0")
     r.installed()
     with lock:
-        excerpt = screen(100).feed(r.out.decode("utf-8", "replace")).lines()
+        excerpt = screen(cols).feed(r.out.decode("utf-8", "replace")).lines()
     return excerpt
 
 
@@ -402,7 +407,7 @@ def closedoutput():
 def main():
     cases = [closedoutput]
     if WINDOWS:
-        cases += [wine, lambda: wine("wine65001", 65001)]
+        cases += [wine, lambda: wine("wine65001", 65001), lambda: wine("wine130", cols=130)]
     else:
         locales = os.path.join(WORK, "locales")
         os.makedirs(locales)

@@ -176,7 +176,7 @@ expect_has "$work/huge" @texts/message-10-test
     [ "$(dd if="$work/huge/Data/sharedassets0.assets" bs=1M iflag=skip_bytes skip=$((rvk_region_start - 524288)) status=none | tr -d '\0' | wc -c)" = 0 ] ||
     fail "the refused huge table wrote into the asset file"
 expect_status "$work/noasset" 1
-expect_has "$work/noasset" @texts/message-2 @texts/exit-prompt
+expect_has "$work/noasset" @texts/message-19 "（系统错误 $((windows ? 3 : 2))）" @texts/exit-prompt
 [ ! -e "$work/noasset/Data/sharedassets0.assets" ] || fail "a missing asset file was created"
 
 finish

@@ -156,7 +156,8 @@ installed "$work/match"
 
 if [ -e "$work/unreadable" ]; then
     expect_status "$work/unreadable" 1
-    expect_has "$work/unreadable" "$checking" @texts/message-2
+    expect_has "$work/unreadable" "$checking" "@texts/message-21-$([ "$windows" = 1 ] && echo windows || echo posix)" \
+        "（系统错误 $((windows ? 5 : 13))）"
     expect_lacks "$work/unreadable" '（Y/N）:'
     chmod 644 "$work/unreadable/Data/sharedassets0.assets"
     unchanged "$work/unreadable"

@@ -16,23 +16,40 @@ preload=$interposer
 asan=$(ldd "${installer[-1]}" 2>/dev/null | awk '/libasan/ { print $3 }')
 [ -z "$asan" ] || preload="$asan $interposer"
 
+# Signals whose default action dumps core (QUIT, XCPU) leave no core file in the game folders.
+ulimit -c 0
+
+# Every signal that ends a process by default and can be caught: the terminal's (INT, QUIT, HUP),
+# kill's (TERM, USR1, USR2), the timers' (ALRM, VTALRM, PROF), the CPU limit's, POLL, PWR and
+# the real-time ones.
+rtmin=$(kill -l RTMIN)
+rtmax=$(kill -l RTMAX)
+held=(15 2 1 3 10 12 14 26 27 24 29 30 "$rtmin" $((rtmin + 1)) "$rtmax")
+
 # Between the text and the zero fill: the signal waits until the region is whole and read back,
 # then ends the run with the signal's own status, before the completion text.
-for sig in 15 2 1; do
+for sig in "${held[@]}"; do
     dir=$work/between$sig
     game "$dir"
-    newrun "$dir"
-    (cd "$dir" && printf '1\n' | env LD_PRELOAD="$preload" RVK_INTERRUPT_SIGNAL=$sig "${command[@]}" >.out 2>.err)
-    echo $? >"$dir/.status"
+    (
+        newrun "$dir"
+        echo "$temp" >"$dir/.temp"
+        cd "$dir" && printf '1\n' | env LD_PRELOAD="$preload" RVK_INTERRUPT_SIGNAL=$sig "${command[@]}" >.out 2>.err
+        echo $? >"$dir/.status"
+    ) &
+done
+wait
+for sig in "${held[@]}"; do
+    dir=$work/between$sig
     expect_status "$dir" $((128 + sig))
     [ "$(digestof "$dir/Data/sharedassets0.assets")" = "$rvk_restore_digest" ] ||
         fail "signal $sig between the writes: the region is not the whole Chinese table"
     expect_lacks "$dir" '完成！'
-    [ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "signal $sig between the writes: the tune's file was left behind"
+    [ ! -e "$(cat "$dir/.temp")/zem_chinese_bgm.tmp" ] || fail "signal $sig between the writes: the tune's file was left behind"
 done
 
 # At the menu nothing is held: the run ends at once, nothing is written.
-for sig in 2 15 1; do
+for sig in 2 15 1 3 10; do
     dir=$work/menu$sig
     game "$dir"
     newrun "$dir"
@@ -57,12 +74,14 @@ for sig in 2 15 1; do
 done
 
 # During the final key wait on a terminal (echo and line mode off): the terminal is given back
-# with both on, and the tune's file is removed.
-dir=$work/terminal
+# with both on, and the tune's file is removed; for Ctrl-\ (SIGQUIT) as for SIGTERM.
+for sig in TERM QUIT; do
+dir=$work/terminal$sig
 game "$dir"
 newrun "$dir"
-(cd "$dir" && python3 - "${command[@]}" <<'PY') || fail "a signal during the key wait left the terminal changed"
+(cd "$dir" && RVK_SIGNAL=$sig python3 - "${command[@]}" <<'PY') || fail "SIG$sig during the key wait left the terminal changed"
 import os, pty, signal, sys, termios, time
+sig = getattr(signal, "SIG" + os.environ["RVK_SIGNAL"])
 pid, fd = pty.fork()
 if pid == 0:
     os.environ["LANG"] = "C.UTF-8"
@@ -86,14 +105,15 @@ time.sleep(0.5)  # inside the key wait now
 attrs = termios.tcgetattr(fd)
 if attrs[3] & (termios.ECHO | termios.ICANON):
     sys.exit("the key wait did not change the terminal")
-os.kill(pid, signal.SIGTERM)
+os.kill(pid, sig)
 _, status = os.waitpid(pid, 0)
-if not os.WIFSIGNALED(status) or os.WTERMSIG(status) != signal.SIGTERM:
+if not os.WIFSIGNALED(status) or os.WTERMSIG(status) != sig:
     sys.exit("status %r" % status)
 attrs = termios.tcgetattr(fd)
 if attrs[3] & termios.ECHO == 0 or attrs[3] & termios.ICANON == 0:
     sys.exit("echo or line mode still off")
 PY
-[ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "a signal during the key wait left the tune's file behind"
+[ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "SIG$sig during the key wait left the tune's file behind"
+done
 
 finish

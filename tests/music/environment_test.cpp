@@ -1,10 +1,17 @@
-// The platform's temporary folder and its create-only file calls.
+// The platform's temporary folder and its create-only file calls: on Windows the user's own
+// folder and calls that never replace a name; elsewhere none at all.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "music/testenv.h"
 #include "platform/environment.h"
@@ -16,6 +23,16 @@ namespace {
 namespace fs = std::filesystem;
 
 std::wstring wide(const fs::path& p) { return p.wstring(); }
+
+// The names in a folder with the kind of each, links not followed.
+[[maybe_unused]] std::map<std::string, fs::file_type> listing(const fs::path& folder) {
+    std::map<std::string, fs::file_type> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder))
+        names[e.path().filename().string()] = e.symlink_status().type();
+    return names;
+}
+
+#ifdef _WIN32
 
 TEST(environment, CreateNewMakesAFileWithExactlyTheBytes) {
     scratch dir;
@@ -61,8 +78,6 @@ TEST(environment, RemoveFileDeletesFilesButNotFolders) {
     EXPECT_TRUE(fs::is_directory(dir.root() / "kept.tmp"));
 }
 
-#ifdef _WIN32
-
 TEST(environment, TempFolderIsTheVariableTempInAnyCase) {
     variable temp("TEMP", "C:\\some where");
     EXPECT_EQ(environment::system().tempfolder(), std::optional<std::wstring>(L"C:\\some where"));
@@ -79,22 +94,20 @@ TEST(environment, WithoutTempTheSystemsTemporaryPathWithoutItsBackslash) {
 
 #else
 
-TEST(environment, TempFolderIsTempThenTmpdirThenRuntimeDirThenTmp) {
+// FluidSynth plays the tune from memory, so the player never needs a temporary folder here, and
+// a fixed name in a folder other users can write (the shared /tmp) is never reached.
+TEST(environment, NoTemporaryFolderWhateverTheVariablesSay) {
     struct foldercase {
         const char* temp;
         const char* tmpdir;
         const char* runtime;
-        const wchar_t* expected;
     };
     const foldercase cases[] = {
-        {"/t/first", "/t/second", "/run/user/1000", L"/t/first"},
-        {nullptr, "/t/second", "/run/user/1000", L"/t/second"},
-        {"", "/t/second", "/run/user/1000", L"/t/second"},
-        {nullptr, nullptr, "/run/user/1000", L"/run/user/1000"},
-        {"", "", "/run/user/1000", L"/run/user/1000"},
-        {nullptr, nullptr, nullptr, L"/tmp"},
-        {"", "", "", L"/tmp"},
-        {"/t/with blank", nullptr, nullptr, L"/t/with blank"},
+        {"/t/first", "/t/second", "/run/user/1000"},
+        {nullptr, "/t/second", nullptr},
+        {nullptr, nullptr, "/run/user/1000"},
+        {nullptr, nullptr, nullptr},  // sudo, su, ssh without a login manager, containers
+        {"", "", ""},
     };
     for (const foldercase& c : cases) {
         auto shown = [](const char* v) { return v ? "\"" + std::string(v) + "\"" : std::string("(unset)"); };
@@ -102,22 +115,30 @@ TEST(environment, TempFolderIsTempThenTmpdirThenRuntimeDirThenTmp) {
         variable temp("temp", c.temp);
         variable tmpdir("TMPDIR", c.tmpdir);
         variable runtime("XDG_RUNTIME_DIR", c.runtime);
-        EXPECT_EQ(environment::system().tempfolder(), std::optional<std::wstring>(c.expected));
+        EXPECT_EQ(environment::system().tempfolder(), std::nullopt);
     }
 }
 
-// Any bytes a folder's name may hold come back unchanged through the wide form.
-TEST(environment, FolderNamesBytesSurviveTheWideFormAndTheBackslash) {
+// Whatever is asked of it, the environment creates nothing and removes nothing: a file, a link
+// or a FIFO that another user planted stays as it is, and no new name appears.
+TEST(environment, NeverCreatesOrRemovesAFile) {
     scratch dir;
-    const std::string name = "\xe4\xb8\xb4\xe6\x97\xb6 \xff";  // UTF-8 and a byte that is no UTF-8
-    fs::create_directory(dir.root() / name);
-    variable temp("temp", (dir.root() / name).c_str());
-    auto folder = environment::system().tempfolder();
-    ASSERT_TRUE(folder.has_value());
-    std::wstring path = *folder + L"\\zem_chinese_bgm.tmp";
-    EXPECT_EQ(narrowpath(path), (dir.root() / name / "zem_chinese_bgm.tmp").string());
-    EXPECT_TRUE(environment::system().createnew(path, "x", 1));
-    EXPECT_EQ(dir.get(name + "/zem_chinese_bgm.tmp"), "x");
+    dir.put("planted.tmp", "another user's");
+    dir.put("target.txt", "not the player's");
+    fs::create_symlink(dir.root() / "target.txt", dir.root() / "link.tmp");
+    ASSERT_EQ(mkfifo((dir.root() / "fifo.tmp").c_str(), 0666), 0);
+    const auto before = listing(dir.root());
+    environment& env = environment::system();
+    for (const char* name : {"planted.tmp", "link.tmp", "fifo.tmp", "new.tmp"}) {
+        SCOPED_TRACE(name);
+        const std::wstring path = wide(dir.root()) + L"\\" + std::wstring(name, name + std::strlen(name));
+        EXPECT_FALSE(env.createnew(path, "x", 1));
+        env.removeonend(path);
+        env.removefile(path);
+    }
+    EXPECT_EQ(listing(dir.root()), before);
+    EXPECT_EQ(dir.get("planted.tmp"), "another user's");
+    EXPECT_EQ(dir.get("target.txt"), "not the player's");
 }
 
 #endif

@@ -49,7 +49,7 @@ struct fakemci {
 TEST(mcidevice, SendsTheCommandStringOfEachCall) {
     fakemci mci;
     auto d = makemcidevice(mci.sender());
-    d->open(L"C:\\Temp\\zem_chinese_bgm.tmp");
+    d->openfile(L"C:\\Temp\\zem_chinese_bgm.tmp");
     d->playfromstart();
     d->playing();
     d->stop();
@@ -65,11 +65,21 @@ TEST(mcidevice, SendsTheCommandStringOfEachCall) {
     EXPECT_EQ(mci.log, expected);
 }
 
+// MCI's sequencer opens files only: the tune's bytes are no command.
+TEST(mcidevice, NeedsAFileAndSendsNothingForBytes) {
+    fakemci mci;
+    auto d = makemcidevice(mci.sender());
+    EXPECT_TRUE(d->needsfile());
+    const std::string tune("MThd\0\0\0\x06", 8);
+    d->openbytes(tune.data(), tune.size());
+    EXPECT_TRUE(mci.log.empty());
+}
+
 // A temporary folder with blanks (a user name with a space) stays one path for MCI.
 TEST(mcidevice, OpenQuotesAPathWithBlanks) {
     fakemci mci;
     auto d = makemcidevice(mci.sender());
-    d->open(L"C:\\Users\\Li Wei\\AppData\\Local\\Temp\\zem_chinese_bgm.tmp");
+    d->openfile(L"C:\\Users\\Li Wei\\AppData\\Local\\Temp\\zem_chinese_bgm.tmp");
     ASSERT_EQ(mci.commands().size(), 1u);
     EXPECT_EQ(mci.commands()[0],
               L"open \"C:\\Users\\Li Wei\\AppData\\Local\\Temp\\zem_chinese_bgm.tmp\" type sequencer alias bgm");

@@ -10,6 +10,9 @@
 #if defined(RVK_TEST_FLUIDSYNTH)
 #include <dlfcn.h>
 #endif
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "music/musicloop.h"
 #include "music/testenv.h"
@@ -23,8 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::wstring wide(const fs::path& p) { return p.wstring(); }
-
 // Whatever is called on it, a device with nothing open stays silent and leaves the caller alone.
 TEST(mididevice, CallsBeforeAnythingIsOpenHaveNoEffect) {
     mididevice& d = mididevice::system();
@@ -35,18 +36,46 @@ TEST(mididevice, CallsBeforeAnythingIsOpenHaveNoEffect) {
     EXPECT_TRUE(d.playing());
 }
 
-TEST(mididevice, FileThatIsNoMidiFileDoesNotOpen) {
-    scratch dir;
-    dir.put("zem_chinese_bgm.tmp", "no tune at all");
+#ifdef _WIN32
+
+TEST(mididevice, SequencerNeedsAFile) { EXPECT_TRUE(mididevice::system().needsfile()); }
+
+#else
+
+TEST(mididevice, BytesThatAreNoMidiFileDoNotOpen) {
     mididevice& d = mididevice::system();
-    d.open(wide(dir.root()) + L"\\zem_chinese_bgm.tmp");
+    const std::string bytes = "no tune at all";
+    d.openbytes(bytes.data(), bytes.size());
     d.playfromstart();
     EXPECT_TRUE(d.playing()) << "nothing opened: the device cannot tell";
     d.close();
-    d.open(wide(dir.root()) + L"\\missing.tmp");
-    EXPECT_TRUE(d.playing());
-    d.close();
 }
+
+// The sequencer plays from memory and never opens a file: a FIFO planted at the tune file's old
+// name would hold an open for good, here and in every run.
+TEST(mididevice, SequencerNeedsNoFileAndOpensNone) {
+    scratch dir;
+    ASSERT_EQ(mkfifo((dir.root() / "zem_chinese_bgm.tmp").c_str(), 0666), 0);
+    mididevice& d = mididevice::system();
+    EXPECT_FALSE(d.needsfile());
+    std::atomic<bool> returned{false};
+    std::thread opener([&] {
+        d.openfile(dir.root().wstring() + L"\\zem_chinese_bgm.tmp");
+        returned = true;
+    });
+    for (int i = 0; i < 2000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!returned) {
+        // Let the stuck open go, so that the test ends and says so.
+        std::ofstream((dir.root() / "zem_chinese_bgm.tmp").string()) << "x";
+    }
+    opener.join();
+    EXPECT_TRUE(returned.load()) << "the device opened the FIFO";
+    EXPECT_TRUE(d.playing()) << "nothing opened: the device cannot tell";
+    d.close();
+    EXPECT_TRUE(fs::is_fifo(dir.root() / "zem_chinese_bgm.tmp"));
+}
+
+#endif
 
 #if defined(RVK_TEST_FLUIDSYNTH)
 
@@ -96,9 +125,9 @@ struct fluidrig {
             !std::getenv("RVK_SOUNDFONT"))
             nofont = true;
         if (!fluidsynthhere()) nofont = true;
-        dir.put("my tune.mid", shortmidi());
     }
-    std::wstring tunepath() const { return wide(dir.root()) + L"\\my tune.mid"; }
+    const std::string tune = shortmidi();
+    void open(mididevice& d) const { d.openbytes(tune.data(), tune.size()); }
     bool nofont = false;
 };
 
@@ -106,7 +135,7 @@ TEST(mididevice, PlaysToItsEndThenNoLongerPlaysAndStartsAgain) {
     fluidrig r;
     if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
     mididevice& d = mididevice::system();
-    d.open(r.tunepath());  // a name with a blank
+    r.open(d);
     // The tune is made on a thread of its own: until then the device cannot tell.
     ASSERT_TRUE(waitfor([&] { return !d.playing(); })) << "never made";
     d.playfromstart();
@@ -126,7 +155,7 @@ TEST(mididevice, NamedSoundfontThatIsNotThereIsSilence) {
     fluidrig r;
     variable font("RVK_SOUNDFONT", (r.dir.root() / "none.sf2").string().c_str());
     mididevice& d = mididevice::system();
-    d.open(r.tunepath());
+    r.open(d);
     d.playfromstart();
     EXPECT_TRUE(d.playing()) << "nothing opened: the device cannot tell";
     d.close();
@@ -141,7 +170,9 @@ TEST(mididevice, MusicLoopStartsTheTuneAgainAtItsEnd) {
     struct countingdevice final : public mididevice {
         mididevice& inner = mididevice::system();
         std::atomic<int> plays{0};
-        void open(const std::wstring& path) override { inner.open(path); }
+        bool needsfile() const override { return inner.needsfile(); }
+        void openfile(const std::wstring& path) override { inner.openfile(path); }
+        void openbytes(const void* data, std::size_t n) override { inner.openbytes(data, n); }
         void playfromstart() override {
             inner.playfromstart();
             ++plays;
@@ -152,7 +183,6 @@ TEST(mididevice, MusicLoopStartsTheTuneAgainAtItsEnd) {
     } device;
     fakeresources res;
     res.data[115] = shortmidi();
-    variable temp("temp", r.dir.root().c_str());
     std::atomic<bool> keepplaying{true};
     std::thread music([&] {
         musicloop(keepplaying, musicservices{device, clock::system(), res, environment::system()});
@@ -161,30 +191,29 @@ TEST(mididevice, MusicLoopStartsTheTuneAgainAtItsEnd) {
     keepplaying = false;
     music.join();
     EXPECT_TRUE(restarted) << "played " << device.plays << " times";
-    EXPECT_FALSE(fs::exists(r.dir.root() / "zem_chinese_bgm.tmp"));
     EXPECT_TRUE(mididevice::system().playing()) << "closed: the device can no longer tell";
 }
 
-// The thread body that the installer starts, on the real sequencer, clock, folder and tune, made
-// as the installer's main makes them.
-TEST(musicloop, PlaysTheProgramsTuneFromItsTemporaryFileAndRemovesIt) {
+// The thread body that the installer starts, on the real sequencer, clock, environment and
+// tune, made as the installer's main makes them: the tune is heard, and the temporary folder
+// that every variable names stays empty.
+TEST(musicloop, PlaysTheProgramsTuneFromMemoryAndMakesNoFile) {
     fluidrig r;
     if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
-    variable temp("temp", r.dir.root().c_str());
-    fs::path tunefile = r.dir.root() / "zem_chinese_bgm.tmp";
+    fs::create_directory(r.dir.root() / "temp");
+    const std::string temp = (r.dir.root() / "temp").string();
+    variable t("temp", temp.c_str()), tmpdir("TMPDIR", temp.c_str()), runtime("XDG_RUNTIME_DIR", temp.c_str());
     std::atomic<bool> keepplaying{true};
     const musicservices sv{mididevice::system(), clock::system(), resourcemodule::program(), environment::system()};
     std::thread music([&] { musicloop(keepplaying, sv); });
-    bool appeared = waitfor([&] { return fs::exists(tunefile); });
     // Some sound reaches the output before the flag is cleared.
     bool sounded = waitfor([&] { return fs::exists(r.wav) && fs::file_size(r.wav) > 200000; });
-    std::string written = appeared ? readfile(tunefile.string()) : "";
+    bool empty = fs::is_empty(r.dir.root() / "temp");
     keepplaying = false;
     music.join();
-    ASSERT_TRUE(appeared);
-    EXPECT_EQ(written, readfile(RVK_TUNE_MID));
     EXPECT_TRUE(sounded && somesound(r.wav));
-    EXPECT_FALSE(fs::exists(tunefile));
+    EXPECT_TRUE(empty) << "something was made in the temporary folder while the tune played";
+    EXPECT_TRUE(fs::is_empty(r.dir.root() / "temp"));
 }
 
 #endif

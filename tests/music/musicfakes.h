@@ -1,10 +1,12 @@
 // Stand-ins for the music thread's services: a clock that only counts, a sequencer that plays a
-// tune of a given length on that clock, and the real temporary-file calls on a scratch folder,
-// all writing into one log so that the order of device commands and file work can be checked.
+// tune of a given length on that clock (from a file, as MCI does, or from the tune's bytes), and
+// create-only and delete calls on a scratch folder, all writing into one log so that the order
+// of device commands and file work can be checked.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,22 +37,26 @@ public:
     bool ranaway = false;
 };
 
-// A sequencer whose one tune lasts tunelength virtual milliseconds from each start. It reads
-// the file at the open as MCI would; a missing file makes the open and all that follows fail.
+// A sequencer whose one tune lasts tunelength virtual milliseconds from each start. With
+// needsfile it reads the file at the open as MCI would, and a missing file makes the open and
+// all that follows fail; without, it takes the bytes it is handed.
 class fakedevice final : public mididevice {
 public:
     fakedevice(const virtualclock& clk, musiclog& log) : clk_(clk), log_(log) {}
-    void open(const std::wstring& path) override;
+    bool needsfile() const override { return file; }
+    void openfile(const std::wstring& path) override;
+    void openbytes(const void* data, std::size_t n) override;
     void playfromstart() override;
     bool playing() override;
     void stop() override;
     void close() override;
 
+    bool file = true;
     std::uint64_t tunelength = 1000;
     // When set, the answer to every question whether the tune still plays.
     std::function<bool()> status;
 
-    std::optional<std::string> openedbytes;  // the file as it was at the open
+    std::optional<std::string> openedbytes;  // the file as it was at the open, or the bytes
     std::vector<std::uint64_t> plays;        // virtual times of each start of an opened tune
     std::vector<std::wstring> commands() const;
 
@@ -62,7 +68,8 @@ private:
     std::uint64_t playedat_ = 0;
 };
 
-// The real create-only and delete calls of this system, logged; the temporary folder as given.
+// Create-only and delete calls, logged; the temporary folder as given. On Windows they are the
+// system's own; elsewhere, where the system's keep no file, calls of the same promise.
 class scratchenvironment final : public environment {
 public:
     scratchenvironment(const virtualclock& clk, musiclog& log) : clk_(clk), log_(log) {}
@@ -77,5 +84,9 @@ private:
     const virtualclock& clk_;
     musiclog& log_;
 };
+
+// The file a path of the player's form names: on POSIX systems each character of the path
+// stands for one byte of the name, and backslashes become slashes.
+std::filesystem::path filepath(const std::wstring& path);
 
 }  // namespace rvk::test

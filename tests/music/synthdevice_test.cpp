@@ -112,8 +112,7 @@ struct synthrig {
         c->releasego.open();
     }};
 
-    synthrig() { dir.put("zem_chinese_bgm.tmp", tune); }
-    std::wstring tunepath() const { return dir.root().wstring() + L"\\zem_chinese_bgm.tmp"; }
+    void open() { device->openbytes(tune.data(), tune.size()); }
     // Until the tune is made the device cannot tell; made and not yet started, it is silent.
     bool waitmade() {
         for (int i = 0; i < 30000; ++i) {
@@ -129,10 +128,11 @@ struct synthrig {
     }
 };
 
-TEST(synthdevice, MakesTheTuneOnAThreadOfItsOwnFromTheBytesReadAtTheOpen) {
+TEST(synthdevice, MakesTheTuneOnAThreadOfItsOwnFromACopyOfTheBytes) {
     synthrig r;
-    r.device->open(r.tunepath());
-    fs::remove(r.dir.root() / "zem_chinese_bgm.tmp");  // the bytes were read at the open
+    std::string handed = r.tune;
+    r.device->openbytes(handed.data(), handed.size());
+    handed.assign(handed.size(), 'x');  // the caller's bytes may go once the open returns
     ASSERT_TRUE(r.waitmade());
     EXPECT_EQ(r.c->midi, r.tune);
     EXPECT_NE(r.c->maker, std::this_thread::get_id());
@@ -156,22 +156,37 @@ TEST(synthdevice, MakesTheTuneOnAThreadOfItsOwnFromTheBytesReadAtTheOpen) {
     EXPECT_TRUE(r.device->playing()) << "closed: the device can no longer tell";
 }
 
-TEST(synthdevice, FileThatIsNoMidiFileIsNeverHandedToTheSynthesiser) {
+TEST(synthdevice, BytesThatAreNoMidiFileAreNeverHandedToTheSynthesiser) {
     synthrig r;
-    r.dir.put("other.tmp", "RIFF....WAVE");
-    r.device->open(r.dir.root().wstring() + L"\\other.tmp");
-    r.device->open(r.dir.root().wstring() + L"\\missing.tmp");
-    r.device->playfromstart();
-    EXPECT_TRUE(r.device->playing());
-    r.device->close();
+    const std::string wave = "RIFF....WAVE";
+    for (const std::string& bytes : {wave, std::string("MTh"), std::string()}) {
+        r.device->openbytes(bytes.data(), bytes.size());
+        r.device->playfromstart();
+        EXPECT_TRUE(r.device->playing());
+        r.device->close();
+    }
     EXPECT_EQ(r.c->asked, 0);
     EXPECT_TRUE(r.clk.sleeps.empty());
+}
+
+// The synthesiser plays from memory: a file handed to it is never opened, read or removed,
+// whatever lies at its name. A FIFO there would hold an open for good.
+TEST(synthdevice, NeedsNoFileAndNeverOpensOne) {
+    synthrig r;
+    EXPECT_FALSE(r.device->needsfile());
+    r.dir.put("zem_chinese_bgm.tmp", r.tune);
+    r.device->openfile(r.dir.root().wstring() + L"\\zem_chinese_bgm.tmp");
+    r.device->playfromstart();
+    EXPECT_TRUE(r.device->playing()) << "nothing opened: the device cannot tell";
+    r.device->close();
+    EXPECT_EQ(r.c->asked, 0);
+    EXPECT_EQ(r.dir.get("zem_chinese_bgm.tmp"), r.tune);
 }
 
 TEST(synthdevice, NothingToHearLeavesTheDeviceSilent) {
     synthrig r;
     r.c->silent = true;
-    r.device->open(r.tunepath());
+    r.open();
     r.device->playfromstart();
     EXPECT_TRUE(r.device->playing());
     r.clk.onsleep = [&](std::uint64_t) {
@@ -188,7 +203,7 @@ TEST(synthdevice, NothingToHearLeavesTheDeviceSilent) {
 TEST(synthdevice, CloseAbandonsAReleaseThatStallsAfterItsBound) {
     synthrig r;
     r.c->stallrelease = true;
-    r.device->open(r.tunepath());
+    r.open();
     ASSERT_TRUE(r.waitmade());
     r.device->playfromstart();
     r.device->stop();
@@ -206,7 +221,7 @@ TEST(synthdevice, CloseAbandonsAReleaseThatStallsAfterItsBound) {
 TEST(synthdevice, CloseWhileTheTuneIsBeingMadeIsBoundedAndTheTuneNeverPlays) {
     synthrig r;
     r.c->stallmake = true;
-    r.device->open(r.tunepath());
+    r.open();
     r.device->playfromstart();
     EXPECT_TRUE(r.device->playing()) << "being made: the device cannot tell";
     r.device->stop();
@@ -222,8 +237,9 @@ TEST(synthdevice, CloseWhileTheTuneIsBeingMadeIsBoundedAndTheTuneNeverPlays) {
 }
 
 // The whole music thread on a device whose release stalls: once the flag is cleared the thread
-// ends within one poll and the close's bound, and the tune's file is gone by then.
-TEST(synthdevice, MusicLoopEndsWithinItsBoundAndRemovesTheFileWhenTheReleaseStalls) {
+// ends within one poll and the close's bound. No file is made for the tune, though a
+// temporary folder is there to be had.
+TEST(synthdevice, MusicLoopEndsWithinItsBoundWhenTheReleaseStallsAndMakesNoFile) {
     synthrig r;
     r.c->stallrelease = true;
     musiclog log;
@@ -247,15 +263,16 @@ TEST(synthdevice, MusicLoopEndsWithinItsBoundAndRemovesTheFileWhenTheReleaseStal
         }
     };
     musicloop(keepplaying, musicservices{*r.device, r.clk, res, env});
+    const std::uint64_t endedat = r.clk.now;
     ASSERT_FALSE(r.clk.ranaway) << "the tune was never made";
     ASSERT_TRUE(clearedat.has_value());
 
+    EXPECT_EQ(r.c->midi, r.tune);
     EXPECT_EQ(r.c->stops, 1) << "playback is stopped before the close";
     EXPECT_EQ(r.c->lets, 0) << "the release is still held by the server";
-    ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log.back().what, L"remove " + *env.folder + L"\\zem_chinese_bgm.tmp");
-    EXPECT_LE(log.back().at, *clearedat + musicpoll + synthclosebound);
-    EXPECT_FALSE(fs::exists(r.dir.root() / "t" / "zem_chinese_bgm.tmp"));
+    EXPECT_LE(endedat, *clearedat + musicpoll + synthclosebound);
+    EXPECT_TRUE(log.empty()) << "the loop asked for a file";
+    EXPECT_TRUE(fs::is_empty(r.dir.root() / "t"));
 
     r.c->releasego.open();
     EXPECT_TRUE(r.c->released.waitabit());

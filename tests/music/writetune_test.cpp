@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "errortype.h"
+#include "music/musicfakes.h"
 #include "music/writetune.h"
 #include "support/fakes.h"
 #include "support/scratch.h"
@@ -14,9 +15,14 @@ namespace fs = std::filesystem;
 
 const std::string tunebytes = std::string("MThd\0\0\0\x06\r\n\x1a\n", 12) + std::string(1000, '\0') + "end";
 
+// The tune's file is written only for a sequencer that needs one (MCI); the calls are the
+// system's own on Windows, and of the same promise elsewhere.
 struct tunerig {
     scratch dir;
     fakeresources res;
+    virtualclock clk;
+    musiclog log;
+    scratchenvironment env{clk, log};
     tunerig() { res.data[115] = tunebytes; }
     std::wstring path() const { return dir.root().wstring() + L"\\zem_chinese_bgm.tmp"; }
     bool exists() const { return fs::exists(dir.root() / "zem_chinese_bgm.tmp"); }
@@ -24,7 +30,7 @@ struct tunerig {
 
 TEST(writetune, WritesTheTunesBytesExactlyAndReleasesIt) {
     tunerig r;
-    writetune(r.path(), r.res, environment::system());
+    writetune(r.path(), r.res, r.env);
     EXPECT_EQ(r.dir.get("zem_chinese_bgm.tmp"), tunebytes);
     EXPECT_EQ(r.res.frees, 1);
 }
@@ -32,7 +38,7 @@ TEST(writetune, WritesTheTunesBytesExactlyAndReleasesIt) {
 TEST(writetune, LeavesAnExistingFileAsItIs) {
     tunerig r;
     r.dir.put("zem_chinese_bgm.tmp", "old");
-    writetune(r.path(), r.res, environment::system());
+    writetune(r.path(), r.res, r.env);
     EXPECT_EQ(r.dir.get("zem_chinese_bgm.tmp"), "old");
     EXPECT_EQ(r.res.frees, 1);
 }
@@ -40,7 +46,7 @@ TEST(writetune, LeavesAnExistingFileAsItIs) {
 TEST(writetune, FileThatCannotBeCreatedIsNoError) {
     tunerig r;
     std::wstring path = (r.dir.root() / "missing").wstring() + L"\\zem_chinese_bgm.tmp";
-    EXPECT_NO_THROW(writetune(path, r.res, environment::system()));
+    EXPECT_NO_THROW(writetune(path, r.res, r.env));
     EXPECT_FALSE(fs::exists(r.dir.root() / "missing"));
 }
 
@@ -64,7 +70,7 @@ TEST(writetune, RaisesCodeOneWithoutTouchingTheFile) {
             r.res.failures[115] = c.step;
         r.res.data[104] = "another resource";
         try {
-            writetune(r.path(), r.res, environment::system());
+            writetune(r.path(), r.res, r.env);
             ADD_FAILURE() << "no error raised";
         } catch (const errortype& e) {
             EXPECT_EQ(e.code, 1);

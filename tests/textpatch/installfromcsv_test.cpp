@@ -149,13 +149,13 @@ TEST(installfromcsv, AssetThatCannotBeOpenedStopsBeforeTheTable) {
     memoryfs fs;
     fakeinterrupts intr;
     fs.put(tablepath, table);
-    EXPECT_EQ(codeof([&] { installfromcsv(tablepath, {100, 1100}, fs, intr); }), errorcode::gamefile);
+    EXPECT_EQ(codeof([&] { installfromcsv(tablepath, {100, 1100}, fs, intr); }), errorcode::gamefilemissing);
     // Only the asset file was asked for: the table was never even looked up.
     EXPECT_EQ(fs.asked, std::vector<std::string>{"update " + asset});
     EXPECT_EQ(fs.kind(asset), entrykind::none);
 }
 
-TEST(installfromcsv, ReadOnlyOrHeldAssetIsCode2AndUnchanged) {
+TEST(installfromcsv, ReadOnlyOrHeldAssetIsRefusedByItsCauseAndUnchanged) {
     for (bool readonly : {true, false}) {
         memoryfs fs;
         fakeinterrupts intr;
@@ -163,7 +163,11 @@ TEST(installfromcsv, ReadOnlyOrHeldAssetIsCode2AndUnchanged) {
         fs.put(asset, assetwithtable(2000, 100));
         if (readonly) fs.readonly(asset);
         auto other = readonly ? nullptr : fs.openupdate(asset);  // a second installer holds it
-        EXPECT_EQ(codeof([&] { installfromcsv(tablepath, {100, 1100}, fs, intr); }), errorcode::gamefile) << readonly;
+        EXPECT_EQ(codeof([&] {
+                      installfromcsv(tablepath, {100, 1100}, fs, intr);
+                  }),
+                  readonly ? errorcode::gamefilereadonly : errorcode::gamefileinuse)
+            << readonly;
         other.reset();
         EXPECT_EQ(fs.get(asset), assetwithtable(2000, 100)) << readonly;
     }

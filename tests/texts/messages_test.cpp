@@ -75,6 +75,40 @@ TEST(messages, TheGameFoldersFoundAreAskedAbout) {
               golden("found-several"));
 }
 
+// Each cause of a game file that cannot be had names its own remedy, on the rules of the system
+// where they differ, and ends with the system's error number.
+TEST(messages, EachCauseOfAnUnusableGameFileHasItsTextAndTheSystemsNumber) {
+    const std::string close = "\xa3\xa9";  // the full-width closing bracket
+    const struct {
+        std::int32_t code;
+        const char* windows;
+        const char* posix;
+    } cases[] = {
+        {errorcode::gamefilemissing, "message-19", "message-19"},
+        {errorcode::gamefileinuse, "message-20", "message-20"},
+        {errorcode::gamefiledenied, "message-21-windows", "message-21-posix"},
+        {errorcode::gamefilereadonly, "message-22-windows", "message-22-posix"},
+    };
+    for (const auto& c : cases) {
+        for (std::int64_t number : {0, 2, 5, 13, 32, 1224, -1}) {
+            const std::string suffix = golden("system-error") + std::to_string(number) + close;
+            for (bool testmode : {false, true}) {
+                const errortype e{c.code, number};
+                EXPECT_EQ(message(e, testmode, filerules::windows), golden(c.windows) + suffix) << c.code;
+                EXPECT_EQ(message(e, testmode, filerules::posix), golden(c.posix) + suffix) << c.code;
+            }
+        }
+    }
+    // The game file's code 2 stays for every other cause, without a number.
+    EXPECT_EQ(message(errortype{errorcode::gamefile, 5}), golden("message-2"));
+    // Each build tells its own system's remedy.
+#if defined(_WIN32)
+    EXPECT_EQ(message(errortype{errorcode::gamefiledenied, 5}), message(errortype{21, 5}, false, filerules::windows));
+#else
+    EXPECT_EQ(message(errortype{errorcode::gamefiledenied, 13}), message(errortype{21, 13}, false, filerules::posix));
+#endif
+}
+
 TEST(messages, OtherCodesGetTheGenericTextWithTheNumber) {
     const std::string generic = golden("message-unknown");
     for (int code : {0, 123, -1, 2147483647, -2147483647 - 1})

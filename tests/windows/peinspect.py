@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Inspects the Windows program as a player's system would load it: the DLLs it imports, its
-resources (type, number, language, bytes), its manifest and its version record, against the
-facts of the build that made it.
+"""Inspects the Windows program as a player's system would load it: its resources (type,
+number, language, bytes), its manifest and its version record, against the facts of the build
+that made it. (What it imports is imports.py's to check.)
 
 usage: peinspect.py EXE FACTS ICON (the build's generated/facts.json, res/icon.ico)"""
 import json
@@ -40,23 +40,6 @@ def offset(rva):
             return raw + rva - start
     raise ValueError(f"rva {rva:#x} outside every section")
 
-
-def cstring(o):
-    return data[o:data.index(b"\0", o)].decode("ascii")
-
-
-# Imports: only DLLs that every Windows has; none of the compiler's run-time libraries.
-imprva = u32(datadirs + 8)
-dlls = []
-o = offset(imprva)
-while u32(o + 12):
-    dlls.append(cstring(offset(u32(o + 12))))
-    o += 20
-system = {"KERNEL32.DLL", "MSVCRT.DLL", "WINMM.DLL", "USER32.DLL", "ADVAPI32.DLL", "SHELL32.DLL", "GDI32.DLL"}
-for d in dlls:
-    if d.upper() not in system:
-        problems.append(f"imports {d}, which a fresh Windows does not have")
-print("imports:", ", ".join(dlls))
 
 # Resources: type -> name -> language -> data.
 rsrc = offset(u32(datadirs + 16))
