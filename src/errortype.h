@@ -40,6 +40,7 @@ inline constexpr std::int32_t gamefilemissing = 19;   // no asset file by that n
 inline constexpr std::int32_t gamefileinuse = 20;     // another program has it (the game above all)
 inline constexpr std::int32_t gamefiledenied = 21;    // the user lacks the rights to it
 inline constexpr std::int32_t gamefilereadonly = 22;  // the file or its disk is read-only
+inline constexpr std::int32_t nogamefolder = 23;  // no game folder anywhere; detail: the folders looked in, one a line
 }  // namespace errorcode
 
 }  // namespace rvk

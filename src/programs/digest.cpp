@@ -2,7 +2,10 @@
 // the expected digests of a new game release.
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "buildconfig.h"
+#include "console/commandline.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "verify/md5.h"
@@ -22,6 +25,19 @@ std::string whynot(const rvk::fileerror& why) {
 
 int main(int argc, char** argv) {
     rvk::startprocess();
+    switch (rvk::readrequest(std::vector<std::string>(argv + 1, argv + argc), RVK_SLASH_OPTIONS)) {
+    case rvk::request::help:
+        std::cout << "usage: 7rvk-digest FILE...\n"
+                     "Prints the digest of each file as 7rvk-installer computes it (its MD5 in upper-case\n"
+                     "hexadecimal), for the expected digests of a new game release.\n"
+                     "  --help, -h"
+                  << (RVK_SLASH_OPTIONS ? ", /?" : "")
+                  << "  this text\n"
+                     "  --version   the version\n";
+        return std::cout.flush() ? 0 : 1;
+    case rvk::request::version: std::cout << "7rvk-digest " RVK_VERSION_TEXT "\n"; return std::cout.flush() ? 0 : 1;
+    case rvk::request::run: break;
+    }
     if (argc < 2) {
         std::cerr << "usage: 7rvk-digest FILE...\n";
         return 2;

@@ -18,6 +18,26 @@ const char* const answerreprompt = "无效的选项，请重新选择：";
 const char* const checking = "正在校验游戏文件完整性，请稍候...\n";
 const char* const done = "\n完成！按任意键退出！\n";
 const char* const exitprompt = "\n按任意键退出程序……";
+const char* const alreadyinstalled =
+    "\n汉化已经安装：游戏文件中已经是本汉化包的中文文本，无需再次安装，游戏文件未作任何修改。按任意键退出！\n";
+const char* const alreadyenglish =
+    "\n游戏已经是英文：游戏文件中已经是游戏原有的英文文本，无需还原，游戏文件未作任何修改。按任意键退出！\n";
+
+namespace {
+const char* const notinworkingfolder = "当前文件夹中没有游戏文件Data\\sharedassets0.assets。\n";
+}
+
+std::string foundfolder(const std::string& folder) {
+    return std::string(notinworkingfolder) + "找到游戏文件夹：" + folder + "\n是否使用这个文件夹？（Y/N）:";
+}
+
+std::string foundfolders(const std::vector<std::string>& folders) {
+    std::string text = std::string(notinworkingfolder) + "找到了以下几个游戏文件夹：\n";
+    for (std::size_t i = 0; i < folders.size(); ++i) text += "\t" + std::to_string(i + 1) + "：" + folders[i] + "\n";
+    return text + "请键入要使用的文件夹的编号并回车（0：都不使用）：";
+}
+
+const char* const folderreprompt = "无效的编号，请重新输入：";
 }  // namespace texts
 
 namespace {
@@ -37,6 +57,23 @@ std::string recordtext(const errortype& e) {
     else
         s += "起始位置之前记录的文本长度是" + std::to_string(e.number) + "字节，由此终止位置应为" + e.detail + "。";
     return s + "请改正7rvktest\\pos.txt；对游戏文件运行“7rvk-convert --locate 游戏文件”可以找出正确的区域。";
+}
+
+// The folders looked in, one a line in detail, each on a line of its own after a tab.
+std::string nogamefolder(const std::string& folders) {
+    std::string text = "没有找到游戏文件Data\\sharedassets0.assets。";
+    if (!folders.empty()) {
+        text += "已经找过以下文件夹：\n";
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t end = folders.find('\n', from);
+            text += "\t" + folders.substr(from, end - from) + "\n";
+            if (end == std::string::npos) break;
+            from = end + 1;
+        }
+    }
+    return text +
+           "请把本程序放到Tarvessa文件夹（其中有Data文件夹）中再运行。在Steam的库中右键点击Tarvessa，选择“管理”→“浏览本地文件”，打开的就是这个文件夹。如果本程序还在压缩包里，请先把它解压出来再运行。";
 }
 
 }  // namespace
@@ -95,6 +132,7 @@ std::string message(std::int32_t code, bool testmode) {
         return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
     case 18:
         return "7rvktest\\English.csv的第一行不是游戏导出的表头（NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath），游戏文件未作任何修改。请使用从翻译平台导出的表格，详情可用7rvk-convert查看。";
+    case errorcode::nogamefolder: return nogamefolder({});
     default: return "汉化包安装程序发生了未知的错误，错误代码为：" + std::to_string(code);
     }
 }
@@ -109,6 +147,7 @@ std::string message(const errortype& e, bool testmode, filerules rules) {
     case 17:
         return "7rvktest\\English.csv不是UTF-8编码的文本（从第" + std::to_string(e.number) +
                "行起），游戏文件未作任何修改。它多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）；请把它另存为UTF-8编码，详情可用7rvk-convert查看。";
+    case errorcode::nogamefolder: return nogamefolder(e.detail);
     case 19:
         text =
             "找不到游戏文件Data\\sharedassets0.assets。请确认本程序已经放在Tarvessa文件夹下（在Steam中右键点击Tarvessa，选择“管理”→“浏览本地文件”即可打开该文件夹），并且已经先把下载的压缩包解压出来再运行本程序。";

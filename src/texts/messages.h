@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "errortype.h"
 #include "platform/files.h"
@@ -23,6 +24,16 @@ extern const char* const checking;
 extern const char* const done;
 // After a failure message, before the key wait.
 extern const char* const exitprompt;
+// The file is already in the state the choice asks for: nothing written; before the key wait.
+extern const char* const alreadyinstalled;
+extern const char* const alreadyenglish;
+// The one game folder found elsewhere (as the console shows it) and the Y/N question; no line
+// feed after it.
+std::string foundfolder(const std::string& folder);
+// Several found: numbered from 1, and the question for the number (0 for none); no line feed.
+std::string foundfolders(const std::vector<std::string>& folders);
+// An answer to that question that is no number of the list.
+extern const char* const folderreprompt;
 }  // namespace texts
 
 // The message for an error code, with no line feed after it. Where the cause to check differs

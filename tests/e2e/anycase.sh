@@ -30,7 +30,8 @@ header=$(printf 'NumberId,StringId,Text,CharacterId,FabricEventString,FabricFile
 [ "$(hexat "$tester/DATA/sharedassets0.ASSETS" "$rvk_region_start" 80)" = "$header" ] ||
     fail "test mode did not write english.csv's table into DATA/sharedassets0.ASSETS"
 
-# Two names that differ from the asked one only in case, and none exact: neither is taken.
+# Two names that differ from the asked one only in case, and none exact: neither is taken, so
+# the folder holds no game file.
 both=$work/both
 mkdir -p "$both/data" "$both/DATA"
 cp --sparse=always "$template/Data/sharedassets0.assets" "$both/data/sharedassets0.assets"
@@ -38,7 +39,7 @@ cp --sparse=always "$template/Data/sharedassets0.assets" "$both/DATA/sharedasset
 if [ "$windows" = 0 ]; then  # a Windows folder cannot hold both names
     runin "$both" '1\n'
     expect_status "$both" 1
-    expect_has "$both" @texts/message-19 '（系统错误 2）'
+    expect_has "$both" '没有找到游戏文件'
 fi
 
 finish

@@ -8,9 +8,11 @@ newgame "$template"
 original=$(digestof "$template/Data/sharedassets0.assets")
 if [ "$windows" = 1 ]; then rules=windows; else rules=posix; fi
 
-# The Data folder without the file: no such file on either system.
+# A tester's folder with the Data folder but without the file: no such file on either system.
+# (A player's folder without it is not taken for the game's: the game is looked for elsewhere.)
 nofile=$work/nofile
-mkdir -p "$nofile/Data"
+mkdir -p "$nofile/Data" "$nofile/7rvktest"
+printf 'h\n"1","UI_1","x","","",""\n' >"$nofile/7rvktest/English.csv"
 runin "$nofile" '1\n' &
 
 # The file without any write permission: on Windows its read-only mark; the write is refused
@@ -22,7 +24,7 @@ runin "$readonly" '1\n' &
 wait
 
 expect_status "$nofile" 1
-expect_has "$nofile" @texts/checking @texts/message-19 '（系统错误 2）' @texts/exit-prompt
+expect_has "$nofile" @texts/message-19 '（系统错误 2）' @texts/exit-prompt
 [ ! -e "$nofile/Data/sharedassets0.assets" ] || fail "a missing asset file was created"
 
 expect_status "$readonly" 1

@@ -69,7 +69,8 @@ def check(path, programs, words):
 translators = os.path.join(os.path.dirname(tpath), facts["translator_package"])
 listed = [os.path.basename(tpath), os.path.basename(translators)]
 listed += check(tpath, facts["package_programs"],
-                ["./7rvk-installer", "steamapps/common/Tarvessa", "Data", "libfluidsynth", "SoundFont", "7rvktest"])
+                ["./7rvk-installer", "steamapps/common/Tarvessa", "Data", "libfluidsynth", "SoundFont", "7rvktest",
+                 "glibc 2.34", "Ubuntu 22.04", "libgcc_s.so.1", "找到游戏文件夹"])
 listed += check(translators, facts["translator_programs"],
                 ["./7rvk-convert --locate", "7rvktest/pos.txt", "English.csv", "UTF-8", "7rvk-digest", "代码15",
                  "代码16", "--all", facts["package"]])

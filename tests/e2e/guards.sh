@@ -100,7 +100,8 @@ expect_lacks "$work/assetfolder" '（Y/N）:'
 # EWOULDBLOCK, on Windows ERROR_LOCK_VIOLATION); the first then goes on.
 two=$work/two
 game "$two"
-runin "$two" '1\n'  # installs: the next install asks, since the file holds the Chinese table now
+# A byte outside the text changed: the install asks.
+printf 'X' | dd of="$two/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
 installed=$(digestof "$two/Data/sharedassets0.assets")
 mkfifo "$work/answer"
 newrun "$two"

@@ -26,21 +26,23 @@ expect_lacks "$game" '（Y/N）:'
 expect_has "$game" @texts/done
 [ "$(digestof "$asset")" = "$original" ] || fail "restore did not give back the original file"
 
-# Installing twice: the second run finds the installed file and asks; "n" leaves it alone.
+# Installing twice: the second run finds the installed file, says so and writes nothing; the
+# "n" after the choice is never read as an answer.
 runin "$game" '1\n'
 runin "$game" '1n\n'
 expect_status "$game" 0
-expect_has "$game" @texts/install-prompt
-expect_lacks "$game" '完成！'
-[ "$(digestof "$asset")" = "$installed" ] || fail "a declined install changed the file"
+expect_has "$game" @texts/checking @texts/already-installed
+expect_lacks "$game" '（Y/N）:'
+[ "$(digestof "$asset")" = "$installed" ] || fail "a second install changed the file"
 
-# No game file: the check says it is not found, with the system's error (no such file; on
-# Windows, no such folder, as Data is missing too), and nothing is created.
+# No game file here, beside the program or in a Steam library: code 23 before the menu, naming
+# the folder, and nothing is created.
 empty=$work/empty
 mkdir -p "$empty"
 runin "$empty" '1\n'
 expect_status "$empty" 1
-expect_has "$empty" @texts/checking @texts/message-19 "（系统错误 $((windows ? 3 : 2))）" @texts/exit-prompt
+expect_has "$empty" '没有找到游戏文件'
+expect_lacks "$empty" '请选择功能'
 [ ! -e "$empty/Data/sharedassets0.assets" ] || fail "a missing asset file was created"
 
 # Input that ends at the menu writes nothing and ends with status 1.

@@ -20,6 +20,10 @@ failures=0
 # so that scripts running side by side never meet at a file name (the tune's file included).
 mkdir -m 700 "$work/tmp"
 export TMPDIR=$work/tmp temp=$work/tmp XDG_RUNTIME_DIR=$work/tmp
+# A home of its own, without Steam: started outside a game folder, the Linux program looks for
+# the game in the home folder's Steam libraries, and must not find the machine's own.
+mkdir -m 700 "$work/home"
+export HOME=$work/home
 
 # The Windows build writes its console in text mode: every LF leaves it as CR LF.
 case "${installer[0]}" in

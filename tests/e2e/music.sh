@@ -104,6 +104,9 @@ sys.exit(1)' "$sound" || fail "$label: the tune was not heard"
 game=$work/game
 newgame "$game"
 mkdir -p "$work/t1" "$work/t2" "$work/t3" "$work/t4" "$work/my temp" "$work/empty"
+# A game folder whose asset file cannot be opened, a folder standing at its name: the run shows
+# the menu and fails at the choice.
+mkdir -p "$work/empty/Data/sharedassets0.assets"
 
 if [ "$windows" = 1 ]; then
     # Completed: the stand-in game is installed.
@@ -111,13 +114,15 @@ if [ "$windows" = 1 ]; then
     expect_status "$game" 0
     expect_has "$game" @texts/done
 
-    # Declined: the game is installed now, so the install asks, and "n" ends the run.
+    # Declined: the game file is changed outside the text now, so the install asks, and "n"
+    # ends the run.
+    printf 'X' | dd of="$game/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
     watch declined "$game" "$work/t2" '1n\n' "$tune"
     expect_status "$game" 0
     expect_has "$game" '（Y/N）:'
     expect_lacks "$game" '完成！'
 
-    # Failed: no game file here.
+    # Failed: the game file cannot be opened.
     watch failed "$work/empty" "$work/t3" '1\n' "$tune"
     expect_status "$work/empty" 1
     expect_has "$work/empty" '访问游戏文件失败'
@@ -149,13 +154,18 @@ play completed "$game" "$work/t1" '1\n'
 expect_status "$game" 0
 expect_has "$game" @texts/done
 
+# Declined: the game file is changed outside the text now, so the install asks, and "n" ends
+# the run.
+printf 'X' | dd of="$game/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
 play declined "$game" "$work/t2" '1n\n'
 expect_status "$game" 0
+expect_has "$game" '（Y/N）:'
 expect_lacks "$game" '完成！'
 
+# Failed: the game file cannot be opened.
 play failed "$work/empty" "$work/t3" '1\n'
 expect_status "$work/empty" 1
-expect_has "$work/empty" '找不到游戏文件'
+expect_has "$work/empty" '访问游戏文件失败'
 
 # Planted at the old name by another user of the machine. A FIFO held every run at its end (the
 # music thread waited to open it, and the driver for the music thread); a file was played and

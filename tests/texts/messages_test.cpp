@@ -33,6 +33,9 @@ TEST(messages, EveryTextIsItsStoredGbkBytes) {
         {"checking", texts::checking},
         {"done", texts::done},
         {"exit-prompt", texts::exitprompt},
+        {"already-installed", texts::alreadyinstalled},
+        {"already-english", texts::alreadyenglish},
+        {"folder-reprompt", texts::folderreprompt},
     };
     for (const auto& t : texts_) EXPECT_EQ(t.text, golden(t.name)) << t.name;
 }
@@ -79,6 +82,26 @@ TEST(messages, TestersFilesRefusalsNameWhatWasWrong) {
         EXPECT_EQ(text.find("\xFF"), std::string::npos) << k << ": a byte of the file reached the console";
         seen += text + "|";
     }
+}
+
+// The folders come as the console shows them and are printed as they came, one a line.
+TEST(messages, NoGameFolderNamesTheFoldersLookedIn) {
+    const errortype e{errorcode::nogamefolder, 0,
+                      "/home/p/Downloads/7rvk\n/home/p/.local/share/Steam/steamapps/common/Tarvessa"};
+    EXPECT_EQ(message(e), golden("message-23"));
+    EXPECT_EQ(message(e, true), golden("message-23"));
+    EXPECT_EQ(message(errorcode::nogamefolder), golden("message-23-nofolders"));
+    EXPECT_EQ(message(errortype{errorcode::nogamefolder}), golden("message-23-nofolders"));
+    // A folder's GBK bytes pass unchanged.
+    const std::string gbkfolder = "D:\\\xd3\xce\xcf\xb7\\Tarvessa";
+    EXPECT_NE(message(errortype{errorcode::nogamefolder, 0, gbkfolder}).find("\t" + gbkfolder + "\n"),
+              std::string::npos);
+}
+
+TEST(messages, TheGameFoldersFoundAreAskedAbout) {
+    EXPECT_EQ(texts::foundfolder("/home/p/.local/share/Steam/steamapps/common/Tarvessa"), golden("found-one"));
+    EXPECT_EQ(texts::foundfolders({"/home/p/Games/Tarvessa", "D:\\SteamLibrary\\steamapps\\common\\Tarvessa"}),
+              golden("found-several"));
 }
 
 // Each cause of a game file that cannot be had names its own remedy, on the rules of the system

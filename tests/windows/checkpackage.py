@@ -62,7 +62,9 @@ def check(path, folder, programs, words):
 
 translators = os.path.join(os.path.dirname(zpath), facts["translator_package"])
 listed = [os.path.basename(zpath), os.path.basename(translators)]
-listed += check(zpath, "", facts["package_programs"], ["7rvk-installer.exe", "Tarvessa", "（Y/N）", "还原"])
+listed += check(zpath, "", facts["package_programs"],
+                ["7rvk-installer.exe", "Tarvessa", "（Y/N）", "还原", "解压", "SmartScreen", "更多信息", "仍要运行", "隔离",
+                 "找到游戏文件夹"])
 listed += check(translators, os.path.basename(translators)[: -len(".zip")], facts["translator_programs"],
                 ["7rvk-convert --locate", "7rvktest\\pos.txt", "English.csv", "UTF-8", "7rvk-digest", "代码15",
                  "代码16", "--all", "/?", "certutil", facts["package"]])
