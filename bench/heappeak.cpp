@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -19,6 +20,26 @@ void* take(std::size_t n) {
     long long peak = heappeak.load();
     while (now > peak && !heappeak.compare_exchange_weak(peak, now)) {}
     return static_cast<char*>(p) + 16;
+}
+
+// Aligned blocks (the readers' page buffers): the size and the block malloc gave just before them.
+void* takealigned(std::size_t n, std::align_val_t a) {
+    const std::size_t align = std::max<std::size_t>(static_cast<std::size_t>(a), 16);
+    char* base = static_cast<char*>(std::malloc(n + align + 16));
+    if (!base) throw std::bad_alloc();
+    char* p = base + 16 + (align - reinterpret_cast<std::uintptr_t>(base + 16) % align) % align;
+    reinterpret_cast<std::size_t*>(p)[-1] = n;
+    reinterpret_cast<char**>(p)[-2] = base;
+    long long now = heapnow += static_cast<long long>(n);
+    long long peak = heappeak.load();
+    while (now > peak && !heappeak.compare_exchange_weak(peak, now)) {}
+    return p;
+}
+
+void givealigned(void* p) {
+    if (!p) return;
+    heapnow -= static_cast<long long>(static_cast<std::size_t*>(p)[-1]);
+    std::free(static_cast<char**>(p)[-2]);
 }
 
 void give(void* p) {
@@ -77,3 +98,9 @@ void operator delete(void* p) noexcept { rvkbench::give(p); }
 void operator delete[](void* p) noexcept { rvkbench::give(p); }
 void operator delete(void* p, std::size_t) noexcept { rvkbench::give(p); }
 void operator delete[](void* p, std::size_t) noexcept { rvkbench::give(p); }
+void* operator new(std::size_t n, std::align_val_t a) { return rvkbench::takealigned(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a) { return rvkbench::takealigned(n, a); }
+void operator delete(void* p, std::align_val_t) noexcept { rvkbench::givealigned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { rvkbench::givealigned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { rvkbench::givealigned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { rvkbench::givealigned(p); }

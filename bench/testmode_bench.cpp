@@ -1,7 +1,8 @@
 // Test mode's memory: the peak heap of a whole test-mode install (the tester's table converted in
 // memory, written into a large region of a real asset file and read back) against the size of the
-// converted table. The table is held once at its size; the zero fill and the read-back go in
-// pieces of a few megabytes.
+// converted table and the region's room. The table is read once and converted into memory the
+// size of the room, a quarter larger than the converted table here; the zero fill and the
+// read-back go in pieces of a few megabytes.
 //   cmake --build build/native --target testmode-bench && build/native/bench/testmode-bench
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,12 @@ struct folder {
         { std::ofstream create(asset, std::ios::binary); }
         std::filesystem::resize_file(asset, static_cast<std::uintmax_t>(region.end + 4096));
         std::fstream f(asset, std::ios::binary | std::ios::in | std::ios::out);
-        f.seekp(region.start);
+        // The engine's record of the text asset's length before it, as test mode checks.
+        const auto length = static_cast<std::uint32_t>(region.end - region.start);
+        const char record[4] = {static_cast<char>(length), static_cast<char>(length >> 8),
+                                static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
+        f.seekp(region.start - 4);
+        f.write(record, 4);
         f << rvk::tableheader;
     }
     ~folder() { std::filesystem::remove_all(root); }
@@ -75,6 +81,7 @@ void install(benchmark::State& state) {
     state.counters["converted"] = benchmark::Counter(static_cast<double>(game.converted), benchmark::Counter::kDefaults,
                                                      benchmark::Counter::kIs1024);
     state.counters["peak/converted"] = static_cast<double>(peak) / static_cast<double>(game.converted);
+    state.counters["peak/room"] = static_cast<double>(peak) / static_cast<double>(game.region.end - game.region.start);
 }
 BENCHMARK(install)->Arg(64 << 20)->Arg(512 << 20)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -54,19 +54,26 @@ include(${CMAKE_CURRENT_LIST_DIR}/digests.cmake)
 # players' download; the others are the group's own tools.
 set(RVK_RELEASE_PROGRAMS 7rvk-installer 7rvk-digest 7rvk-convert)
 set(RVK_PACKAGE_PROGRAMS 7rvk-installer)
+# The translators' download: the converter and the digest tool, with the testers' guide.
+set(RVK_TRANSLATOR_PROGRAMS 7rvk-convert 7rvk-digest)
 
-# The players' download, named by the version text and the system it runs on.
+# The two downloads, the players' and the translators', named by the version text and the system
+# they run on.
 if(WIN32)
     set(RVK_PACKAGE_NAME "7rvk-installer-${RVK_VERSION_TEXT}-win64")
     set(RVK_PACKAGE_FILE "${RVK_PACKAGE_NAME}.zip")
+    set(RVK_TRANSLATOR_NAME "7rvk-translator-${RVK_VERSION_TEXT}-win64")
+    set(RVK_TRANSLATOR_FILE "${RVK_TRANSLATOR_NAME}.zip")
 else()
     string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" rvk_platform)
     set(RVK_PACKAGE_NAME "7rvk-installer-${RVK_VERSION_TEXT}-${rvk_platform}")
     set(RVK_PACKAGE_FILE "${RVK_PACKAGE_NAME}.tar.gz")
+    set(RVK_TRANSLATOR_NAME "7rvk-translator-${RVK_VERSION_TEXT}-${rvk_platform}")
+    set(RVK_TRANSLATOR_FILE "${RVK_TRANSLATOR_NAME}.tar.gz")
 endif()
 
 # The lists as JSON arrays of file names.
-foreach(rvk_list RVK_RELEASE_PROGRAMS RVK_PACKAGE_PROGRAMS)
+foreach(rvk_list RVK_RELEASE_PROGRAMS RVK_PACKAGE_PROGRAMS RVK_TRANSLATOR_PROGRAMS)
     set(rvk_names)
     foreach(rvk_program ${${rvk_list}})
         list(APPEND rvk_names "\"${rvk_program}${CMAKE_EXECUTABLE_SUFFIX}\"")

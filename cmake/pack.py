@@ -1,20 +1,19 @@
 #!/usr/bin/env python3
-"""Makes a release archive the same, byte for byte, on every build of a commit, and the
-SHA256SUMS beside it. Called by the build's package target (cmake/package.cmake).
+"""Makes the release archives the same, byte for byte, on every build of a commit, and the
+SHA256SUMS beside them. Called by the build's package target (cmake/package.cmake).
 
 usage: pack.py MANIFEST
 
 MANIFEST is a JSON file the build writes:
-  format    "zip" or "tar.gz"
-  output    the archive to write
-  sums      the SHA256SUMS to write beside it
+  sums      the SHA256SUMS to write beside the archives
   epoch     SOURCE_DATE_EPOCH: the time of every entry
-  folder    the folder the entries sit in inside the archive ("" for none)
-  members   [{"source", "name", "program": bool, "text": null | "utf-8" | "gbk-crlf"}]
+  archives  [{"format": "zip" or "tar.gz", "output": the archive to write,
+              "folder": the folder the entries sit in inside the archive ("" for none),
+              "members": [{"source", "name", "program": bool, "text": null | "utf-8" | "gbk-crlf"}]}]
 
 Every entry gets the same time, owner 0 and mode 0755 (programs) or 0644; entries are stored
 sorted by name. A text member is checked to be UTF-8 and, for "gbk-crlf", written as GBK with
-CR LF line ends (what Notepad on Chinese Windows reads). SHA256SUMS lists the archive and each
+CR LF line ends (what Notepad on Chinese Windows reads). SHA256SUMS lists each archive and each
 program in it under the name it has once unpacked beside SHA256SUMS, in the format of
 sha256sum, so that `sha256sum -c SHA256SUMS` checks a download.
 """
@@ -45,10 +44,15 @@ def content(member):
     return data
 
 
-def writezip(out, entries, epoch):
+def writezip(out, entries, epoch, folder):
     # The zip format keeps local time from 1980 on, in two-second steps: the commit's time in UTC.
     stamp = time.gmtime(max(epoch, 315532800))[:6]
     with zipfile.ZipFile(out, "w") as z:
+        if folder:
+            info = zipfile.ZipInfo(folder + "/", date_time=stamp)
+            info.create_system = 3
+            info.external_attr = (0o040000 | 0o755) << 16 | 0x10  # a folder, for Unix and for Windows
+            z.writestr(info, b"")
         for name, data, mode in entries:
             info = zipfile.ZipInfo(name, date_time=stamp)
             info.create_system = 3  # Unix, so that the mode below is read
@@ -75,16 +79,12 @@ def writetargz(out, entries, epoch, folder):
         g.write(raw.getvalue())
 
 
-def main(argv):
-    if len(argv) != 2:
-        sys.exit("usage: pack.py MANIFEST")
-    with open(argv[1], encoding="utf-8") as f:
-        m = json.load(f)
-    epoch = int(m["epoch"])
-    folder = m["folder"].strip("/")
+def pack(archive, epoch):
+    """The bytes of one archive, and its programs as (name once unpacked, bytes)."""
+    folder = archive["folder"].strip("/")
     prefix = folder + "/" if folder else ""
     entries, programs = [], []
-    for member in m["members"]:
+    for member in archive["members"]:
         name = prefix + member["name"]
         data = content(member)
         entries.append((name, data, 0o755 if member.get("program") else 0o644))
@@ -93,22 +93,33 @@ def main(argv):
     entries.sort()
 
     out = io.BytesIO()
-    if m["format"] == "zip":
-        writezip(out, entries, epoch)
-    elif m["format"] == "tar.gz":
+    if archive["format"] == "zip":
+        writezip(out, entries, epoch, folder)
+    elif archive["format"] == "tar.gz":
         writetargz(out, entries, epoch, folder)
     else:
-        sys.exit("pack.py: unknown format %r" % m["format"])
-    archive = out.getvalue()
+        sys.exit("pack.py: unknown format %r" % archive["format"])
+    print("%s: %d bytes, %d entries" % (archive["output"], len(out.getvalue()), len(entries) + bool(folder)))
+    return out.getvalue(), sorted(programs)
 
-    sums = [(os.path.basename(m["output"]), archive)] + sorted(programs)
+
+def main(argv):
+    if len(argv) != 2:
+        sys.exit("usage: pack.py MANIFEST")
+    with open(argv[1], encoding="utf-8") as f:
+        m = json.load(f)
+    epoch = int(m["epoch"])
+    written, sums = [], []
+    for archive in m["archives"]:
+        data, programs = pack(archive, epoch)
+        written.append((archive["output"], data))
+        sums += [(os.path.basename(archive["output"]), data)] + programs
     lines = "".join("%s  %s\n" % (hashlib.sha256(data).hexdigest(), name) for name, data in sums)
-    for path, data in ((m["output"], archive), (m["sums"], lines.encode("ascii"))):
+    for path, data in written + [(m["sums"], lines.encode("ascii"))]:
         part = path + ".part"
         with open(part, "wb") as f:
             f.write(data)
         os.replace(part, path)
-    print("%s: %d bytes, %d entries" % (m["output"], len(archive), len(entries) + bool(folder)))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 // against a plain line-by-line model of the conversion, checks that where the reads split the
 // input makes no difference, and that the limited form stops exactly when the output outgrows
 // its limit.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -66,11 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::istringstream in(input);
     std::ostringstream out;
-    rvk::convertcsv(in, out);
+    rvk::convertstats stats;
+    rvk::convertcsv(in, out, &stats);
     const std::string whole = out.str();
     check(whole == model(input), "differs from the model");
+    check(stats.size == whole.size(), "counted another size than it wrote");
 
-    // Reads of a few bytes put the splits everywhere; the first input byte picks the size.
+    // Reads of a few bytes put the splits everywhere; the first input byte picks the size. Lines
+    // that run over reads are converted where they were kept.
     const std::size_t piece = size > 0 ? 1 + data[0] % 16 : 1;
     {
         std::istringstream again(input);
@@ -79,17 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(text == whole, "depends on where the reads split the input");
     }
 
-    // One byte less room than needed: refused, with the rows that fitted unchanged.
+    // Less room than needed: refused, holding the rows that fitted and nothing else, and never
+    // more memory than the room and a few bytes.
     const std::size_t pick = size > 2 ? data[1] | std::size_t{data[2]} << 8 : whole.size() / 2;
     const std::size_t cut = pick % (whole.size() + 1);
     if (cut < whole.size()) {
         std::istringstream again(input);
         std::string text;
-        check(!rvk::convertcsv(again, text, cut, piece), "fitted into less room than it needs");
-        check(text.size() == cut + 1, "stopped at another length than the limit plus one");
+        rvk::convertstats s;
+        check(!rvk::convertcsv(again, text, cut, piece, &s), "fitted into less room than it needs");
         const std::size_t kept = whole.rfind('\n', cut == 0 ? 0 : cut - 1);
-        if (kept != std::string::npos && kept < cut)
-            check(text.compare(0, kept + 1, whole, 0, kept + 1) == 0, "changed a row that fitted");
+        const std::size_t rows = kept != std::string::npos && kept < cut ? kept + 1 : 0;
+        check(text == whole.substr(0, rows), "holds other than the rows that fitted");
+        check(text.capacity() <= cut + 128, "took more memory than the room");
+        check(s.passedline == std::max<std::uint64_t>(s.lines, 1), "stopped elsewhere than where it outgrew the room");
     }
     return 0;
 }

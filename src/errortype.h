@@ -30,6 +30,17 @@ inline constexpr std::int32_t notatable = 11;     // no text table begins where 
 inline constexpr std::int32_t emptytable = 12;    // the tester's table converts to no row at all
 inline constexpr std::int32_t testtable = 13;     // the tester's table cannot be read
 inline constexpr std::int32_t partwritten = 14;   // a write failed after bytes reached the asset file
+inline constexpr std::int32_t regionfile = 15;    // test mode's pos.txt cannot be read or is not in its form
+inline constexpr std::int32_t notextasset = 16;   // the region is not the text asset its length record gives
+inline constexpr std::int32_t notutf8 = 17;       // the tester's table is not UTF-8 text
+inline constexpr std::int32_t noheader = 18;      // the tester's table does not begin with the export header
+// Why the asset file could not be opened or written, with the system's error as the number; any
+// other cause is 2.
+inline constexpr std::int32_t gamefilemissing = 19;   // no asset file by that name
+inline constexpr std::int32_t gamefileinuse = 20;     // another program has it (the game above all)
+inline constexpr std::int32_t gamefiledenied = 21;    // the user lacks the rights to it
+inline constexpr std::int32_t gamefilereadonly = 22;  // the file or its disk is read-only
+inline constexpr std::int32_t nogamefolder = 23;  // no game folder anywhere; detail: the folders looked in, one a line
 }  // namespace errorcode
 
 }  // namespace rvk

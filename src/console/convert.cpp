@@ -2,39 +2,122 @@
 
 #include <ostream>
 
+#include "textpatch/locate.h"
 #include "textpatch/tablecheck.h"
+#include "textpatch/textregion.h"
+#include "texts/messages.h"
 #include "texts/report.h"
 
 namespace rvk {
 
 namespace report = texts::report;
 
-int runconvert(const std::vector<std::string>& args, filesystem& fs, outputfiles& files, std::ostream& console) {
+namespace {
+
+// The search of a game file: the region alone on out, so that a script can store it as pos.txt.
+int locate(const std::string& name, filesystem& fs, std::ostream& out, std::ostream& err) {
+    auto file = fs.openread(name);
+    if (!file) {
+        err << report::locateunreadable << std::flush;
+        return 1;
+    }
+    const locateresult r = locatetext(*file);
+    if (r.readerror) {
+        err << report::locateunreadable << std::flush;
+        return 1;
+    }
+    if (r.count == 1) {
+        out << report::posfile(r.found.front().start, r.found.front().end) << std::flush;
+        err << report::locatedone(r.found.front().start, r.found.front().end) << std::flush;
+        return 0;
+    }
+    err << report::locatefailed(r.count, r.found) << std::flush;
+    return 1;
+}
+
+// Whether the opened file a (named aname) and the file at bname are one file: by which files the
+// opened files are, where the file seam tells it, so that any spelling of a name, a link or a hard
+// link is seen through; else as the system resolves the names.
+bool samefile(inputfile& a, const std::string& aname, filesystem& fs, const std::string& bname, outputfiles& files) {
+    auto b = fs.openread(bname);
+    const filestamp sa = a.stamp();
+    const filestamp sb = b ? b->stamp() : filestamp{};
+    if (sa.index != 0 && sb.index != 0) return sa.volume == sb.volume && sa.index == sb.index;
+    return files.same(aname, bname);
+}
+
+// Why the output cannot be written, or null when it can: it is the table itself, the game file of
+// the working folder, or something other than a regular file (a folder, a pipe that would hang
+// the program, a device).
+const char* refuseoutput(inputfile& table, const std::string& tablename, const std::string& outputname, filesystem& fs,
+                         outputfiles& files) {
+    const entrykind kind = fs.kind(outputname);
+    if (kind == entrykind::none) return nullptr;
+    if (kind != entrykind::file) return report::outputnotfile;
+    if (samefile(table, tablename, fs, outputname, files)) return report::outputistable;
+    if (auto asset = fs.openread(assetpath); asset && samefile(*asset, assetpath, fs, outputname, files))
+        return report::outputisgame;
+    return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out, std::ostream& err);
+
+}  // namespace
+
+int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files, console& con, std::ostream& out,
+               std::ostream& err) {
+    const int status = runcommand(command, fs, files, out, err);
+    if (con.alone()) {
+        out << texts::exitprompt << std::flush;
+        con.waitkey();
+    }
+    return status;
+}
+
+namespace {
+
+int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out,
+               std::ostream& err) {
+    const std::vector<std::string>& args = command.args;
     const std::string* pos = nullptr;
+    const std::string* game = nullptr;
     std::vector<const std::string*> names;
-    bool options = true, wrong = false;
+    bool options = true, wrong = false, all = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (options && a == "--") {
             options = false;
-        } else if (options && (a == "-h" || a == "--help")) {
-            console << report::usage << std::flush;
+        } else if (options && (a == "-h" || a == "--help" || (command.slashhelp && a == "/?"))) {
+            out << report::usage << std::flush;
             return 0;
-        } else if (options && a == "--pos") {
-            if (pos || i + 1 == args.size())
+        } else if (options && a == "--version") {
+            out << report::version(command.version) << std::flush;
+            return 0;
+        } else if (options && (a == "--pos" || a == "--locate")) {
+            const std::string*& value = a == "--pos" ? pos : game;
+            if (value || i + 1 == args.size())
                 wrong = true;
             else
-                pos = &args[++i];
+                value = &args[++i];
+        } else if (options && a == "--all") {
+            all = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
             wrong = true;
         } else {
             names.push_back(&a);
         }
     }
-    if (wrong || names.empty() || names.size() > 2) {
-        console << report::usage << std::flush;
+    // --locate stands alone.
+    if (game && (pos || all || !names.empty())) wrong = true;
+    if (wrong || (!game && (names.empty() || names.size() > 2))) {
+        out << report::usage << std::flush;
         return 2;
     }
+    if (game) return locate(*game, fs, out, err);
     const std::string& tablename = *names[0];
     const std::string* outputname = names.size() == 2 ? names[1] : nullptr;
 
@@ -44,30 +127,33 @@ int runconvert(const std::vector<std::string>& args, filesystem& fs, outputfiles
     auto table = fs.openread(tablename);
     if (!table) {
         c.refusal = refusalof(c);
-        console << reportof(c) << std::flush;
+        out << reportof(c) << std::flush;
         return 1;
     }
-    // The output is created only once the table is known to be readable, and never over it.
+    // The output is created only once the table is known to be readable, and never over what the
+    // program reads or over the game.
     std::unique_ptr<tablesink> sink;
     if (outputname) {
-        if (files.same(tablename, *outputname)) {
-            console << report::outputistable << std::flush;
+        if (const char* refusal = refuseoutput(*table, tablename, *outputname, fs, files)) {
+            out << refusal << std::flush;
             return 2;
         }
         sink = files.create(*outputname);
         if (!sink) {
-            console << report::outputfailed << std::flush;
+            out << report::outputfailed << std::flush;
             return 2;
         }
     }
-    checkconversion(*table, sink ? &sink->stream() : nullptr, c);
+    checkconversion(*table, sink ? &sink->stream() : nullptr, c, all);
     table.reset();
     const bool written = !sink || sink->close();
-    console << reportof(c, sink && written);
-    if (!written) console << report::outputfailed;
-    console << std::flush;
+    out << reportof(c, sink && written, all);
+    if (!written) out << report::outputfailed;
+    out << std::flush;
     if (!written) return 2;
     return c.refusal ? 1 : 0;
 }
+
+}  // namespace
 
 }  // namespace rvk

@@ -7,21 +7,20 @@
 #include <thread>
 
 #include "console/dialogue.h"
+#include "console/gamefolder.h"
 #include "errortype.h"
 #include "platform/restext.h"
 #include "textpatch/installfromcsv.h"
 #include "textpatch/regionfile.h"
 #include "textpatch/textregion.h"
 #include "texts/messages.h"
+#include "texts/report.h"
 #include "texts/screens.h"
 #include "verify/assetdigest.h"
 
 namespace rvk {
 
 namespace {
-
-// Its name existing in the working folder, as a folder or a file, switches test mode on.
-constexpr const char* testfolder = "7rvktest";
 
 // How long the dedication stays on the screen.
 constexpr std::uint32_t dedicationms = 6500;
@@ -63,11 +62,14 @@ private:
 };
 
 // What a menu choice does outside test mode: the digest the file must have before it, the
-// question put when it has another, and the table it writes.
+// question put when it has another, the table it writes, and the digest and text of a file that
+// already holds that table.
 struct job {
     const std::string& expected;
     const char* prompt;
     std::uint16_t table;
+    const std::string& already;
+    const char* alreadytext;
 };
 
 // The game's asset file, held from the moment it is opened to the end of the run, so that the
@@ -84,41 +86,77 @@ struct heldasset {
 };
 
 // The check before a write outside test mode: the file's digest against the job's, and the
-// player's word when they differ.
-void verifygamefile(const job& j, heldasset& asset, services& sv) {
+// player's word when they differ. False when the file already holds what the job would write:
+// there is nothing to do and nothing to ask.
+bool verifygamefile(const job& j, heldasset& asset, filesystem& fs, services& sv) {
     // Shown before the open is judged, so a missing file also gets it before the failure message;
     // flushed because the digest of the whole file takes a while.
     sv.out << texts::checking << std::flush;
     // A file that could not be had during the dedication (missing, or held by another installer
     // then) is asked for once more, as it would be without the early digest.
-    if (!asset.file) asset.hold(openasset(sv.fs));
-    if (asset.digest->finish() != j.expected) confirm(j.prompt, sv.in, sv.out);
+    if (!asset.file) asset.hold(openasset(fs));
+    const std::string digest = asset.digest->finish();
+    if (digest == j.expected) return true;
+    if (digest == j.already) return false;
+    confirm(j.prompt, sv.in, sv.out);
+    return true;
+}
+
+// The folders looked in, one a line, for the message that none was taken.
+std::string oneperline(const std::vector<std::string>& folders) {
+    std::string lines;
+    for (const std::string& f : folders) lines += (lines.empty() ? "" : "\n") + f;
+    return lines;
 }
 
 // The run from the dedication to the exit status; the music plays until it returns.
 int runwithmusic(services& sv, const digests& expected) {
-    // Its name existing in the working folder switches test mode on; nothing is opened before.
-    const bool testmode = sv.fs.exists(testfolder);
+    // The game's folder is the working folder when that holds the game, or when nothing else can
+    // be looked in; otherwise it is looked for elsewhere while the dedication is shown, and the
+    // player takes a folder found after it. fs is the folder's file system from then on.
+    filesystem* fs = &sv.fs;
+    const bool here = !sv.elsewhere || !sv.open || holdsgame(sv.fs);
+    // Its name existing in the game's folder switches test mode on; nothing is opened before.
+    bool testmode = here && fs->exists(testfolder);
     sv.out << dedication;
     sv.out.flush();
     // The asset file is digested while the dedication is on the screen, so that the player does
     // not wait for it after the choice; what the pause leaves undone is read then. Nothing is
     // read early for a tester, whose install holds the file itself.
     const std::uint64_t deadline = sv.clk.ms() + dedicationms;
+    std::unique_ptr<filesystem> taken;  // a folder's found elsewhere; it outlives the file held in it
     heldasset asset{sv.intr, {}, {}};
-    if (!testmode) {
-        asset.hold(sv.fs.openupdate(assetpath));
+    std::optional<gamesearch> search;
+    if (!here) {
+        search = findgame(*sv.elsewhere, sv.open);
+    } else if (!testmode) {
+        asset.hold(fs->openupdate(assetpath));
         if (asset.digest) asset.digest->advance(sv.clk, deadline);
     }
     if (const std::uint64_t now = sv.clk.ms(); now < deadline) sv.clk.sleep(static_cast<std::uint32_t>(deadline - now));
     sv.con.clear();
 
     try {
+        if (search) {
+            std::vector<std::string> shown;
+            for (const std::string& f : search->found) shown.push_back(sv.elsewhere->shown(f));
+            const std::optional<std::size_t> which = choosefolder(shown, sv.in, sv.out);
+            if (which) taken = sv.open(search->found[*which]);
+            if (!taken) throw errortype{errorcode::nogamefolder, 0, oneperline(search->lookedin)};
+            fs = taken.get();
+            // From here on the run is as if started in that folder, its digest begun now.
+            testmode = fs->exists(testfolder);
+            if (!testmode) asset.hold(fs->openupdate(assetpath));
+            sv.con.clear();
+        }
+
         showmenu(testmode, sv.out, sv.con, sv.res);
         textregion region;
+        bool posfile = false;
         if (testmode) {
-            // Read after the screen: the test screen always shows the built-in positions.
-            if (auto posfile = sv.fs.opentext(regionfilepath)) readregionfile(*posfile, region);
+            // Read after the screen: the test screen always shows the built-in positions. A file
+            // that is not in its form is refused here, before anything can be written.
+            posfile = readregionfile(*fs, regionfilepath, region);
         }
 
         const choice c = readchoice(testmode, sv.in, sv.out);
@@ -129,12 +167,24 @@ int runwithmusic(services& sv, const digests& expected) {
             return 1;
         }
         if (testmode) {
-            installfromcsv(testtablepath, region, sv.fs, sv.intr);
+            // What will be written is shown before it is written.
+            installfromcsv(testtablepath, region, *fs, sv.intr, [&](const tablecheck& check) {
+                sv.out << testsummary(check, posfile);
+                sv.out.flush();
+            });
         } else {
-            const job install{expected.install, texts::installprompt, resid::chinese};
-            const job restore{expected.restore, texts::restoreprompt, resid::english};
+            const job install{expected.install, texts::installprompt, resid::chinese, expected.restore,
+                              texts::alreadyinstalled};
+            const job restore{expected.restore, texts::restoreprompt, resid::english, expected.install,
+                              texts::alreadyenglish};
             const job& j = c == choice::install ? install : restore;
-            verifygamefile(j, asset, sv);
+            if (!verifygamefile(j, asset, *fs, sv)) {
+                // Already in the state asked for: said so, nothing written, no question.
+                sv.out << j.alreadytext;
+                sv.out.flush();
+                sv.con.waitkey();
+                return 0;
+            }
             restext table(sv.res);
             table.loadres(j.table);
             writeregion(*asset.file, region, table.bytes(), sv.intr);

@@ -6,10 +6,12 @@
 #include <iosfwd>
 #include <string>
 
+#include "console/gamefolder.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
+#include "platform/places.h"
 #include "platform/resources.h"
 
 namespace rvk {
@@ -25,6 +27,10 @@ struct services {
     interrupts& intr;
     // Body of the music thread: plays while the flag is true, returns soon after it turns false.
     std::function<void(std::atomic<bool>&)> music;
+    // Where else to look for the game when the working folder does not hold it, and the file
+    // system seen from a folder found there; a run without them stays in the working folder.
+    places* elsewhere = nullptr;
+    openfolder open = {};
 };
 
 // The digests the asset file is expected to have before an install and before a restore.
@@ -33,8 +39,10 @@ struct digests {
     std::string restore;
 };
 
-// One run of the installer. Returns the exit status: 0 after a completed job or a declined
-// confirmation, 1 after a reported failure or when the input ends at the menu or the question.
+// One run of the installer, in the working folder or in a game folder found elsewhere. Returns
+// the exit status: 0 after a completed job, a declined confirmation or a file that already holds
+// what the choice would write; 1 after a reported failure (no game folder taken among them) or
+// when the input ends at a question or the menu.
 int runinstaller(services& sv, const digests& expected);
 
 }  // namespace rvk

@@ -29,9 +29,9 @@ namespace {
 constexpr int columns = 123;
 constexpr int lines = 40;
 
-void writeall(const char* p, std::size_t n) {
+void writeall(const char* p, std::size_t n, int fd = STDOUT_FILENO) {
     while (n > 0) {
-        ssize_t done = ::write(STDOUT_FILENO, p, n);
+        ssize_t done = ::write(fd, p, n);
         if (done < 0 && errno == EINTR) continue;
         if (done <= 0) return;  // closed or broken: the rest is dropped
         p += done;
@@ -115,13 +115,13 @@ public:
     int width() override { return outputwidth(); }
 };
 
-// Standard output for consolewriter: the bytes as they are for a file or pipe, and for a
-// terminal the text converted to the terminal's charset. A terminal whose locale names plain
+// Standard output (or standard error) for consolewriter: the bytes as they are for a file or
+// pipe, and for a terminal the text converted to the terminal's charset. A terminal whose locale names plain
 // ASCII (the C and POSIX locales) cannot show Chinese in its own charset and gets UTF-8, which
 // nearly every terminal understands.
 class posixsink final : public consolesink {
 public:
-    posixsink() : shown_(::isatty(STDOUT_FILENO) == 1) {
+    explicit posixsink(int fd = STDOUT_FILENO) : fd_(fd), shown_(::isatty(fd) == 1) {
         if (!shown_) return;
         std::string codeset = "ANSI_X3.4-1968";
         if (locale_t l = ::newlocale(LC_CTYPE_MASK, "", locale_t{})) {
@@ -140,20 +140,20 @@ public:
     posixsink& operator=(const posixsink&) = delete;
 
     bool shown() const override { return shown_; }
-    void writebytes(const char* p, std::size_t n) override { writeall(p, n); }
+    void writebytes(const char* p, std::size_t n) override { writeall(p, n, fd_); }
 
     void writetext(const char* p, std::size_t n) override {
-        if (!converting()) return writeall(p, n);
+        if (!converting()) return writeall(p, n, fd_);
         char* in = const_cast<char*>(p);
         while (n > 0) {
             char out[4096];
             char* o = out;
             std::size_t room = sizeof out;
             const std::size_t r = ::iconv(cd_, &in, &n, &o, &room);
-            writeall(out, static_cast<std::size_t>(o - out));
+            writeall(out, static_cast<std::size_t>(o - out), fd_);
             if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
             // A character that is no GBK, or that the terminal's charset lacks, shows as '?'.
-            writeall("?", 1);
+            writeall("?", 1, fd_);
             const auto lead = static_cast<unsigned char>(*in);
             const std::size_t skip = lead >= 0x81 && lead <= 0xFE && n >= 2 ? 2 : 1;
             in += skip;
@@ -164,6 +164,7 @@ public:
 private:
     bool converting() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
+    int fd_;
     bool shown_;
     iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
 };
@@ -180,6 +181,13 @@ std::ostream& consoleout() {
     static consolewriter writer(sink);
     static std::ostream out(&writer);
     return out;
+}
+
+std::ostream& consoleerr() {
+    static posixsink sink(STDERR_FILENO);
+    static consolewriter writer(sink);
+    static std::ostream err(&writer);
+    return err;
 }
 
 std::istream& consolein() {

@@ -100,6 +100,8 @@ public:
             if (k.down && !modifier(k.virtualkey)) return;
     }
 
+    bool alone() override { return calls_.processes() == 1; }
+
     int width() override {
         win32consolecalls::screen s;
         if (!calls_.screeninfo(s)) return 0;
@@ -145,6 +147,10 @@ public:
     void home() override { SetConsoleCursorPosition(out(), COORD{0, 0}); }
     bool inputisconsole() override { return isconsole(in()); }
     void discardinput() override { FlushConsoleInputBuffer(in()); }
+    std::uint32_t processes() override {
+        DWORD ids[2];
+        return GetConsoleProcessList(ids, 2);
+    }
     bool readinput(key& k) override {
         INPUT_RECORD record;
         DWORD got = 0;
@@ -165,12 +171,13 @@ private:
 // a CR LF. The console gets the same CR LF, so that it shows what text mode always gave it.
 class win32sink final : public consolesink {
 public:
-    win32sink() : out_(GetStdHandle(STD_OUTPUT_HANDLE)), shown_(isconsole(out_)) {}
+    explicit win32sink(DWORD which = STD_OUTPUT_HANDLE, std::FILE* file = stdout)
+        : out_(GetStdHandle(which)), file_(file), shown_(isconsole(out_)) {}
 
     bool shown() const override { return shown_; }
-    void writebytes(const char* p, std::size_t n) override { std::fwrite(p, 1, n, stdout); }
+    void writebytes(const char* p, std::size_t n) override { std::fwrite(p, 1, n, file_); }
     void flush() override {
-        if (!shown_) std::fflush(stdout);
+        if (!shown_) std::fflush(file_);
     }
 
     void writetext(const char* p, std::size_t n) override {
@@ -197,6 +204,7 @@ public:
 
 private:
     HANDLE out_;
+    std::FILE* file_;
     bool shown_;
 };
 
@@ -253,6 +261,13 @@ std::ostream& consoleout() {
     static consolewriter writer(sink);
     static std::ostream out(&writer);
     return out;
+}
+
+std::ostream& consoleerr() {
+    static win32sink sink(STD_ERROR_HANDLE, stderr);
+    static consolewriter writer(sink);
+    static std::ostream err(&writer);
+    return err;
 }
 
 std::istream& consolein() {

@@ -27,6 +27,10 @@ public:
     // The columns of the console that standard output is shown on, as it is now; 0 when the
     // output goes to a file or a pipe, or the width cannot be had.
     virtual int width() = 0;
+    // Whether the console is this process's alone, so that its window closes when the process
+    // ends (a program started from Explorer, or a file dropped on it): a report printed last would
+    // be gone before it can be read. False in a terminal, a console shared with a shell, or none.
+    virtual bool alone() { return false; }
 
     // The console of this process.
     static console& system();
@@ -65,6 +69,8 @@ public:
     virtual bool inputisconsole() = 0;   // GetConsoleMode on the input
     virtual void discardinput() = 0;     // FlushConsoleInputBuffer
     virtual bool readinput(key& k) = 0;  // ReadConsoleInputW of one record; false: failed
+    // GetConsoleProcessList: how many processes share the console; 0 when that cannot be had.
+    virtual std::uint32_t processes() { return 0; }
 };
 
 // Windows: the console over those calls, without a command processor.
@@ -74,6 +80,8 @@ std::unique_ptr<console> makewin32console(win32consolecalls& calls);
 // bytes; a console or terminal gets the text in its own encoding. A closed or broken output
 // swallows what is written and the run goes on.
 std::ostream& consoleout();
+// Standard error in the same way, for the tools' reports beside what they print for a script.
+std::ostream& consoleerr();
 std::istream& consolein();
 
 // Puts the terminal's modes back as they were before a key wait changed them; nothing when no

@@ -14,6 +14,8 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/files-holders.h"
+
 namespace rvk {
 namespace {
 
@@ -48,13 +50,21 @@ std::string findpart(const std::string& folder, const std::string& part) {
 }
 
 // Regular files only: a pipe would block the open, a device would never end.
-int openregular(const std::string& path, int flags) {
+int openregular(const std::string& path, int flags, fileerror& why) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        why = fileerrorof(errno);
+        return -1;
+    }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0)
+        why = fileerrorof(errno);
+    else if (!S_ISREG(st.st_mode))
+        why = {filecause::notregular, S_ISDIR(st.st_mode) ? EISDIR : 0};
+    else
+        why = {};
+    if (why.cause != filecause::none) {
         ::close(fd);
-        errno = EINVAL;
         return -1;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -74,21 +84,35 @@ std::int64_t lengthof(int fd) {
     return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
 }
 
+filestamp stampof(int fd) {
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 class posixinput final : public inputfile {
 public:
     explicit posixinput(int fd) : fd_(fd) {}
     ~posixinput() override { ::close(fd_); }
     std::int64_t length() override { return lengthof(fd_); }
     std::int64_t read(void* data, std::size_t n) override { return readsome(fd_, data, n); }
+    // Which file it is, for telling whether two names lead to one file.
+    filestamp stamp() override { return stampof(fd_); }
 
 private:
     int fd_;
 };
 
 // Held by an exclusive advisory lock, which every installer takes and readers never ask for.
+// Opened for reading and writing where it may be written; otherwise for reading, with the reason
+// the write will be refused.
 class posixfile final : public updatefile {
 public:
-    posixfile(int fd, bool writable) : fd_(fd), writable_(writable) {}
+    posixfile(int fd, std::string path, fileerror unwritable)
+        : fd_(fd), path_(std::move(path)), unwritable_(unwritable) {}
     ~posixfile() override {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -97,17 +121,36 @@ public:
     filestamp stamp() override {
         struct stat st;
         if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
-        return {static_cast<std::int64_t>(st.st_size),
-                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                static_cast<std::int64_t>(st.st_size),
+                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
     }
     bool seek(std::int64_t offset) override {
         return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
     }
-    bool startwrite() override { return fd_ >= 0 && writable_; }
+    bool startwrite() override {
+        writing_ = false;
+        if (fd_ < 0) return refuse({filecause::other, EBADF});
+        if (unwritable_.cause != filecause::none) return refuse(unwritable_);
+        // The path must still name the held file: a file renamed away (or deleted) and another put
+        // in its place, or a link to another file, would get the bytes meant for the path.
+        struct stat held, named;
+        if (::fstat(fd_, &held) != 0) return refuse({filecause::other, errno});
+        if (::stat(path_.c_str(), &named) != 0) return refuse({filecause::other, errno});
+        if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return refuse({filecause::other, 0});
+        // Nothing here keeps other programs from writing or reading it meanwhile, as share modes do
+        // on Windows: one that has it open (the game) is looked for. The system gives no error
+        // number for that; "busy" is the one it would give.
+        if (heldelsewhere(held)) return refuse({filecause::inuse, EBUSY});
+        writing_ = true;
+        return true;
+    }
+    fileerror lasterror() const override { return lasterror_; }
     std::size_t write(const void* data, std::size_t n) override {
         auto p = static_cast<const char*>(data);
         std::size_t done = 0;
-        while (fd_ >= 0 && writable_ && done < n) {
+        while (fd_ >= 0 && writing_ && done < n) {
             ssize_t put = ::write(fd_, p + done, n - done);
             if (put < 0 && errno == EINTR) continue;
             if (put <= 0) break;
@@ -123,8 +166,16 @@ public:
     }
 
 private:
+    bool refuse(fileerror why) {
+        lasterror_ = why;
+        return false;
+    }
+
     int fd_;
-    bool writable_;
+    std::string path_;      // as it was found when the file was opened
+    fileerror unwritable_;  // none when opened for writing
+    fileerror lasterror_;
+    bool writing_ = false;
 };
 
 class posixfs final : public filesystem {
@@ -143,14 +194,16 @@ public:
     }
 
     std::unique_ptr<inputfile> openread(const std::string& path) override {
-        int fd = openregular(nativepath(path), O_RDONLY);
+        fileerror why;
+        int fd = openregular(nativepath(path), O_RDONLY, why);
         if (fd < 0) return nullptr;
         return std::make_unique<posixinput>(fd);
     }
 
     std::unique_ptr<std::istream> opentext(const std::string& path) override {
         const std::string native = nativepath(path);
-        int fd = openregular(native, O_RDONLY);
+        fileerror why;
+        int fd = openregular(native, O_RDONLY, why);
         if (fd < 0) return nullptr;
         ::close(fd);
         auto in = std::make_unique<std::ifstream>(native);
@@ -161,24 +214,38 @@ public:
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
         const std::string native = nativepath(path);
         struct stat st;
-        if (::stat(native.c_str(), &st) != 0) return nullptr;
+        if (::stat(native.c_str(), &st) != 0) return fail(fileerrorof(errno));
+        if (!S_ISREG(st.st_mode)) return fail({filecause::notregular, S_ISDIR(st.st_mode) ? EISDIR : 0});
         // A file without any write permission counts as read-only even for a user whose rights
         // would let a write through (root), as the read-only mark does on Windows: it is held and
-        // read, and the write is refused.
-        const bool writable = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
-        int fd = writable ? openregular(native, O_RDWR) : -1;
+        // read, and the write is refused with the error anyone else would get.
+        fileerror unwritable{filecause::readonly, EACCES};
+        int fd = -1;
+        if (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) {
+            fd = openregular(native, O_RDWR, unwritable);
+            if (fd >= 0) unwritable = {};
+        }
         if (fd < 0) {
-            fd = openregular(native, O_RDONLY);
-            if (fd < 0) return nullptr;
+            fileerror why;
+            fd = openregular(native, O_RDONLY, why);
+            if (fd < 0) return fail(why);
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int number = errno;
             ::close(fd);
-            return nullptr;
+            return fail(fileerrorof(number));
         }
-        return std::make_unique<posixfile>(fd, writable && (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR);
+        return std::make_unique<posixfile>(fd, native, unwritable);
     }
 
+    fileerror lasterror() const override { return lasterror_; }
+
 private:
+    std::nullptr_t fail(fileerror why) {
+        lasterror_ = why;
+        return nullptr;
+    }
+
     // The root's own path is taken as it is; the installer's parts below it are looked up.
     std::string nativepath(const std::string& path) const {
         std::string native = !path.empty() && (path[0] == '/' || path[0] == '\\') ? "/" : root_;
@@ -195,10 +262,34 @@ private:
     }
 
     std::string root_;
+    fileerror lasterror_;
 };
 
 }  // namespace
 
+fileerror fileerrorof(std::int64_t number) {
+    switch (number) {
+    case ENOENT:
+    case ENOTDIR: return {filecause::missing, number};
+    case EACCES:
+    case EPERM: return {filecause::denied, number};
+    case EROFS: return {filecause::readonly, number};
+    case ETXTBSY:
+    case EBUSY:
+    case EWOULDBLOCK: return {filecause::inuse, number};
+    case EISDIR: return {filecause::notregular, number};
+    default: return {filecause::other, number};
+    }
+}
+
 std::unique_ptr<filesystem> filesystem::make(const std::string& root) { return std::make_unique<posixfs>(root); }
+
+filerules localfilerules() { return filerules::posix; }
+
+std::unique_ptr<inputfile> opennamed(const std::string& name, fileerror& why) {
+    int fd = openregular(name, O_RDONLY, why);
+    if (fd < 0) return nullptr;
+    return std::make_unique<posixinput>(fd);
+}
 
 }  // namespace rvk

@@ -11,22 +11,44 @@ namespace rvk {
 namespace {
 
 std::wstring widen(const std::string& s) {
-    // The installer's own paths are ASCII; a root from the system may be in the ANSI code page.
+    // Names are UTF-8 text, whatever the system's code page: the installer's own paths are ASCII,
+    // and the tools take their arguments as wide characters and hand them on as UTF-8, so that
+    // any file name can be opened.
     if (s.empty()) return {};
-    int n = MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
     std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
     return w;
 }
 
+// Access denied says no more than that Windows would not: a folder opened as a file and a file
+// marked read-only opened for writing get it too, and the path's attributes tell them apart. (An
+// open for reading is never refused for the mark.)
+fileerror errorof(DWORD number, const std::wstring& path, DWORD access) {
+    fileerror why = fileerrorof(number);
+    if (number != ERROR_ACCESS_DENIED) return why;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return why;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        why.cause = filecause::notregular;
+    else if ((attributes & FILE_ATTRIBUTE_READONLY) && (access & GENERIC_WRITE))
+        why.cause = filecause::readonly;
+    return why;
+}
+
 // Regular files only: a device name (CON, NUL, a pipe) would block or never end.
-HANDLE openregular(const std::wstring& path, DWORD access, DWORD share) {
+HANDLE openregular(const std::wstring& path, DWORD access, DWORD share, fileerror& why) {
     HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return h;
+    if (h == INVALID_HANDLE_VALUE) {
+        why = errorof(GetLastError(), path, access);
+        return h;
+    }
     if (GetFileType(h) != FILE_TYPE_DISK) {
         CloseHandle(h);
+        why = {filecause::notregular, 0};
         return INVALID_HANDLE_VALUE;
     }
+    why = {};
     return h;
 }
 
@@ -86,10 +108,15 @@ public:
     }
     filestamp stamp() override {
         BY_HANDLE_FILE_INFORMATION info{};
-        if (h_ == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h_, &info)) return {};
-        return {static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow),
+        FILE_BASIC_INFO basic{};
+        if (h_ == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(h_, &info) ||
+            !GetFileInformationByHandleEx(h_, FileBasicInfo, &basic, sizeof basic))
+            return {};
+        return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+                static_cast<std::int64_t>((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow),
                 static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
-                                          info.ftLastWriteTime.dwLowDateTime)};
+                                          info.ftLastWriteTime.dwLowDateTime),
+                basic.ChangeTime.QuadPart};
     }
     bool seek(std::int64_t offset) override {
         LARGE_INTEGER to;
@@ -97,27 +124,36 @@ public:
         return h_ != INVALID_HANDLE_VALUE && SetFilePointerEx(h_, to, nullptr, FILE_BEGIN);
     }
     bool startwrite() override {
-        if (h_ == INVALID_HANDLE_VALUE) return false;
+        if (h_ == INVALID_HANDLE_VALUE) return refuse({filecause::other, ERROR_INVALID_HANDLE});
         if (writing_) return true;
         // Windows refuses write access to a file marked read-only; the mark is tested as well for
         // systems that let an administrator through (wine run as root).
         DWORD attributes = GetFileAttributesW(path_.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+        if (attributes == INVALID_FILE_ATTRIBUTES) return refuse(moved(errorof(GetLastError(), path_, 0)));
+        if (attributes & FILE_ATTRIBUTE_READONLY) return refuse({filecause::readonly, ERROR_ACCESS_DENIED});
         BY_HANDLE_FILE_INFORMATION read{}, written{};
         LARGE_INTEGER here{}, zero{};
-        if (!GetFileInformationByHandle(h_, &read) || !SetFilePointerEx(h_, zero, &here, FILE_CURRENT)) return false;
+        if (!GetFileInformationByHandle(h_, &read) || !SetFilePointerEx(h_, zero, &here, FILE_CURRENT))
+            return refuse({filecause::other, GetLastError()});
         CloseHandle(h_);
-        h_ = openregular(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
-        if (h_ == INVALID_HANDLE_VALUE) return false;
-        if (!lockout(h_) || !GetFileInformationByHandle(h_, &written) || !samefile(read, written) ||
-            !SetFilePointerEx(h_, here, nullptr, FILE_BEGIN)) {
+        fileerror why;
+        h_ = openregular(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, why);
+        if (h_ == INVALID_HANDLE_VALUE) return refuse(moved(why));
+        fileerror after{filecause::other, 0};
+        if (!lockout(h_))
+            after = {filecause::inuse, GetLastError()};
+        else if (GetFileInformationByHandle(h_, &written) && samefile(read, written) &&
+                 SetFilePointerEx(h_, here, nullptr, FILE_BEGIN))
+            after = {};
+        if (after.cause != filecause::none) {
             CloseHandle(h_);
             h_ = INVALID_HANDLE_VALUE;
-            return false;
+            return refuse(after);
         }
         writing_ = true;
         return true;
     }
+    fileerror lasterror() const override { return lasterror_; }
     std::size_t write(const void* data, std::size_t n) override {
         auto p = static_cast<const char*>(data);
         std::size_t done = 0;
@@ -137,8 +173,19 @@ public:
     }
 
 private:
+    bool refuse(fileerror why) {
+        lasterror_ = why;
+        return false;
+    }
+    // The held file gone from its path is no missing game: the path no longer names the file read.
+    static fileerror moved(fileerror why) {
+        if (why.cause == filecause::missing) why.cause = filecause::other;
+        return why;
+    }
+
     HANDLE h_;
     std::wstring path_;
+    fileerror lasterror_;
     bool writing_ = false;
 };
 
@@ -155,14 +202,16 @@ public:
     }
 
     std::unique_ptr<inputfile> openread(const std::string& path) override {
-        HANDLE h = openregular(widen(nativepath(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        fileerror why;
+        HANDLE h = openregular(widen(nativepath(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, why);
         if (h == INVALID_HANDLE_VALUE) return nullptr;
         return std::make_unique<win32input>(h);
     }
 
     std::unique_ptr<std::istream> opentext(const std::string& path) override {
         const std::wstring native = widen(nativepath(path));
-        HANDLE h = openregular(native, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        fileerror why;
+        HANDLE h = openregular(native, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, why);
         if (h == INVALID_HANDLE_VALUE) return nullptr;
         CloseHandle(h);
         // Through the C library in text mode, with the path as wide text.
@@ -173,14 +222,17 @@ public:
 
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
         const std::wstring native = widen(nativepath(path));
-        HANDLE h = openregular(native, GENERIC_READ, FILE_SHARE_READ);
+        HANDLE h = openregular(native, GENERIC_READ, FILE_SHARE_READ, lasterror_);
         if (h == INVALID_HANDLE_VALUE) return nullptr;
         if (!lockout(h)) {
+            lasterror_ = {filecause::inuse, GetLastError()};
             CloseHandle(h);
             return nullptr;
         }
         return std::make_unique<win32file>(h, native);
     }
+
+    fileerror lasterror() const override { return lasterror_; }
 
 private:
     std::string nativepath(const std::string& path) const {
@@ -189,10 +241,34 @@ private:
     }
 
     std::string root_;
+    fileerror lasterror_;
 };
 
 }  // namespace
 
+fileerror fileerrorof(std::int64_t number) {
+    switch (number) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_BAD_NETPATH:
+    case ERROR_INVALID_DRIVE: return {filecause::missing, number};
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_USER_MAPPED_FILE: return {filecause::inuse, number};
+    case ERROR_ACCESS_DENIED: return {filecause::denied, number};
+    case ERROR_WRITE_PROTECT: return {filecause::readonly, number};
+    default: return {filecause::other, number};
+    }
+}
+
 std::unique_ptr<filesystem> filesystem::make(const std::string& root) { return std::make_unique<win32fs>(root); }
+
+filerules localfilerules() { return filerules::windows; }
+
+std::unique_ptr<inputfile> opennamed(const std::string& name, fileerror& why) {
+    HANDLE h = openregular(widen(name), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, why);
+    if (h == INVALID_HANDLE_VALUE) return nullptr;
+    return std::make_unique<win32input>(h);
+}
 
 }  // namespace rvk

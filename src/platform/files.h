@@ -10,12 +10,29 @@
 
 namespace rvk {
 
-// What a file was when it was looked at: its length and the time of its last change. Two equal
-// stamps of one held file mean that nothing has written to it in between.
+// What a file was when it was looked at: which file it is, its length, the time of its last
+// write and the time of its last change of any kind. The last is kept by the system and cannot
+// be set back by a program, as the time of the last write can. Two equal stamps of one held
+// file mean that nothing has written to it in between.
 struct filestamp {
+    std::uint64_t volume = 0;  // POSIX: the device; Windows: the volume's serial number
+    std::uint64_t index = 0;   // POSIX: the inode; Windows: the file index
     std::int64_t length = -1;
-    std::int64_t changed = 0;  // in the system's own units
+    std::int64_t modified = 0;  // in the system's own units
+    std::int64_t changed = 0;   // in the system's own units
     bool operator==(const filestamp&) const = default;
+};
+
+// Why a file could not be opened or written, told apart as far as a player needs to hear it:
+// nothing by that name, another program has it, the user has not the rights, the file or its
+// disk is read-only, the name stands for no regular file, or anything else. number is the
+// system's own error (errno; on Windows GetLastError), or what a system would give there when
+// the refusal is the installer's own.
+enum class filecause { none, missing, inuse, denied, readonly, notregular, other };
+struct fileerror {
+    filecause cause = filecause::none;
+    std::int64_t number = 0;
+    bool operator==(const fileerror&) const = default;
 };
 
 // What a name stands for. Links are followed: a link to a file is a file.
@@ -29,7 +46,11 @@ public:
     // Reads up to n bytes at the current position: the number read, 0 at the end of the file,
     // -1 on a read error.
     virtual std::int64_t read(void* data, std::size_t n) = 0;
-    virtual filestamp stamp() { return {length(), 0}; }
+    virtual filestamp stamp() {
+        filestamp s;
+        s.length = length();
+        return s;
+    }
 };
 
 // Reads exactly n bytes; false when the file ends or a read fails first.
@@ -43,10 +64,14 @@ class updatefile : public inputfile {
 public:
     ~updatefile() override = default;            // closes the file if still open
     virtual bool seek(std::int64_t offset) = 0;  // absolute position
-    // Takes write access to the file that was opened, and no other: false when the file cannot
-    // be written (read-only, held by another program), or is no longer the file that was read.
-    // Nothing has been written then.
+    // Takes write access to the file that was opened, right before its first byte is written:
+    // false when the file cannot be written (read-only, no rights, held by another program: on
+    // POSIX systems any other process that has it open or mapped), or when its path no longer
+    // names the file that was opened and read (renamed away, replaced, a link put in its place).
+    // Nothing has been written then, and lasterror tells why.
     virtual bool startwrite() = 0;
+    // Why startwrite refused.
+    virtual fileerror lasterror() const { return {filecause::other, 0}; }
     // Writes n bytes at the current position; returns how many reached the file (n on success).
     virtual std::size_t write(const void* data, std::size_t n) = 0;
     virtual bool flush() = 0;  // through to the disk
@@ -68,12 +93,30 @@ public:
     // line ends), or null when it cannot be opened.
     virtual std::unique_ptr<std::istream> opentext(const std::string& path) = 0;
     // The existing regular file (or a link to one) opened and held for update, or null when it
-    // cannot be opened or is held by another installer. Never created, never truncated.
+    // cannot be opened or is held by another installer; lasterror then tells why. Never
+    // created, never truncated.
     virtual std::unique_ptr<updatefile> openupdate(const std::string& path) = 0;
+    // Why the last openupdate that gave null failed.
+    virtual fileerror lasterror() const { return {filecause::other, 0}; }
 
     // The file system of this machine seen from root; an empty root is the working folder.
     static std::unique_ptr<filesystem> make(const std::string& root);
 };
+
+// What a system error number (errno; on Windows GetLastError) met on opening or writing a file
+// means to a player. On Windows, access denied to a folder or to a file marked read-only is told
+// apart where the path is known.
+fileerror fileerrorof(std::int64_t number);
+
+// Whose rules decide who may write a file on this system, for telling a player what to do about a
+// refusal: Windows' administrator rights and read-only attribute, or POSIX owners and permissions.
+enum class filerules { windows, posix };
+filerules localfilerules();
+
+// A file named on a command line, exactly as it is written there (no other letter case is looked
+// for), opened for reading its raw bytes and shared with other programs. Only a regular file, or
+// a link to one, is opened: null otherwise, with why set.
+std::unique_ptr<inputfile> opennamed(const std::string& name, fileerror& why);
 
 // A standard input stream over an opened file's raw bytes, for readers that take one.
 class inputstream : public std::istream {

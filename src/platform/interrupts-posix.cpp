@@ -1,6 +1,13 @@
-// Interrupts on POSIX systems: SIGINT, SIGTERM and SIGHUP. The handler ends the process itself,
-// with the signal's default action, so the exit status is the usual 128 + signal; while the
-// write holds interrupts it only notes the signal, and the end of the hold acts on it.
+// Interrupts on POSIX systems: every signal whose default action ends the process and that can
+// be caught. The handler ends the process itself, with the signal's default action, so the exit
+// status is the usual 128 + signal; while the write holds interrupts it only notes the signal,
+// and the end of the hold acts on it.
+//
+// Two kinds are met. Those sent from outside (a terminal's Ctrl-C and Ctrl-\, kill, a closed
+// terminal, a timer, a CPU limit, real-time signals) are held. Those that are the process's own
+// failure (a fault, abort) cannot wait: returning from the handler would only fail again, so they
+// end the run at once, with the same undo; sent by another process, they are held like the rest.
+// SIGPIPE and SIGXFSZ are ignored from the start (see startprocess), so a write fails instead.
 #include "platform/interrupts.h"
 
 #include <pthread.h>
@@ -13,7 +20,25 @@
 namespace rvk {
 namespace {
 
-constexpr int taken[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int fromoutside[] = {
+    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+};
+constexpr int failures[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 
 std::atomic<int> holds{0};
 std::atomic<int> pending{0};
@@ -30,8 +55,16 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-f
     _exit(128 + sig);  // not reached: the default action of each of these signals ends the process
 }
 
-extern "C" void onsignal(int sig) {
-    if (holds.load() > 0) {
+// A fault of the process's own, or a signal it sent itself to fail (abort, raise): not one that
+// can wait for the write to end.
+bool ownfailure(int sig, const siginfo_t* info) {
+    for (int f : failures)
+        if (f == sig) return !info || info->si_code > 0 || info->si_pid == getpid();
+    return false;
+}
+
+extern "C" void onsignal(int sig, siginfo_t* info, void*) {
+    if (holds.load() > 0 && !ownfailure(sig, info)) {
         int none = 0;
         pending.compare_exchange_strong(none, sig);
         return;
@@ -39,10 +72,16 @@ extern "C" void onsignal(int sig) {
     endwith(sig);
 }
 
-sigset_t takenset() {
+// The signals from outside, the real-time ones among them; with failures, those a fault raises.
+sigset_t signalset(bool withfailures) {
     sigset_t s;
     sigemptyset(&s);
-    for (int sig : taken) sigaddset(&s, sig);
+    for (int sig : fromoutside) sigaddset(&s, sig);
+#ifdef SIGRTMIN
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) sigaddset(&s, sig);
+#endif
+    if (withfailures)
+        for (int sig : failures) sigaddset(&s, sig);
     return s;
 }
 
@@ -50,13 +89,18 @@ class posixinterrupts final : public interrupts {
 public:
     posixinterrupts() {
         struct sigaction sa {};
-        sa.sa_handler = onsignal;
-        sa.sa_mask = takenset();   // one at a time
-        sa.sa_flags = SA_RESTART;  // a held signal lets the write go on where it was
-        for (int sig : taken) {
+        sa.sa_sigaction = onsignal;
+        sa.sa_mask = signalset(true);           // one at a time
+        sa.sa_flags = SA_SIGINFO | SA_RESTART;  // a held signal lets the write go on where it was
+        const sigset_t all = signalset(true);
+        for (int sig = 1; sig < NSIG; ++sig) {
+            if (sigismember(&all, sig) != 1) continue;
             struct sigaction old {};
-            // A signal that the starting shell set to be ignored (nohup) stays ignored.
-            if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+            // Only a signal that still has its default action is taken: one that the starting
+            // shell set to be ignored (nohup) stays ignored, and one that a runtime took before
+            // main (a sanitizer's fault report) keeps its handler.
+            if (sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+                continue;
             sigaction(sig, &sa, nullptr);
         }
     }
@@ -65,8 +109,10 @@ public:
         if (holds.fetch_sub(1) != 1) return;
         if (int sig = pending.exchange(0)) endwith(sig);
     }
+    // A fault in the thread is that thread's own and is not blocked; all the rest go to the main
+    // thread.
     void beforethread() override {
-        sigset_t s = takenset();
+        sigset_t s = signalset(false);
         pthread_sigmask(SIG_BLOCK, &s, &saved_);
     }
     void afterthread() override { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }

@@ -1,8 +1,11 @@
 // Interrupts from outside the run: Ctrl-C, Ctrl-Break, the console window being closed, and on
-// POSIX systems SIGINT, SIGTERM and SIGHUP. Any of them ends the run at once: what was registered
-// with atend is undone, and the process ends with the status an interrupted program has (on
-// POSIX the signal's own default action, on Windows the Ctrl-C status). While a hold is in place
-// (the write into the asset file) an interrupt waits, and ends the run when the hold ends.
+// POSIX systems every signal that would end the process and can be caught (SIGINT, SIGTERM,
+// SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, the real-time signals, ...). Any of them ends the run at
+// once: what was registered with atend is undone, and the process ends with the status an
+// interrupted program has (on POSIX the signal's own default action, on Windows the Ctrl-C
+// status). While a hold is in place (the write into the asset file) an interrupt waits, and ends
+// the run when the hold ends. A fault of the process's own cannot wait: it is undone and ends the
+// run at once.
 #pragma once
 
 namespace rvk {

@@ -1,15 +1,27 @@
 // 7rvk-installer: puts the 7RVK Chinese text table into Tarvessa, or the English one back.
-// Run from the game's root folder; takes no arguments. The real services are made here and
+// Run from the game's root folder, or it looks for the game beside itself and in the Steam
+// libraries; --help and --version print at once, other arguments are ignored. The real services are made here and
 // handed down; nothing below makes one of its own.
+#include <ostream>
+#include <string>
+#include <vector>
+
 #include "buildconfig.h"
+#include "console/commandline.h"
 #include "console/driver.h"
 #include "music/musicloop.h"
 #include "platform/environment.h"
 #include "platform/mididevice.h"
 #include "platform/process.h"
+#include "texts/usage.h"
 
-int main() {
+int main(int argc, char** argv) {
     rvk::startprocess();
+    switch (rvk::readrequest(std::vector<std::string>(argv + 1, argv + argc), RVK_SLASH_OPTIONS)) {
+    case rvk::request::help: rvk::consoleout() << rvk::texts::installerusage(RVK_SLASH_OPTIONS) << std::flush; return 0;
+    case rvk::request::version: rvk::consoleout() << rvk::texts::installerversion() << std::flush; return 0;
+    case rvk::request::run: break;
+    }
     auto fs = rvk::filesystem::make("");
     const rvk::musicservices music{rvk::mididevice::system(), rvk::clock::system(), rvk::resourcemodule::program(),
                                    rvk::environment::system()};
@@ -20,6 +32,8 @@ int main() {
                      *fs,
                      rvk::resourcemodule::program(),
                      rvk::interrupts::system(),
-                     [&music](std::atomic<bool>& keepplaying) { rvk::musicloop(keepplaying, music); }};
+                     [&music](std::atomic<bool>& keepplaying) { rvk::musicloop(keepplaying, music); },
+                     &rvk::places::system(),
+                     [](const std::string& root) { return rvk::filesystem::make(root); }};
     return rvk::runinstaller(sv, {RVK_INSTALL_DIGEST, RVK_RESTORE_DIGEST});
 }

@@ -1,9 +1,12 @@
 // Test mode: a tester's text table converted and installed.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/files.h"
+#include "platform/interrupts.h"
+#include "textpatch/tablecheck.h"
 #include "textpatch/textregion.h"
 
 namespace rvk {
@@ -11,10 +14,13 @@ namespace rvk {
 // The tester's table, relative to the game's root folder.
 inline constexpr const char* testtablepath = "7rvktest\\English.csv";
 
-// Opens and holds the asset file (errortype 2 if it cannot be), then converts the tester's table
-// at path (relative to the root folder) in memory and writes it into the region by writeregion.
-// Raises 13 when the table cannot be read (missing, no regular file, a read error) and 12 when it
-// converts to no row at all, both before anything is written.
-void installfromcsv(const std::string& path, const textregion& region, filesystem& fs, interrupts& intr);
+// Opens and holds the asset file (errortype 2 if it cannot be), opens the tester's table at path
+// (relative to the root folder; 13 if it cannot be), holds the region against the asset file (9,
+// 16 and 11 of checktextasset), then reads the table once and converts it in memory, within the
+// room of the region, and refuses it as refusalof says (13 on a read error, 17, 18, 10, 12). All
+// of that before anything is written. Then hands what it will write to beforewrite and writes
+// exactly the converted bytes it checked into the region by writeregion.
+void installfromcsv(const std::string& path, const textregion& region, filesystem& fs, interrupts& intr,
+                    const std::function<void(const tablecheck&)>& beforewrite = {});
 
 }  // namespace rvk

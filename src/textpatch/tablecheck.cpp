@@ -1,16 +1,17 @@
 #include "textpatch/tablecheck.h"
-#include "textpatch/regionfile.h"
 
 #include <ostream>
+#include <streambuf>
+#include <string_view>
 
-#include "errortype.h"
+#include "textpatch/regionfile.h"
 
 namespace rvk {
 
 namespace {
 
-// Counts the bytes written to it and keeps none: the converted size without an output file.
-class countingbuf final : public std::streambuf {
+// Keeps nothing: the converted size without an output file.
+class nowhere final : public std::streambuf {
 protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
     int_type overflow(int_type c) override { return traits_type::not_eof(c); }
@@ -24,36 +25,51 @@ std::uint64_t tablecheck::room() const {
 }
 
 std::int32_t refusalof(const tablecheck& c) {
-    // Test mode converts into the room of the region and stops as soon as the table outgrows
-    // it: a read error or an empty table is only seen in a table that fitted so far.
-    const bool fitted = c.stats.size <= c.room();
-    if (!c.opened || (c.readerror && fitted)) return errorcode::testtable;
-    if (fitted && c.stats.rows == 0) return errorcode::emptytable;
+    const convertstats& s = c.stats;
+    // Test mode converts into the room of the region and stops as soon as the table outgrows it:
+    // a read error is only seen in a table that fitted so far, bytes that are not UTF-8 only up
+    // to the row that outgrew the room.
+    const bool fitted = s.passedline == 0;
+    if (c.posrefusal.code) return c.posrefusal.code;
+    if (!c.opened || (s.readerror && fitted)) return errorcode::testtable;
     if (!c.regionvalid()) return errorcode::regionoutside;
+    // The header line and the byte after it.
+    if (c.room() < std::string_view(tableheader).size()) return errorcode::notatable;
+    if (s.badutf8 > 0 && (fitted || s.badutf8lines.front() <= s.passedline)) return errorcode::notutf8;
+    if (s.lines > 0 && !s.exportheader) return errorcode::noheader;
     if (!fitted) return errorcode::texttoolong;
+    if (s.rows == 0) return errorcode::emptytable;
     return 0;
+}
+
+errortype refusalerror(const tablecheck& c) {
+    if (c.refusal == errorcode::regionfile) return c.posrefusal;
+    if (c.refusal == errorcode::notutf8) return {c.refusal, static_cast<std::int64_t>(c.stats.badutf8lines.front())};
+    return {c.refusal};
 }
 
 void readregion(filesystem& fs, const std::string* pos, tablecheck& c) {
     c.region = textregion{};
     c.from = regionsource::builtin;
+    c.posrefusal = {0};
     if (!pos) return;
-    auto in = fs.opentext(*pos);
-    if (!in) {
-        c.from = regionsource::posunreadable;
-        return;
+    try {
+        c.from = readregionfile(fs, *pos, c.region) ? regionsource::posfile : regionsource::posunreadable;
+    } catch (const errortype& e) {
+        c.region = textregion{};
+        c.from = regionsource::posfile;
+        c.posrefusal = e;
     }
-    c.from = regionsource::posfile;
-    readregionfile(*in, c.region);
 }
 
-void checkconversion(inputfile& table, std::ostream* output, tablecheck& c) {
+void checkconversion(inputfile& table, std::ostream* output, tablecheck& c, bool allcut) {
     c.opened = true;
-    inputstream in(table);
-    countingbuf counter;
-    std::ostream counted(&counter);
-    convertcsv(in, output ? *output : counted, &c.stats);
-    c.readerror = in.readerror();
+    nowhere sink;
+    std::ostream counted(&sink);
+    convertsettings settings;
+    settings.mark = c.room();
+    settings.allcut = allcut;
+    convertcsv(table, output ? *output : counted, c.stats, settings);
     c.refusal = refusalof(c);
 }
 

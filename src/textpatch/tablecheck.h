@@ -1,11 +1,13 @@
-// The translator's check: a tester's table converted as test mode converts it, without any game
-// file, and what the conversion kept, dropped and why, and whether test mode would write it.
+// The check of a tester's table that test mode makes before it writes, and that the translator's
+// check makes without any game file: what the conversion kept, dropped and why, and whether test
+// mode writes it.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 
+#include "errortype.h"
 #include "platform/files.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/textregion.h"
@@ -14,19 +16,19 @@ namespace rvk {
 
 // Where the region a table is measured against comes from.
 enum class regionsource {
-    builtin,        // the built-in region (no region file named)
-    posfile,        // the region file named, read as test mode reads pos.txt
-    posunreadable,  // a region file was named but cannot be opened: the built-in region, as test mode
+    builtin,        // the built-in region (no region file)
+    posfile,        // a region file, read as test mode reads pos.txt
+    posunreadable,  // a region file was named but is not there: the built-in region, as test mode
 };
 
-// What test mode would make of a table.
+// What test mode makes of a table.
 struct tablecheck {
     textregion region;
     regionsource from = regionsource::builtin;
-    bool opened = false;     // the table is a regular file and could be opened
-    bool readerror = false;  // a read of it failed before its end
+    bool opened = false;  // the table is a regular file and could be opened
     convertstats stats;
-    std::int32_t refusal = 0;  // the code test mode would raise, 0 when it would write the table
+    std::int32_t refusal = 0;  // the code test mode raises, 0 when it writes the table
+    errortype posrefusal{0};   // code 15 when the region file named is refused
 
     // Bytes the region holds; 0 for a region that lies inside no file.
     std::uint64_t room() const;
@@ -34,19 +36,25 @@ struct tablecheck {
     bool regionvalid() const { return region.start >= 0 && region.end >= region.start; }
 };
 
-// The code test mode raises for a table with these facts, in test mode's own order: 13 when the
-// table cannot be read, 12 when it converts to no row, 9 when the region lies inside no file, 10
-// when the converted table is longer than the region; 0 when none applies. Whether the region
-// lies inside the game file and begins with its text table (9 and 11 there) needs the game file
-// and is not part of the check.
+// The code test mode raises for a table with these facts, in test mode's own order: 15 for a
+// region file it refuses; 13 when the table cannot be read; 9 when the region lies inside no file;
+// 11 when it is too small to begin with a table's header line; 17 when the part of the table read
+// (up to where it outgrew the region) is not UTF-8; 18 when its first line is not the export
+// header; 10 when the converted table is longer than the region; 12 when it converts to no row;
+// 0 when none applies. Whether the region lies inside the game file and is its text asset
+// (9, 16 and 11 there) needs the game file and is test mode's alone.
 std::int32_t refusalof(const tablecheck& c);
 
+// The failure record of the check's refusal, naming what its message names.
+errortype refusalerror(const tablecheck& c);
+
 // The region test mode would use: the built-in one, or the one in the file pos (a name as the
-// file seam takes it) read exactly as test mode reads 7rvktest\pos.txt.
+// file seam takes it) read exactly as test mode reads 7rvktest\pos.txt; a refused file is noted
+// in posrefusal, with the built-in region.
 void readregion(filesystem& fs, const std::string* pos, tablecheck& c);
 
-// Converts the opened table, appending the game's form to output when given, and fills in the
-// counts, the read error and the refusal.
-void checkconversion(inputfile& table, std::ostream* output, tablecheck& c);
+// Converts the opened table once, appending the game's form to output when given, and fills in
+// the counts and the refusal. With allcut, every cut line is listed.
+void checkconversion(inputfile& table, std::ostream* output, tablecheck& c, bool allcut = false);
 
 }  // namespace rvk

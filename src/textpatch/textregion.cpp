@@ -1,6 +1,7 @@
 #include "textpatch/textregion.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "errortype.h"
@@ -43,9 +44,19 @@ bool readback(updatefile& file, std::int64_t at, std::int64_t n, checkfn check) 
 
 }  // namespace
 
+errortype assetfailure(const fileerror& why) {
+    switch (why.cause) {
+    case filecause::missing: return {errorcode::gamefilemissing, why.number};
+    case filecause::inuse: return {errorcode::gamefileinuse, why.number};
+    case filecause::denied: return {errorcode::gamefiledenied, why.number};
+    case filecause::readonly: return {errorcode::gamefilereadonly, why.number};
+    default: return {errorcode::gamefile};
+    }
+}
+
 std::unique_ptr<updatefile> openasset(filesystem& fs) {
     auto file = fs.openupdate(assetpath);
-    if (!file) throw errortype{errorcode::gamefile};
+    if (!file) throw assetfailure(fs.lasterror());
     return file;
 }
 
@@ -56,10 +67,35 @@ void checkroom(updatefile& file, const textregion& region, std::uint64_t textsiz
     if (textsize > static_cast<std::uint64_t>(region.end - region.start)) throw errortype{errorcode::texttoolong};
 }
 
+std::int64_t recordend(std::int64_t start, std::uint32_t length) {
+    return start + static_cast<std::int64_t>((std::uint64_t{length} + 3) / 4 * 4);
+}
+
+bool fitsrecord(const textregion& region, std::uint32_t length) {
+    return region.end - region.start >= static_cast<std::int64_t>(length) &&
+           region.end <= recordend(region.start, length);
+}
+
+void checktextasset(updatefile& file, const textregion& region) {
+    checkroom(file, region, 0);
+    if (region.start < 4) throw errortype{errorcode::notextasset, -1};
+    unsigned char record[4];
+    if (!file.seek(region.start - 4) || !readexact(file, record, sizeof record)) throw errortype{errorcode::gamefile};
+    const std::uint32_t length =
+        record[0] | std::uint32_t{record[1]} << 8 | std::uint32_t{record[2]} << 16 | std::uint32_t{record[3]} << 24;
+    if (!fitsrecord(region, length)) {
+        char end[24];
+        std::snprintf(end, sizeof end, "0x%llx", static_cast<unsigned long long>(recordend(region.start, length)));
+        throw errortype{errorcode::notextasset, length, end};
+    }
+    checktable(file, region);
+}
+
 void writeregion(updatefile& file, const textregion& region, std::string_view text, interrupts& intr) {
     checkroom(file, region, text.size());
     checktable(file, region);
-    if (!file.startwrite() || !file.seek(region.start)) throw errortype{errorcode::gamefile};
+    if (!file.startwrite()) throw assetfailure(file.lasterror());
+    if (!file.seek(region.start)) throw errortype{errorcode::gamefile};
     const std::int64_t fill = region.end - region.start - static_cast<std::int64_t>(text.size());
 
     // From the first byte on, the region is either whole or reported as partly written.

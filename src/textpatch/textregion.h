@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "buildconfig.h"
+#include "errortype.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
 
@@ -21,20 +22,40 @@ struct textregion {
     std::int64_t end = RVK_REGION_END;
 };
 
-// Opens and holds the asset file for update. Raises errortype 2 when it cannot be opened (it is
-// missing, no regular file, or held by another installer).
+// The failure record of an asset file that could not be opened or written, by its cause: 19 it
+// is missing, 20 another program has it, 21 the user lacks the rights, 22 it is read-only, each
+// with the system's error number; 2 for anything else.
+errortype assetfailure(const fileerror& why);
+
+// Opens and holds the asset file for update. Raises assetfailure's record when it cannot be
+// opened (missing, no regular file, held by another installer, no rights).
 std::unique_ptr<updatefile> openasset(filesystem& fs);
 
 // Whether a text of textsize bytes can go into the region of the opened asset file: raises 9 when
 // the region does not lie inside the file, 10 when the text is longer than the region.
 void checkroom(updatefile& file, const textregion& region, std::uint64_t textsize);
 
+// The engine keeps a string as its length (unsigned 32-bit, little-endian) right before its
+// bytes, and pads the bytes to a multiple of four: a text asset of length bytes at start ends,
+// padding included, at recordend. A region is that text when it runs from start to at least
+// start + length and at most recordend.
+std::int64_t recordend(std::int64_t start, std::uint32_t length);
+bool fitsrecord(const textregion& region, std::uint32_t length);
+
+// The checks of a region that a tester named, before the tester's table is read: raises 9 when
+// the region does not lie inside the opened file, 16 when the four bytes before it hold no
+// length record that fits it (the number is the length found, -1 when the region starts too
+// early to have one; the bytes are the end it gives, as 0x...), 11 when it does not begin with a
+// text table's header line, 2 when the file cannot be read.
+void checktextasset(updatefile& file, const textregion& region);
+
 // Writes text at region.start and zero bytes up to region.end into the opened asset file, makes
 // sure it was handed to the disk, reads it back and closes the file. Interrupts are held from the
 // first byte written until the region has been read back.
 // Raises, before anything is written: 9 when the region does not lie inside the file, 10 when
 // the text is longer than the region, 11 when the region does not begin with a text table's
-// header line (only a text table is ever overwritten), 2 when the file cannot be written.
+// header line (only a text table is ever overwritten), assetfailure's record when the file
+// cannot be written (startwrite refused: read-only, no rights, in use, no longer at its path).
 // Raises 14 when a write, the flush, the read-back or the close fails after bytes were written.
 void writeregion(updatefile& file, const textregion& region, std::string_view text, interrupts& intr);
 

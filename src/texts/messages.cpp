@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "textpatch/regionfile.h"
 #include "textpatch/textregion.h"
+#include "texts/report.h"
 
 namespace rvk {
 
@@ -16,6 +18,26 @@ const char* const answerreprompt = "无效的选项，请重新选择：";
 const char* const checking = "正在校验游戏文件完整性，请稍候...\n";
 const char* const done = "\n完成！按任意键退出！\n";
 const char* const exitprompt = "\n按任意键退出程序……";
+const char* const alreadyinstalled =
+    "\n汉化已经安装：游戏文件中已经是本汉化包的中文文本，无需再次安装，游戏文件未作任何修改。按任意键退出！\n";
+const char* const alreadyenglish =
+    "\n游戏已经是英文：游戏文件中已经是游戏原有的英文文本，无需还原，游戏文件未作任何修改。按任意键退出！\n";
+
+namespace {
+const char* const notinworkingfolder = "当前文件夹中没有游戏文件Data\\sharedassets0.assets。\n";
+}
+
+std::string foundfolder(const std::string& folder) {
+    return std::string(notinworkingfolder) + "找到游戏文件夹：" + folder + "\n是否使用这个文件夹？（Y/N）:";
+}
+
+std::string foundfolders(const std::vector<std::string>& folders) {
+    std::string text = std::string(notinworkingfolder) + "找到了以下几个游戏文件夹：\n";
+    for (std::size_t i = 0; i < folders.size(); ++i) text += "\t" + std::to_string(i + 1) + "：" + folders[i] + "\n";
+    return text + "请键入要使用的文件夹的编号并回车（0：都不使用）：";
+}
+
+const char* const folderreprompt = "无效的编号，请重新输入：";
 }  // namespace texts
 
 namespace {
@@ -28,7 +50,53 @@ std::string posform() {
            "），二者以换行隔开。";
 }
 
+std::string recordtext(const errortype& e) {
+    std::string s = "pos.txt给出的区域不是游戏的文本，游戏文件未作任何修改：";
+    if (e.number < 0)
+        s += "起始位置之前没有存放文本长度的4个字节。";
+    else
+        s += "起始位置之前记录的文本长度是" + std::to_string(e.number) + "字节，由此终止位置应为" + e.detail + "。";
+    return s + "请改正7rvktest\\pos.txt；对游戏文件运行“7rvk-convert --locate 游戏文件”可以找出正确的区域。";
+}
+
+// The folders looked in, one a line in detail, each on a line of its own after a tab.
+std::string nogamefolder(const std::string& folders) {
+    std::string text = "没有找到游戏文件Data\\sharedassets0.assets。";
+    if (!folders.empty()) {
+        text += "已经找过以下文件夹：\n";
+        std::size_t from = 0;
+        for (;;) {
+            const std::size_t end = folders.find('\n', from);
+            text += "\t" + folders.substr(from, end - from) + "\n";
+            if (end == std::string::npos) break;
+            from = end + 1;
+        }
+    }
+    return text +
+           "请把本程序放到Tarvessa文件夹（其中有Data文件夹）中再运行。在Steam的库中右键点击Tarvessa，选择“管理”→“浏览本地文件”，打开的就是这个文件夹。如果本程序还在压缩包里，请先把它解压出来再运行。";
+}
+
 }  // namespace
+
+std::string posfaulttext(const posfault& f) {
+    const std::string line = "第" + std::to_string(f.line) + "行：";
+    const std::string here = "“" + showline(f.excerpt) + "”";
+    switch (f.what) {
+    case posfault::unreadable: return "该文件无法读取（它可能是文件夹，或者没有读取权限）。";
+    case posfault::toolong: return "该文件太长，不是pos.txt。";
+    case posfault::utf16: return "该文件是UTF-16编码（记事本的“Unicode”）；请改用ANSI或UTF-8编码保存。";
+    case posfault::startform: return line + "起始位置应以0x开头，这里却是" + here + "。";
+    case posfault::startdigits: return line + "起始位置的0x之后没有十六进制数字：" + here + "。";
+    case posfault::starttoolarge: return line + "起始位置" + here + "超过了16位十六进制数字，或者太大。";
+    case posfault::separator: return line + "起始位置之后应是空格或换行，这里却是" + here + "。";
+    case posfault::oneonly: return "文件在起始位置之后就结束了，缺少终止位置。";
+    case posfault::endform: return line + "终止位置应以0x开头，这里却是" + here + "。";
+    case posfault::enddigits: return line + "终止位置的0x之后没有十六进制数字：" + here + "。";
+    case posfault::endtoolarge: return line + "终止位置" + here + "超过了16位十六进制数字，或者太大。";
+    case posfault::extra: return line + "终止位置之后还有别的内容：" + here + "；文件中只能有两个数字。";
+    }
+    return {};
+}
 
 std::string message(std::int32_t code, bool testmode) {
     switch (code) {
@@ -54,14 +122,58 @@ std::string message(std::int32_t code, bool testmode) {
     case 12:
         return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改。请检查该文件的内容，以及它的换行符是否为CR LF或LF。";
     case 13: return "无法读取7rvktest\\English.csv，游戏文件未作任何修改。请确认该文件存在、是普通文件并且可以读取。";
+    case 19:
+    case 20:
+    case 21:
+    case 22: return message(errortype{code}, testmode);
     case 14:
         if (testmode)
             return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后移走7rvktest文件夹，重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
         return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
+    case 18:
+        return "7rvktest\\English.csv的第一行不是游戏导出的表头（NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath），游戏文件未作任何修改。请使用从翻译平台导出的表格，详情可用7rvk-convert查看。";
+    case errorcode::nogamefolder: return nogamefolder({});
     default: return "汉化包安装程序发生了未知的错误，错误代码为：" + std::to_string(code);
     }
 }
 
-std::string message(const errortype& e, bool testmode) { return message(e.code, testmode); }
+std::string message(const errortype& e, bool testmode, filerules rules) {
+    const bool windows = rules == filerules::windows;
+    std::string text;
+    switch (e.code) {
+    case 15:
+        return "7rvktest\\pos.txt的内容不符合格式，游戏文件未作任何修改。" + posfaulttext(posfault::of(e)) + posform();
+    case 16: return recordtext(e);
+    case 17:
+        return "7rvktest\\English.csv不是UTF-8编码的文本（从第" + std::to_string(e.number) +
+               "行起），游戏文件未作任何修改。它多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）；请把它另存为UTF-8编码，详情可用7rvk-convert查看。";
+    case errorcode::nogamefolder: return nogamefolder(e.detail);
+    case 19:
+        text =
+            "找不到游戏文件Data\\sharedassets0.assets。请确认本程序已经放在Tarvessa文件夹下（在Steam中右键点击Tarvessa，选择“管理”→“浏览本地文件”即可打开该文件夹），并且已经先把下载的压缩包解压出来再运行本程序。";
+        break;
+    case 20:
+        text =
+            "游戏文件正被其他程序占用，游戏文件未作任何修改。请先退出游戏（通过Steam或Proton运行时，请等Steam显示游戏已经停止运行），并关闭其他可能打开了游戏文件的程序（例如另一个正在运行的本程序），然后重新运行本程序。";
+        break;
+    case 21:
+        text =
+            windows
+                ? "没有访问游戏文件的权限，游戏文件未作任何修改。请右键点击本程序，选择“以管理员身份运行”；或者把游戏移出Program Files文件夹（例如在Steam的“设置”→“存储空间”中新建一个游戏库并把游戏移过去），然后重新运行本程序。"
+                : "没有访问游戏文件的权限，游戏文件未作任何修改。请确认运行本程序的用户是游戏文件的所有者，并且对游戏文件有读写权限、对它所在的文件夹有访问权限（可用“ls -l Data/sharedassets0.assets”查看，用“chmod u+rw”修改），然后重新运行本程序。";
+        break;
+    case 22:
+        text =
+            windows
+                ? "游戏文件是只读的，游戏文件未作任何修改。请在Data文件夹中右键点击sharedassets0.assets，选择“属性”，取消勾选“只读”并点击“确定”，然后重新运行本程序。"
+                : "游戏文件是只读的，游戏文件未作任何修改。请给游戏文件加上写权限（例如“chmod u+w Data/sharedassets0.assets”）；如果游戏所在的磁盘是以只读方式挂载的，请以读写方式重新挂载，然后重新运行本程序。";
+        break;
+    default: return message(e.code, testmode);
+    }
+    // The system's own error, for whoever helps the player further.
+    return text + "（系统错误 " + std::to_string(e.number) + "）";
+}
+
+std::string message(const errortype& e, bool testmode) { return message(e, testmode, localfilerules()); }
 
 }  // namespace rvk

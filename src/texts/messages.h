@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "errortype.h"
+#include "platform/files.h"
+#include "textpatch/regionfile.h"
 
 namespace rvk {
 
@@ -21,13 +24,28 @@ extern const char* const checking;
 extern const char* const done;
 // After a failure message, before the key wait.
 extern const char* const exitprompt;
+// The file is already in the state the choice asks for: nothing written; before the key wait.
+extern const char* const alreadyinstalled;
+extern const char* const alreadyenglish;
+// The one game folder found elsewhere (as the console shows it) and the Y/N question; no line
+// feed after it.
+std::string foundfolder(const std::string& folder);
+// Several found: numbered from 1, and the question for the number (0 for none); no line feed.
+std::string foundfolders(const std::vector<std::string>& folders);
+// An answer to that question that is no number of the list.
+extern const char* const folderreprompt;
 }  // namespace texts
 
 // The message for an error code, with no line feed after it. Where the cause to check differs
 // between the modes (the game version against the tester's files) the message follows testmode.
 // Codes without a message of their own get the generic text followed by the code in decimal.
 std::string message(std::int32_t code, bool testmode = false);
-// The message of a failure record: its code's, with what the record names besides.
+// The message of a failure record: its code's, with what the record names besides. Where the
+// remedy depends on whose rules the files follow (the rights to the game file, its read-only
+// mark), the message follows rules; without it, this system's.
+std::string message(const errortype& e, bool testmode, filerules rules);
 std::string message(const errortype& e, bool testmode = false);
+// What is wrong in a refused region file, as a sentence of code 15's message.
+std::string posfaulttext(const posfault& f);
 
 }  // namespace rvk

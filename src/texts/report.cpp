@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "errortype.h"
+#include "texts/messages.h"
 
 namespace rvk {
 
@@ -21,11 +22,25 @@ std::string hex(std::int64_t v) {
     return s;
 }
 
+// ", the first 20 line numbers: 4, 9, ..." after a count of lines.
+std::string numbers(std::uint64_t n, const std::vector<std::uint64_t>& first) {
+    if (first.empty()) return {};
+    std::string s = first.size() < n ? "，前" + number(first.size()) + "个的行号（表头为第1行）："
+                                     : std::string("，行号（表头为第1行）：");
+    for (std::size_t i = 0; i < first.size(); ++i) s += (i ? ", " : "") + number(first[i]);
+    return s;
+}
+
 }  // namespace
 
 const char* const usage =
-    "用法：7rvk-convert [--pos 文件] 表格 [输出文件]\n"
-    "按测试模式的方式转换测试表格并报告结果，不读写任何游戏文件；给出输出文件时把转换后的表格写入其中。\n";
+    "用法：7rvk-convert [--pos 文件] [--all] 表格 [输出文件]\n"
+    "      7rvk-convert --locate 游戏文件\n"
+    "按测试模式的方式转换测试表格并报告结果，不读写任何游戏文件；给出输出文件时把转换后的表格写入其中。"
+    "--all列出所有丢弃的行。\n"
+    "--locate在游戏文件中找出游戏的文本，把它的区域按pos.txt的格式写到标准输出。\n";
+
+std::string version(const char* text) { return std::string("7rvk-convert ") + text + "\n"; }
 
 std::string firstline(const std::string& shown, std::uint64_t bytes, bool whole) {
     std::string s = "第一行（测试模式总把它当作表头丢弃）：" + shown;
@@ -33,8 +48,11 @@ std::string firstline(const std::string& shown, std::uint64_t bytes, bool whole)
     return s + "\n";
 }
 
-const char* const unusualheader =
-    "注意：第一行不是测试表格通常的表头。测试模式照样把它丢弃；如果它是一行译文，这一行不会被写入。\n";
+const char* const bom = "文件以UTF-8 BOM开头，已跳过。\n";
+
+const char* const noheader =
+    "注意：第一行不是游戏导出的表头（NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath六个列名，"
+    "带或不带引号）。测试模式不接受没有表头的表格；如果第一行是一行译文，它也不会被写入。\n";
 
 std::string onelinefile(std::uint64_t crs) {
     return "注意：文件中没有LF换行符，整个文件只算一行，其中有" + number(crs) +
@@ -46,21 +64,40 @@ std::string headercr(std::uint64_t crs) {
            "个不在行尾的CR（回车符）。测试模式只按LF（包括CR LF）分行，CR之后的内容也属于第一行，被一起丢弃。\n";
 }
 
+std::string notutf8(std::uint64_t n, const std::vector<std::uint64_t>& first) {
+    return "注意：有" + number(n) + "行不是UTF-8编码" + numbers(n, first) +
+           "。这个表格多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）。请把它另存为UTF-8编码："
+           "Excel在“另存为”中选“CSV UTF-8（逗号分隔）”；记事本在“另存为”中把“编码”选为UTF-8。\n";
+}
+
 std::string rows(std::uint64_t n) { return "保留的行：" + number(n) + "\n"; }
 
 std::string voiceover(std::uint64_t n) { return "丢弃的配音行（StringId以ID_CORE_VO_开头）：" + number(n) + "\n"; }
 
-// ", the first 20 line numbers: 4, 9, ..." after a count of lines.
-static std::string numbers(std::uint64_t n, const std::vector<std::uint64_t>& first) {
-    if (first.empty()) return {};
-    std::string s = first.size() < n ? "，前" + number(first.size()) + "个的行号（表头为第1行）："
-                                     : std::string("，行号（表头为第1行）：");
-    for (std::size_t i = 0; i < first.size(); ++i) s += (i ? ", " : "") + number(first[i]);
-    return s;
+std::string cutlines(std::uint64_t n, const std::vector<std::uint64_t>& numbers, const std::vector<std::string>& ids,
+                     bool onebyone) {
+    std::string s = "丢弃的行（在第六个字段的右引号之前就已结束）：" + number(n);
+    if (numbers.empty()) return s + "\n";
+    const auto id = [&](std::size_t i) { return i < ids.size() && !ids[i].empty() ? showline(ids[i]) : std::string(); };
+    if (onebyone) {
+        s += "，行号（表头为第1行）和StringId：\n";
+        for (std::size_t i = 0; i < numbers.size(); ++i) s += "  第" + number(numbers[i]) + "行  " + id(i) + "\n";
+        return s;
+    }
+    s += numbers.size() < n ? "，前" + number(numbers.size()) + "个的行号（表头为第1行）和StringId："
+                            : std::string("，行号（表头为第1行）和StringId：");
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        s += (i ? ", " : "") + number(numbers[i]);
+        if (!id(i).empty()) s += "（" + id(i) + "）";
+    }
+    if (numbers.size() < n) s += "；用--all可以列出全部";
+    return s + "\n";
 }
 
-std::string cutlines(std::uint64_t n, const std::vector<std::uint64_t>& first) {
-    return "丢弃的行（在第六个字段的右引号之前就已结束）：" + number(n) + numbers(n, first) + "\n";
+std::string unquoted(std::uint64_t n) {
+    return "注意：丢弃的行中有" + number(n) +
+           "行没有一个双引号。这个表格多半在保存时去掉了游戏的引号（例如用Excel另存为CSV）；测试表格的每个字段都必须"
+           "像翻译平台导出的那样用双引号括起来。请使用导出的原文件，或用保留引号的编辑器编辑它。\n";
 }
 
 std::string trailing(std::uint64_t n, const std::vector<std::uint64_t>& first) {
@@ -78,10 +115,18 @@ std::string crlines(std::uint64_t n) {
 
 std::string size(std::uint64_t bytes) { return "转换后的大小：" + number(bytes) + "字节\n"; }
 
-const char* const posunreadable = "无法读取--pos给出的文件；与测试模式在没有pos.txt时一样，使用内置区域。\n";
+const char* const posunreadable = "--pos给出的文件不存在；与测试模式在没有pos.txt时一样，使用内置区域。\n";
 
-std::string region(std::int64_t start, std::int64_t end, bool posfile, bool valid, std::uint64_t room) {
-    std::string s = "文本区域：" + hex(start) + "至" + hex(end) + (posfile ? "（--pos给出的文件）" : "（内置区域）");
+std::string posrefused(const errortype& e) {
+    return "--pos给出的文件不符合pos.txt的格式，测试模式会拒绝它：" + posfaulttext(posfault::of(e)) + "\n";
+}
+
+const char* const builtinregion = "内置区域";
+const char* const posregion = "--pos给出的文件";
+const char* const testposregion = "7rvktest\\pos.txt";
+
+std::string region(std::int64_t start, std::int64_t end, const char* from, bool valid, std::uint64_t room) {
+    std::string s = "文本区域：" + hex(start) + "至" + hex(end) + "（" + from + "）";
     if (valid) s += "，共" + number(room) + "字节";
     return s + "\n";
 }
@@ -93,15 +138,19 @@ std::string overflows(std::uint64_t over) { return "放不下：比文本区域�
 const char* const written = "转换后的表格已写入输出文件。\n";
 
 const char* const accepted =
-    "测试模式会写入这个表格。游戏文件未经检查：区域是否在游戏文件之内、是否以游戏的文本开头，要在测试模式中才能知道。\n";
+    "测试模式会写入这个表格。游戏文件未经检查：区域是否在游戏文件之内、是否是游戏的文本，要在测试模式中才能知道。\n";
 
 std::string refusal(std::int32_t code) {
     std::string s = "测试模式会拒绝写入（代码" + std::to_string(code) + "）：";
     switch (code) {
     case 9: s += "区域的起始位置为负数或在终止位置之后，这样的区域不在任何游戏文件之内。"; break;
     case 10: s += "转换后的表格比文本区域更长。"; break;
+    case 11: s += "文本区域太小，连表头行都放不下，不可能是游戏的文本。"; break;
     case 12: s += "转换后没有任何一行文本。"; break;
     case 13: s += "无法读取该表格。请确认该文件存在、是普通文件并且可以读取。"; break;
+    case 15: s += "--pos给出的文件不符合pos.txt的格式。"; break;
+    case 17: s += "该表格不是UTF-8编码的文本。"; break;
+    case 18: s += "该表格的第一行不是游戏导出的表头。"; break;
     default: break;
     }
     return s + "\n";
@@ -109,6 +158,31 @@ std::string refusal(std::int32_t code) {
 
 const char* const outputfailed = "无法写入输出文件。\n";
 const char* const outputistable = "输出文件就是表格本身，不能覆盖它；请另给一个输出文件。\n";
+const char* const outputisgame =
+    "输出文件就是游戏文件Data\\sharedassets0.assets，本程序从不写入游戏文件；请另给一个输出文件。\n";
+const char* const outputnotfile =
+    "输出文件已经存在，但不是普通文件（而是文件夹、管道或设备），不能写入它；请另给一个输出文件。\n";
+
+const char* const willwrite = "\n测试模式将把转换后的表格写入游戏文件：\n";
+
+std::string posfile(std::int64_t start, std::int64_t end) { return hex(start) + "\n" + hex(end) + "\n"; }
+
+std::string locatedone(std::int64_t start, std::int64_t end) {
+    return "在游戏文件中找到了游戏的文本：" + hex(start) + "至" + hex(end) + "，共" +
+           number(static_cast<std::uint64_t>(end - start)) +
+           "字节。标准输出的两行就是它的区域，存为7rvktest\\pos.txt即可在测试模式中使用。\n";
+}
+
+std::string locatefailed(std::uint64_t count, const std::vector<textregion>& found) {
+    if (count == 0)
+        return "在游戏文件中没有找到游戏的文本（前面有长度记录的表头行）。请确认给出的是游戏的Data\\sharedassets0.assets。\n";
+    std::string s = "在游戏文件中找到了" + number(count) + "处可能是游戏的文本，无法确定是哪一处：\n";
+    for (const textregion& r : found) s += "  " + hex(r.start) + "至" + hex(r.end) + "\n";
+    if (found.size() < count) s += "  ……（只列出了前" + number(found.size()) + "处）\n";
+    return s;
+}
+
+const char* const locateunreadable = "无法读取给出的游戏文件。请确认该文件存在、是普通文件并且可以读取。\n";
 
 }  // namespace texts::report
 
@@ -116,16 +190,25 @@ namespace {
 
 namespace report = texts::report;
 
-// The header line of a tester's table: the game's header with every field in quotes.
-bool usualheader(const convertstats& s) {
-    std::string_view line = s.header;
-    if (s.headerbytes != line.size()) return false;
-    if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);  // a byte-order mark, as editors save one
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::string quoted = "\"";
-    for (char c : std::string_view(tableheader).substr(0, std::string_view(tableheader).size() - 1))
-        quoted += c == ',' ? std::string("\",\"") : std::string(1, c);
-    return line == quoted + "\"";
+// The lines on the rows kept and dropped, which the report and test mode's summary share.
+std::string rowlines(const convertstats& s, bool all) {
+    std::string r = report::rows(s.rows);
+    r += report::voiceover(s.voiceover);
+    r += report::cutlines(s.cut, s.cutlines, s.cutids, all);
+    if (s.unquoted > 0) r += report::unquoted(s.unquoted);
+    if (s.trailing > 0) r += report::trailing(s.trailing, s.trailinglines);
+    return r;
+}
+
+// How the converted table fits the region.
+std::string fitline(const tablecheck& c) {
+    if (!c.regionvalid()) return {};
+    const std::uint64_t size = c.stats.size, room = c.room();
+    return size <= room ? report::fits(room - size) : report::overflows(size - room);
+}
+
+std::string regionline(const tablecheck& c, const char* from) {
+    return report::region(c.region.start, c.region.end, from, c.regionvalid(), c.room());
 }
 
 }  // namespace
@@ -148,34 +231,46 @@ std::string showline(const std::string& bytes) {
     return s;
 }
 
-std::string reportof(const tablecheck& c, bool outputwritten) {
-    if (c.refusal == errorcode::testtable) return report::refusal(c.refusal);
+std::string reportof(const tablecheck& c, bool outputwritten, bool all) {
+    if (!c.opened) return report::refusal(errorcode::testtable);
     const convertstats& s = c.stats;
-    // The CR of a CR LF that ends the first line is no part of what it was.
+    // The CR of a CR LF that ends the first line, and the byte-order mark before it, are no
+    // part of what it says.
     std::string first = s.header;
-    const bool whole = s.headerbytes == first.size();
+    std::uint64_t bytes = s.headerbytes;
+    const bool whole = bytes == first.size();
     if (whole && s.headerended && !first.empty() && first.back() == '\r') first.pop_back();
-    std::string r = report::firstline(showline(first), s.headerbytes, whole);
+    if (s.bom) first.erase(0, 3), bytes -= 3;
+    std::string r = report::firstline(showline(first), bytes, whole);
+    if (s.bom) r += report::bom;
     if (!s.headerended && s.headercr > 0) {
         r += report::onelinefile(s.headercr);
-    } else {
-        if (s.headercr > 0) r += report::headercr(s.headercr);
-        if (!usualheader(s)) r += report::unusualheader;
+    } else if (s.headercr > 0) {
+        r += report::headercr(s.headercr);
     }
-    r += report::rows(s.rows);
-    r += report::voiceover(s.voiceover);
-    r += report::cutlines(s.cut, s.cutlines);
-    if (s.trailing > 0) r += report::trailing(s.trailing, s.trailinglines);
+    if (s.lines > 0 && !s.exportheader) r += report::noheader;
+    if (s.badutf8 > 0) r += report::notutf8(s.badutf8, s.badutf8lines);
+    r += rowlines(s, all);
     if (s.blank > 0) r += report::blanklines(s.blank);
     if (s.crlines > 0) r += report::crlines(s.crlines);
     r += report::size(s.size);
-    if (c.from == regionsource::posunreadable) r += report::posunreadable;
-    r += report::region(c.region.start, c.region.end, c.from == regionsource::posfile, c.regionvalid(), c.room());
-    if (c.regionvalid())
-        r += s.size <= c.room() ? report::fits(c.room() - s.size) : report::overflows(s.size - c.room());
+    if (c.posrefusal.code) {
+        r += report::posrefused(c.posrefusal);  // no region to measure the table against
+    } else {
+        if (c.from == regionsource::posunreadable) r += report::posunreadable;
+        r += regionline(c, c.from == regionsource::posfile ? report::posregion : report::builtinregion);
+        r += fitline(c);
+    }
     if (outputwritten) r += report::written;
     r += c.refusal ? report::refusal(c.refusal) : std::string(report::accepted);
     return r;
+}
+
+std::string testsummary(const tablecheck& c, bool posfile) {
+    std::string r = report::willwrite;
+    r += regionline(c, posfile ? report::testposregion : report::builtinregion);
+    r += rowlines(c.stats, false);
+    return r + report::size(c.stats.size) + fitline(c);
 }
 
 }  // namespace rvk

@@ -1,4 +1,5 @@
-// The translator's check as 7rvk-convert reports it: GBK lines for the console.
+// The check of a tester's table as 7rvk-convert reports it and as test mode sums it up before it
+// writes: GBK lines for the console.
 #pragma once
 
 #include <cstdint>
@@ -10,45 +11,74 @@
 namespace rvk {
 
 // The report of a check: GBK lines for the console, each ended by LF, the last one saying what test
-// mode would do. With outputwritten, a line says that the converted table was written.
-std::string reportof(const tablecheck& c, bool outputwritten = false);
+// mode would do. With outputwritten, a line says that the converted table was written; with all,
+// every cut line is listed on a line of its own.
+std::string reportof(const tablecheck& c, bool outputwritten = false, bool all = false);
 
-// The first line of a table as the report shows it: printable ASCII as it is, every other byte
-// escaped (\r, \t, \xNN), so that no byte of the table can disturb the console.
+// What test mode is about to write, before it writes: the region (from 7rvktest\pos.txt when
+// posfile), the rows kept, the rows and lines dropped, the size and the room left.
+std::string testsummary(const tablecheck& c, bool posfile);
+
+// A line of a file as the console shows it: printable ASCII as it is, every other byte escaped
+// (\r, \t, \xNN), so that no byte of a file can disturb the console.
 std::string showline(const std::string& bytes);
 
 // The usage lines and the lines of the report, each ended by a line feed. Numbers are decimal,
 // region positions hexadecimal with 0x as pos.txt writes them.
 namespace texts::report {
 extern const char* const usage;
+std::string version(const char* text);
 // The first line as shown (see showline), with the count of its bytes when only a part is shown.
 std::string firstline(const std::string& shown, std::uint64_t bytes, bool whole);
-extern const char* const unusualheader;
+extern const char* const bom;
+extern const char* const noheader;
 // No LF in the whole file, which holds crs CR bytes: one line, all of it dropped.
 std::string onelinefile(std::uint64_t crs);
 // CR bytes inside the first line of a file that does have an LF.
 std::string headercr(std::uint64_t crs);
+// Lines that are not UTF-8: their count and the first of their numbers.
+std::string notutf8(std::uint64_t n, const std::vector<std::uint64_t>& first);
 std::string rows(std::uint64_t n);
 std::string voiceover(std::uint64_t n);
-// Lines cut short: their count and the first of their numbers.
-std::string cutlines(std::uint64_t n, const std::vector<std::uint64_t>& first);
+// Lines cut short: their count and the numbers listed, each with its StringId when it has one;
+// each on a line of its own with onebyone.
+std::string cutlines(std::uint64_t n, const std::vector<std::uint64_t>& numbers, const std::vector<std::string>& ids,
+                     bool onebyone);
+// Cut lines without any double quote.
+std::string unquoted(std::uint64_t n);
 // Rows written whose line goes on after the sixth field: their count and the first numbers.
 std::string trailing(std::uint64_t n, const std::vector<std::uint64_t>& first);
 std::string blanklines(std::uint64_t n);
 std::string crlines(std::uint64_t n);
 std::string size(std::uint64_t bytes);
 extern const char* const posunreadable;
-// The region, from the region file named (posfile) or built in; room only for a region that can
-// lie inside a file.
-std::string region(std::int64_t start, std::int64_t end, bool posfile, bool valid, std::uint64_t room);
+// A region file named that test mode refuses, and why.
+std::string posrefused(const errortype& e);
+// Where a region comes from, as the region line names it.
+extern const char* const builtinregion;
+extern const char* const posregion;
+extern const char* const testposregion;
+// The region; room only for a region that can lie inside a file.
+std::string region(std::int64_t start, std::int64_t end, const char* from, bool valid, std::uint64_t room);
 std::string fits(std::uint64_t left);
 std::string overflows(std::uint64_t over);
 extern const char* const written;
-// What test mode would do: write the table, or refuse it with the code (9, 10, 12 or 13).
+// What test mode would do: write the table, or refuse it with the code.
 extern const char* const accepted;
 std::string refusal(std::int32_t code);
 extern const char* const outputfailed;
 extern const char* const outputistable;
+extern const char* const outputisgame;
+extern const char* const outputnotfile;
+// Test mode's summary begins with this line.
+extern const char* const willwrite;
+// The search of a game file for its text asset: the region as pos.txt takes it (no other byte),
+// and the reports of one found, of none or several found (the first of them listed), of a file
+// that cannot be read.
+std::string posfile(std::int64_t start, std::int64_t end);
+std::string locatedone(std::int64_t start, std::int64_t end);
+std::string locatefailed(std::uint64_t count, const std::vector<textregion>& found);
+extern const char* const locateunreadable;
 }  // namespace texts::report
 
 }  // namespace rvk

@@ -18,6 +18,7 @@
 #include "textpatch/installfromcsv.h"
 #include "textpatch/regionfile.h"
 #include "textpatch/tablecheck.h"
+#include "textpatch/textregion.h"
 #include "texts/report.h"
 
 namespace rvk {
@@ -79,14 +80,33 @@ private:
     };
 };
 
+// The program's console: alone when the program was started from Explorer or had a table dropped
+// on it; the key waits are counted.
+class programconsole final : public console {
+public:
+    explicit programconsole(bool alone = false) : alone_(alone) {}
+    void clear() override {}
+    void setsize() override {}
+    void waitkey() override { ++waits; }
+    int width() override { return 0; }
+    bool alone() override { return alone_; }
+    int waits = 0;
+
+private:
+    bool alone_;
+};
+
 struct result {
     int status;
     std::string console;
 };
 
 result run(const std::vector<std::string>& args, filesystem& fs, fakeoutputs& files) {
-    std::ostringstream console;
-    const int status = runconvert(args, fs, files, console);
+    std::ostringstream console, err;
+    programconsole con;
+    const int status = runconvert({args, false, "V9.9.9test"}, fs, files, con, console, err);
+    EXPECT_EQ(con.waits, 0) << "a key wait in a console shared with a shell";
+    EXPECT_EQ(err.str(), "") << "the report of a table goes to standard output";
     return {status, console.str()};
 }
 
@@ -133,6 +153,30 @@ private:
     std::int64_t failafter_;
 };
 
+// The same file system with identities it cannot tell, as the file seam of a system without
+// them.
+class identityless final : public filesystem {
+public:
+    explicit identityless(memoryfs& inner) : inner_(inner) {}
+    entrykind kind(const std::string& path) override { return inner_.kind(path); }
+    std::unique_ptr<inputfile> openread(const std::string& path) override {
+        struct blind final : inputfile {
+            explicit blind(std::unique_ptr<inputfile> f) : file(std::move(f)) {}
+            std::int64_t length() override { return file->length(); }
+            std::int64_t read(void* data, std::size_t n) override { return file->read(data, n); }
+            std::unique_ptr<inputfile> file;
+        };
+        auto file = inner_.openread(path);
+        if (!file) return nullptr;
+        return std::make_unique<blind>(std::move(file));
+    }
+    std::unique_ptr<std::istream> opentext(const std::string& path) override { return inner_.opentext(path); }
+    std::unique_ptr<updatefile> openupdate(const std::string& path) override { return inner_.openupdate(path); }
+
+private:
+    memoryfs& inner_;
+};
+
 // Every case is put to test mode itself (a whole install into an asset file that holds the
 // game's table where the region begins) and to the check; both must come to the same code.
 TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
@@ -150,21 +194,47 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
     std::string many = quotedheader + "\r\n";
     while (many.size() < 200000) many += rows;
     const std::string tester = test::readfile(RVK_SOURCE_DIR "/res/chinese-tester.csv");
-    const std::string onlyvo = "h\n\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n";
+    const std::string onlyvo = quotedheader + "\n\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n";
     const std::string crends = quotedheader + "\r\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\r";
+    std::string gbk = table;
+    gbk.replace(gbk.find("\xE5\xBC\x80\xE5\xA7\x8B"), 6, "\xBF\xAA\xCA\xBC");  // "开始" saved in GBK
+    std::string gbklate = many;  // the bad line comes after the table outgrew a small region
+    gbklate += gbk.substr(gbk.find("\"1\""));
+    const std::string excel =
+        "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n1,UI_1,Start,,,\r\n2,UI_2,Quit,,,\r\n";
     const tcase cases[] = {
         {"fits with room to spare", kind::file, table, {4096, 8192}, 0},
         {"exactly as long as the region", kind::file, table, {4096, 4096 + fit}, 0},
         {"the stand-in tester's table in the built-in region", kind::file, tester, textregion{}, 0},
         {"one byte too long", kind::file, table, {4096, 4096 + fit - 1}, errorcode::texttoolong},
-        {"empty region", kind::file, table, {4096, 4096}, errorcode::texttoolong},
         {"header line alone", kind::file, quotedheader + "\r\n", {4096, 8192}, errorcode::emptytable},
         {"empty file", kind::file, "", {4096, 8192}, errorcode::emptytable},
         {"only voice-over rows", kind::file, onlyvo, {4096, 8192}, errorcode::emptytable},
-        {"only cut lines", kind::file, "h\n\"1\",\"UI_1\",\"x\n\"2\",\"UI_2\"\n", {4096, 8192}, errorcode::emptytable},
+        {"only cut lines",
+         kind::file,
+         quotedheader + "\n\"1\",\"UI_1\",\"x\n\"2\",\"UI_2\"\n",
+         {4096, 8192},
+         errorcode::emptytable},
         {"CR line ends", kind::file, crends, {4096, 8192}, errorcode::emptytable},
-        // Test mode converts into the region's room: a header that does not fit is no empty table.
-        {"header alone, too little room for it", kind::file, "h\n", {4096, 4094 + headersize}, errorcode::texttoolong},
+        {"saved by Excel without the quotes", kind::file, excel, {4096, 8192}, errorcode::emptytable},
+        {"saved as GBK", kind::file, gbk, {4096, 8192}, errorcode::notutf8},
+        {"saved as GBK and too long", kind::file, gbk, {4096, 4096 + 80}, errorcode::notutf8},
+        // Test mode stops reading where the table outgrows the region: what comes later is unseen.
+        {"not UTF-8 only after the room", kind::file, gbklate, {4096, 4096 + 1000}, errorcode::texttoolong},
+        {"not UTF-8 only after the room, in a large region",
+         kind::file,
+         gbklate,
+         {4096, 4096 + 1000000},
+         errorcode::notutf8},
+        {"no header line", kind::file, rows, {4096, 8192}, errorcode::noheader},
+        {"no header line and too long", kind::file, rows, {4096, 4096 + 75}, errorcode::noheader},
+        // A region that cannot hold a header line holds no table.
+        {"empty region", kind::file, table, {4096, 4096}, errorcode::notatable},
+        {"header alone, too little room for it",
+         kind::file,
+         quotedheader + "\n",
+         {4096, 4094 + headersize},
+         errorcode::notatable},
         {"header alone, end before start", kind::file, "h\n", {8192, 4096}, errorcode::regionoutside},
         {"end before start", kind::file, table, {8192, 4096}, errorcode::regionoutside},
         {"negative start", kind::file, table, {-50, 4096}, errorcode::regionoutside},
@@ -183,9 +253,13 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
         if (c.what == kind::file) mem.put(testtablepath, c.contents);
         if (c.what == kind::folder) mem.folder(testtablepath);
         if (c.what == kind::special) mem.special(testtablepath);
+        // The game's text asset where the region is: its length record, then the old table.
         const bool valid = c.region.start >= 0 && c.region.end >= c.region.start;
+        const auto length = static_cast<std::uint32_t>(c.region.end - c.region.start);
+        const std::string record{static_cast<char>(length), static_cast<char>(length >> 8),
+                                 static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
         if (valid)
-            mem.sparse(assetpath, c.region.end + 100, oldtable, c.region.start);
+            mem.sparse(assetpath, c.region.end + 100, record + oldtable, c.region.start - 4);
         else
             mem.sparse(assetpath, 10000, oldtable, 100);
         test::fakeinterrupts intr;
@@ -217,10 +291,38 @@ TEST(convertreport, ReportsAreTheirStoredBytes) {
         int status;
     };
     const std::string badlines = test::readfile(RVK_SOURCE_DIR "/tests/textpatch/badlines.csv");
+    // The usual slips: saved in GBK by Notepad (quotes kept), saved by Excel as "CSV" on Chinese
+    // Windows (GBK, and the quotes gone but where a field needs them), as "CSV UTF-8" (a
+    // byte-order mark, the quotes gone), and with a byte-order mark alone.
+    const std::string gbk = quotedheader +
+                            "\r\n\"1\",\"UI_1\",\"\xBF\xAA\xCA\xBC\",\"\",\"\",\"\"\r\n"
+                            "\"2\",\"UI_2\",\"Quit\",\"\",\"\",\"\"\r\n"
+                            "\"3\",\"D_3\",\"\xC4\xE3\xBA\xC3\",\"HERO\",\"\",\"\"\r\n";
+    const std::string excelgbk =
+        "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n"
+        "1,UI_1,\xBF\xAA\xCA\xBC,,,\r\n"
+        "2,UI_2,\"\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\",,,\r\n"
+        "3,ID_CORE_VO_3,voice,,e,vo.wav\r\n"
+        "4,D_4,Hi,HERO,,\r\n";
+    const std::string excelutf8 =
+        "\xEF\xBB\xBFNumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n"
+        "1,UI_1,\xE5\xBC\x80\xE5\xA7\x8B,,,\r\n"
+        "2,UI_2,\"Go, now\",,,\r\n"
+        "3,ID_CORE_VO_3,voice,,e,vo.wav\r\n";
+    std::string many = quotedheader + "\r\n";
+    for (int n = 2; n <= 25; ++n) many += "\"" + std::to_string(n) + "\",\"UI_" + std::to_string(n) + "\",\"cut\r\n";
+    many += rows;
     const tcase cases[] = {
+        {"convert-report-gbk", gbk, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
+        {"convert-report-excel", excelgbk, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
+        {"convert-report-excelutf8", excelutf8, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
+        {"convert-report-bom", "\xEF\xBB\xBF" + table, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 0},
+        {"convert-report-first20", many, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 0},
+        {"convert-report-all", many, "0x1000\n0x1100\n", {"--all", "--pos", "pos.txt", "t.csv"}, 0},
+        {"convert-report-posrefused", table, "0x1000 - 0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-fits", table, "0x1000\r\n0x1100\r\n", {"--pos", "pos.txt", "t.csv", "out.csv"}, 0},
         {"convert-report-badlines", badlines, "0x1000\n0x2000\n", {"t.csv", "--pos", "pos.txt"}, 0},
-        {"convert-report-noheader", noheader, "0x1000\n0x1040\n", {"--pos", "pos.txt", "t.csv"}, 1},
+        {"convert-report-noheader", noheader, "0x1000\n0x1050\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-cronly", crtable, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-badregion", table, "0x2000\n0x1000\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-unreadable", "", "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv", "out.csv"}, 1},
@@ -241,32 +343,48 @@ TEST(convertreport, NamedRegionFileIsReadAsTestModeReadsPosTxt) {
         std::string pos;  // none when empty
         textregion region;
         regionsource from;
+        int refusal;
     };
     const textregion builtin;
     const tcase cases[] = {
-        {"hexadecimal, one a line", "0x1000\n0x1100\n", {0x1000, 0x1100}, regionsource::posfile},
-        {"blanks and CR LF", "\t0X1000 \r\n  0x1100\r\n", {0x1000, 0x1100}, regionsource::posfile},
-        // Without the prefix two digits of each number are taken for it, as test mode takes them.
-        {"decimal", "747541832\n748916540\n", {0x7541832, 0x8916540}, regionsource::posfile},
-        {"only the start readable", "0x1000\nnone\n", {0x1000, builtin.end}, regionsource::posfile},
-        {"nothing readable", "hello", builtin, regionsource::posfile},
-        {"no such file", "", builtin, regionsource::posunreadable},
+        {"hexadecimal, one a line", "0x1000\n0x1100\n", {0x1000, 0x1100}, regionsource::posfile, 0},
+        {"blanks and CR LF", "\t0X1000 \r\n  0x1100\r\n", {0x1000, 0x1100}, regionsource::posfile, 0},
+        {"a byte-order mark",
+         "\xEF\xBB\xBF"
+         "0x1000\r\n0x1100\r\n",
+         {0x1000, 0x1100},
+         regionsource::posfile,
+         0},
+        {"white space only", " \r\n", builtin, regionsource::posfile, 0},
+        {"decimal", "747541832\n748916540\n", builtin, regionsource::posfile, errorcode::regionfile},
+        {"only the start readable", "0x1000\nnone\n", builtin, regionsource::posfile, errorcode::regionfile},
+        {"one line, a dash between", "0x1000 - 0x1100", builtin, regionsource::posfile, errorcode::regionfile},
+        {"nothing readable", "hello", builtin, regionsource::posfile, errorcode::regionfile},
+        {"no such file", "", builtin, regionsource::posunreadable, 0},
     };
     for (const tcase& c : cases) {
         memoryfs fs;
         if (!c.pos.empty()) fs.put("7rvktest\\pos.txt", c.pos);
+        fs.put("t.csv", table);
         tablecheck check;
         const std::string name = "7rvktest\\pos.txt";
         readregion(fs, &name, check);
         EXPECT_EQ(check.region.start, c.region.start) << c.name;
         EXPECT_EQ(check.region.end, c.region.end) << c.name;
         EXPECT_EQ(check.from, c.from) << c.name;
+        EXPECT_EQ(check.posrefusal.code, c.refusal) << c.name;
 
         // Test mode on the same file: the test screen comes first, then the region is read.
         textregion testmode;
-        if (auto in = fs.opentext("7rvktest\\pos.txt")) readregionfile(*in, testmode);
-        EXPECT_EQ(check.region.start, testmode.start) << c.name;
-        EXPECT_EQ(check.region.end, testmode.end) << c.name;
+        const int code = codeof([&] { readregionfile(fs, name, testmode); });
+        EXPECT_EQ(code, c.refusal) << c.name;
+        if (code == 0) {
+            EXPECT_EQ(check.region.start, testmode.start) << c.name;
+            EXPECT_EQ(check.region.end, testmode.end) << c.name;
+        }
+        // A refused region file is the verdict, whatever the table.
+        const result r = run({"--pos", name, "t.csv"}, fs);
+        EXPECT_EQ(r.status, c.refusal ? 1 : 0) << c.name;
     }
     // Without --pos the built-in region, and the report says which it is.
     memoryfs fs;
@@ -350,16 +468,52 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
         EXPECT_EQ(r.status, 1);
         EXPECT_TRUE(files.created.empty());
     }
-    for (bool samename : {true, false}) {
+    // Never over what it reads or over the game, whatever name leads there, and never over
+    // anything but a regular file.
+    struct tcase {
+        const char* name;
+        std::function<void(memoryfs&)> make;
+        std::string output;
+        const char* golden;
+        bool unknownidentities = false;  // the file seam cannot tell identities: the names decide
+    };
+    const tcase cases[] = {
+        {"the table's own name", [](memoryfs&) {}, "t.csv", "convert-outputistable"},
+        {"another name of the table (a hard link, another spelling)",
+         [](memoryfs& fs) { fs.link("t.csv", "7rvktest\\english.CSV"); }, "7rvktest/english.CSV",
+         "convert-outputistable"},
+        {"the game file", [](memoryfs&) {}, "Data\\sharedassets0.assets", "convert-outputisgame"},
+        {"another name of the game file", [](memoryfs& fs) { fs.link("Data\\sharedassets0.assets", "game.bin"); },
+         "game.bin", "convert-outputisgame"},
+        {"a folder", [](memoryfs& fs) { fs.folder("out.csv"); }, "out.csv", "convert-outputnotfile"},
+        {"a pipe or a device", [](memoryfs& fs) { fs.special("out.csv"); }, "out.csv", "convert-outputnotfile"},
+        {"names the system takes for one file", [](memoryfs& fs) { fs.put("link.csv", table); }, "link.csv",
+         "convert-outputistable", true},
+    };
+    for (const tcase& c : cases) {
+        memoryfs mem;
+        mem.put("t.csv", table);
+        mem.put("Data\\sharedassets0.assets", "GAME");
+        c.make(mem);
+        identityless blind(mem);
+        filesystem& fs = c.unknownidentities ? static_cast<filesystem&>(blind) : mem;
+        fakeoutputs files;
+        files.sameanyway = c.unknownidentities;
+        const result r = run({"t.csv", c.output}, fs, files);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.console, golden(c.golden)) << c.name;
+        EXPECT_TRUE(files.created.empty()) << c.name;
+        EXPECT_EQ(mem.get("t.csv"), table) << c.name;
+        EXPECT_EQ(mem.get("Data\\sharedassets0.assets"), "GAME") << c.name;
+    }
+    // Another file already there is replaced as a whole by what the conversion made.
+    {
         memoryfs fs;
         fs.put("t.csv", table);
+        fs.put("out.csv", "old");
         fakeoutputs files;
-        files.sameanyway = !samename;
-        const result r = run({"t.csv", samename ? "t.csv" : "link.csv"}, fs, files);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.console, golden("convert-outputistable"));
-        EXPECT_TRUE(files.created.empty());
-        EXPECT_EQ(fs.get("t.csv"), table);
+        EXPECT_EQ(run({"t.csv", "out.csv"}, fs, files).status, 0);
+        EXPECT_EQ(files.closed["out.csv"], converted(table));
     }
     {
         memoryfs fs;
@@ -411,6 +565,145 @@ TEST(convertreport, StandInTestersTableConvertsToTheChineseTable) {
         if (!(chinese[i] == '\r' && i + 1 < chinese.size() && chinese[i + 1] == '\n')) expected += chinese[i];
     EXPECT_EQ(files.closed["chinese.csv"], expected);
     EXPECT_EQ(r.console.substr(r.console.size() - golden("convert-accepted").size()), golden("convert-accepted"));
+}
+
+struct located {
+    int status;
+    std::string out, err;
+};
+
+located locate(const std::vector<std::string>& args, filesystem& fs) {
+    fakeoutputs files;
+    std::ostringstream out, err;
+    programconsole con;
+    const int status = runconvert({args, false, "V9.9.9test"}, fs, files, con, out, err);
+    EXPECT_TRUE(files.created.empty());
+    return {status, out.str(), err.str()};
+}
+
+TEST(convertlocate, PrintsTheRegionAsPosTxtTakesIt) {
+    const std::string english = test::readfile(RVK_ENGLISH_CSV);
+    const auto n = static_cast<std::uint32_t>(english.size());
+    const std::string asset = std::string{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                                          static_cast<char>(n >> 24)} +
+                              english;
+    const textregion builtin;
+    struct tcase {
+        const char* name;
+        std::vector<std::int64_t> at;  // where the assets' texts begin
+        int status;
+        std::string out;
+    };
+    const tcase cases[] = {
+        {"the stand-in", {builtin.start}, 0, "0x2c8e9548\n0x2ca38f3c\n"},
+        {"moved by a later release", {0x10000000}, 0, "0x10000000\n0x1014f9f4\n"},
+        {"no text asset", {}, 1, ""},
+        {"two text assets", {0x1000, 0x400000}, 1, ""},
+    };
+    for (const tcase& c : cases) {
+        memoryfs fs;
+        fs.sparse("Data\\game.assets", 0x30000000, "");
+        for (std::int64_t at : c.at) fs.bytes("Data\\game.assets").write(at - 4, asset.data(), asset.size());
+        const located r = locate({"--locate", "Data\\game.assets"}, fs);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.out, c.out) << c.name << ": standard output holds the region and nothing else";
+        EXPECT_FALSE(r.err.empty()) << c.name << ": the report goes to standard error";
+        if (c.at.size() == 2) {
+            EXPECT_NE(r.err.find("0x1000"), std::string::npos) << "the places found are listed";
+            EXPECT_NE(r.err.find("0x400000"), std::string::npos) << "the places found are listed";
+        }
+        // What it prints is a pos.txt that test mode takes.
+        if (c.status == 0) {
+            fs.put("7rvktest\\pos.txt", r.out);
+            textregion region;
+            EXPECT_TRUE(readregionfile(fs, "7rvktest\\pos.txt", region)) << c.name;
+            EXPECT_EQ(region.start, c.at[0]) << c.name;
+            EXPECT_EQ(region.end, c.at[0] + (english.size() + 3) / 4 * 4) << c.name;
+        }
+    }
+    EXPECT_EQ(builtin.end, builtin.start + static_cast<std::int64_t>((english.size() + 3) / 4 * 4));
+
+    // A file that cannot be read, and command lines that mix --locate with a table.
+    memoryfs fs;
+    fs.folder("Data");
+    fs.put("t.csv", table);
+    const located folder = locate({"--locate", "Data"}, fs);
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.out, "");
+    EXPECT_EQ(golden("convert-locate-unreadable"), folder.err);
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--locate"},
+                                               {"--locate", "Data", "t.csv"},
+                                               {"--pos", "p.txt", "--locate", "Data"},
+                                               {"--locate", "a", "--locate", "b"}}) {
+        const located r = locate(args, fs);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, golden("convert-usage"));
+    }
+}
+
+TEST(convertlocate, ReportsAreTheirStoredBytes) {
+    const std::string one = std::string("\x44\0\0\0", 4) + tableheader;  // a header line of 68 bytes
+    memoryfs fs;
+    fs.sparse("found", 0x10000, one, 0x1000 - 4);
+    fs.sparse("none", 0x10000);
+    fs.sparse("two", 0x10000, one + "1234" + one, 0x1000 - 4);
+    struct tcase {
+        const char* file;
+        const char* golden;
+    };
+    for (const tcase& c : {tcase{"found", "convert-locate-found"}, tcase{"none", "convert-locate-none"},
+                           tcase{"two", "convert-locate-two"}}) {
+        EXPECT_EQ(locate({"--locate", c.file}, fs).err, golden(c.golden)) << c.file;
+    }
+}
+
+TEST(convertreport, VersionAndHelpPrintAtOnce) {
+    struct tcase {
+        std::vector<std::string> args;
+        bool slashhelp;
+        int status;
+        std::string out;
+    };
+    const std::string usage = golden("convert-usage");
+    const tcase cases[] = {
+        {{"--version"}, false, 0, "7rvk-convert V9.9.9test\n"},
+        {{"t.csv", "--version"}, false, 0, "7rvk-convert V9.9.9test\n"},
+        {{"--help"}, false, 0, usage},
+        {{"/?"}, true, 0, usage},
+        // Elsewhere "/?" is a name like any other: a table that is not there.
+        {{"/?"}, false, 1, golden("convert-report-unreadable")},
+    };
+    for (const tcase& c : cases) {
+        memoryfs fs;
+        fs.put("t.csv", table);
+        fakeoutputs files;
+        std::ostringstream out, err;
+        programconsole con;
+        EXPECT_EQ(runconvert({c.args, c.slashhelp, "V9.9.9test"}, fs, files, con, out, err), c.status);
+        EXPECT_EQ(out.str(), c.out);
+        EXPECT_EQ(err.str(), "");
+    }
+}
+
+TEST(convertreport, WaitsForAKeyWhenTheWindowIsItsAlone) {
+    // Started by a double click or with a table dropped on it: the report, then the exit prompt,
+    // and the window stays until a key is pressed. No output file unless one is named.
+    const std::vector<std::vector<std::string>> commands = {{"t.csv"}, {}, {"--locate", "t.csv"}, {"--version"}};
+    for (const auto& args : commands) {
+        memoryfs fs;
+        fs.put("t.csv", table);
+        fakeoutputs files;
+        std::ostringstream out, err, alone;
+        programconsole shared, own(true);
+        const int status = runconvert({args, true, "V9.9.9test"}, fs, files, shared, out, err);
+        std::ostringstream err2;
+        EXPECT_EQ(runconvert({args, true, "V9.9.9test"}, fs, files, own, alone, err2), status);
+        EXPECT_EQ(shared.waits, 0);
+        EXPECT_EQ(own.waits, 1);
+        EXPECT_EQ(alone.str(), out.str() + golden("exit-prompt"));
+        EXPECT_TRUE(files.created.empty());
+    }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // not wait, and a game folder in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -20,6 +22,7 @@
 #include "textpatch/regionfile.h"
 #include "textpatch/textregion.h"
 #include "texts/messages.h"
+#include "texts/report.h"
 #include "verify/assetdigest.h"
 
 namespace rvk {
@@ -39,6 +42,9 @@ const std::string reprompt = golden("texts/menu-reprompt");
 const std::string checking = golden("texts/checking");
 const std::string done = golden("texts/done");
 const std::string exitprompt = golden("texts/exit-prompt");
+// The header line of a tester's table, as the translation platform exports it.
+const std::string testheader =
+    "\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"\r\n";
 
 std::size_t count(const std::string& s, const std::string& what) {
     std::size_t n = 0;
@@ -81,18 +87,27 @@ struct session {
         return at == std::string::npos ? all : all.substr(at + screen.size());
     }
     void testfolder() { fs.folder("7rvktest"); }
-    // A small asset file of 'A' bytes with the game's table at offset at.
-    std::string smallasset(std::size_t n, std::size_t at) {
+    // A small asset file of 'A' bytes with the game's table at offset at, and before it the
+    // engine's record of the text asset's length when one is given.
+    std::string smallasset(std::size_t n, std::size_t at, std::int64_t length = -1) {
         std::string file(n, 'A');
         const std::string old = std::string(tableheader) + "7,OLD_7,old,,,\n";
         file.replace(at, old.size(), old);
+        if (length >= 0) file.replace(at - 4, 4, record(static_cast<std::uint32_t>(length)));
         fs.put(asset, file);
         return file;
     }
-    // A full-size stand-in asset file: the English table in the default region.
-    std::string standin() {
+    static std::string record(std::uint32_t length) {
+        return {static_cast<char>(length), static_cast<char>(length >> 8), static_cast<char>(length >> 16),
+                static_cast<char>(length >> 24)};
+    }
+    // A full-size stand-in asset file: the English table in the default region; with its length
+    // recorded before it as the engine keeps it when asked (test mode looks for it).
+    std::string standin(bool withrecord = false) {
         std::string english = res.data.at(resid::english);
         fs.sparse(asset, defaults.end + 4096, english + std::string(1, '\0'), defaults.start);
+        if (withrecord)
+            fs.bytes(asset).write(defaults.start - 4, record(static_cast<std::uint32_t>(english.size())).data(), 4);
         return english;
     }
 };
@@ -126,7 +141,7 @@ TEST(driver, MenuLoopTakesOneChoicePerLine) {
         const char* input;
         bool testmode;
         std::size_t reprompts;
-        bool installs;  // reaches the install (here: fails on the missing asset file)
+        bool installs;  // reaches the install (here: fails on the missing asset file, code 19)
     };
     const row rows[] = {
         {"", false, 0, false},
@@ -148,7 +163,9 @@ TEST(driver, MenuLoopTakesOneChoicePerLine) {
         std::string rest = s.afterscreen(screen);
         EXPECT_EQ(status, 1) << r.input;
         EXPECT_EQ(count(rest, reprompt), r.reprompts) << r.input;
-        std::string tail = r.installs ? (r.testmode ? "" : checking) + message(2) + exitprompt : "\n";
+        std::string tail =
+            r.installs ? (r.testmode ? "" : checking) + message(errortype{errorcode::gamefilemissing, 2}) + exitprompt
+                       : "\n";
         ASSERT_GE(rest.size(), tail.size()) << r.input;
         EXPECT_EQ(rest.substr(rest.size() - tail.size()), tail) << r.input;
     }
@@ -234,12 +251,13 @@ TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
 TEST(driver, TestModeInstallsTheTestersTableAtTheRegionOfPosFile) {
     session s;
     s.testfolder();
-    const std::string before = s.smallasset(4096, 0x100);
+    const std::string before = s.smallasset(4096, 0x100, 0x300);
     s.fs.put(regionfilepath, "0x100\n0x400\n");
-    s.fs.put(testtablepath, "h\n\"1\",\"ID_A_1\",\"Hi\",\"\",\"\",\"\"\n");
+    s.fs.put(testtablepath, testheader + "\"1\",\"ID_A_1\",\"Hi\",\"\",\"\",\"\"\n");
     EXPECT_EQ(s.run("1\n"), 0);
-    // The screen shows the built-in positions: the region file is read after it.
-    EXPECT_EQ(s.afterscreen(golden("test-screen")), done);
+    // The screen shows the built-in positions: the region file is read after it. What will be
+    // written is shown before the completion.
+    EXPECT_EQ(s.afterscreen(golden("test-screen")), golden("texts/testmode-summary") + done);
     const std::string table = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n1,ID_A_1,Hi,,,\n";
     const std::string file = s.fs.get(asset);
     EXPECT_EQ(file.substr(0, 0x100), before.substr(0, 0x100));
@@ -259,9 +277,9 @@ TEST(driver, MusicIsJoinedOnEveryEnding) {
         {"completed",
          [](session& s) {
              s.testfolder();
-             s.smallasset(256, 0);
-             s.fs.put(regionfilepath, "0x0 0x100");
-             s.fs.put(testtablepath, "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
+             s.smallasset(512, 4, 0x100);
+             s.fs.put(regionfilepath, "0x4 0x104");
+             s.fs.put(testtablepath, testheader + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
          },
          "1\n", 0},
         {"failed", [](session&) {}, "1\n", 1},
@@ -280,35 +298,48 @@ TEST(driver, MusicIsJoinedOnEveryEnding) {
 // the exit prompt, prints no completion and leaves the game file byte for byte as it was.
 TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
     const std::string english = fakeresources::withprogramdata().data.at(resid::english);
-    const std::string table = "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n";
+    const std::string table = testheader + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n";
+    const auto hex = [](std::int64_t v) {
+        char s[32];
+        std::snprintf(s, sizeof s, "0x%llx", static_cast<unsigned long long>(v));
+        return std::string(s);
+    };
     struct tcase {
         const char* name;
         bool testmode;
         std::function<void(session&)> setup;
         std::string input;
-        int code;
+        errortype code;
     };
     const tcase cases[] = {
-        {"another game release: the text asset lies elsewhere", false,
-         [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start + 4096); }, "1y\n",
-         errorcode::notatable},
-        {"another game release, restore", false,
-         [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start - 64); }, "2y\n",
-         errorcode::notatable},
-        {"a shorter file: the region lies outside it", false, [&](session& s) { s.fs.put(asset, english); }, "1y\n",
-         errorcode::regionoutside},
-        {"a folder at the asset's path", false, [](session& s) { s.fs.folder(asset); }, "1\n", errorcode::gamefile},
-        {"a pipe at the asset's path", false, [](session& s) { s.fs.special(asset); }, "1\n", errorcode::gamefile},
+        {"another game release: the text asset lies elsewhere",
+         false,
+         [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start + 4096); },
+         "1y\n",
+         {errorcode::notatable}},
+        {"another game release, restore",
+         false,
+         [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start - 64); },
+         "2y\n",
+         {errorcode::notatable}},
+        {"a shorter file: the region lies outside it",
+         false,
+         [&](session& s) { s.fs.put(asset, english); },
+         "1y\n",
+         {errorcode::regionoutside}},
+        {"a folder at the asset's path", false, [](session& s) { s.fs.folder(asset); }, "1\n", {errorcode::gamefile}},
+        {"a pipe at the asset's path", false, [](session& s) { s.fs.special(asset); }, "1\n", {errorcode::gamefile}},
+        // Refused at start-up, before the menu: the choice is never read.
         {"pos.txt in decimal", true,
          [&](session& s) {
-             s.standin();
+             s.standin(true);
              s.fs.put(regionfilepath, std::to_string(defaults.start) + "\n" + std::to_string(defaults.end) + "\n");
              s.fs.put(testtablepath, table);
          },
-         "1\n", errorcode::notatable},
+         "1\n", posfault{posfault::startform, 1, std::to_string(defaults.start)}.refusal()},
         {"pos.txt saved as UTF-16", true,
          [&](session& s) {
-             s.standin();
+             s.standin(true);
              s.fs.put(regionfilepath, std::string("\xFF\xFE"
                                                   "0\0x\0"
                                                   "1\0"
@@ -316,33 +347,89 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
                                                   10));
              s.fs.put(testtablepath, table);
          },
-         "1\n", errorcode::notatable},
-        {"a region inside the file where no table lies", true,
+         "1\n", posfault{posfault::utf16}.refusal()},
+        {"pos.txt with one number", true,
          [&](session& s) {
-             s.standin();
+             s.standin(true);
+             s.fs.put(regionfilepath, "0x10000000\r\n");
+             s.fs.put(testtablepath, table);
+         },
+         "1\n", posfault{posfault::oneonly, 2}.refusal()},
+        {"pos.txt with a dash between", true,
+         [&](session& s) {
+             s.standin(true);
+             s.fs.put(regionfilepath, hex(defaults.start) + " - " + hex(defaults.end));
+             s.fs.put(testtablepath, table);
+         },
+         "1\n", posfault{posfault::endform, 1, "- " + hex(defaults.end)}.refusal()},
+        {"a region inside the file where no table lies",
+         true,
+         [&](session& s) {
+             s.standin(true);
              s.fs.put(regionfilepath, "0x1000\n0x300000\n");
              s.fs.put(testtablepath, table);
          },
-         "1\n", errorcode::notatable},
-        {"an empty English.csv", true,
+         "1\n",
+         {errorcode::notextasset, 0, "0x1000"}},
+        {"the end a few bytes past the text asset",
+         true,
          [&](session& s) {
-             s.standin();
+             s.standin(true);
+             s.fs.put(regionfilepath, hex(defaults.start) + "\n" + hex(defaults.end + 0x100) + "\n");
+             s.fs.put(testtablepath, table);
+         },
+         "1\n",
+         {errorcode::notextasset, static_cast<std::int64_t>(english.size()), hex(defaults.end)}},
+        {"the end a little short",
+         true,
+         [&](session& s) {
+             s.standin(true);
+             s.fs.put(regionfilepath, hex(defaults.start) + "\n" + hex(defaults.end - 16) + "\n");
+             s.fs.put(testtablepath, table);
+         },
+         "1\n",
+         {errorcode::notextasset, static_cast<std::int64_t>(english.size()), hex(defaults.end)}},
+        {"an English.csv saved as GBK",
+         true,
+         [&](session& s) {
+             s.standin(true);
+             s.fs.put(testtablepath, testheader + "\"1\",\"UI_1\",\"\xBF\xAA\xCA\xBC\",\"\",\"\",\"\"\r\n");
+         },
+         "1\n",
+         {errorcode::notutf8, 2}},
+        {"an English.csv without its header",
+         true,
+         [&](session& s) {
+             s.standin(true);
+             s.fs.put(testtablepath, "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n\"2\",\"UI_2\",\"y\",\"\",\"\",\"\"\n");
+         },
+         "1\n",
+         {errorcode::noheader}},
+        {"an empty English.csv",
+         true,
+         [&](session& s) {
+             s.standin(true);
              s.fs.put(testtablepath, "");
          },
-         "1\n", errorcode::emptytable},
-        {"no English.csv", true, [&](session& s) { s.standin(); }, "1\n", errorcode::testtable},
-        {"English.csv is a device", true,
+         "1\n",
+         {errorcode::emptytable}},
+        {"no English.csv", true, [&](session& s) { s.standin(true); }, "1\n", {errorcode::testtable}},
+        {"English.csv is a device",
+         true,
          [&](session& s) {
-             s.standin();
+             s.standin(true);
              s.fs.special(testtablepath);
          },
-         "1\n", errorcode::testtable},
-        {"a folder at the asset's path, test mode", true,
+         "1\n",
+         {errorcode::testtable}},
+        {"a folder at the asset's path, test mode",
+         true,
          [&](session& s) {
              s.fs.folder(asset);
              s.fs.put(testtablepath, table);
          },
-         "1\n", errorcode::gamefile},
+         "1\n",
+         {errorcode::gamefile}},
     };
     for (const tcase& c : cases) {
         session s;
@@ -355,6 +442,8 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
         EXPECT_EQ(s.run(c.input), 1) << c.name;
         const std::string want = message(c.code, c.testmode) + exitprompt;
         const std::string all = s.out.str();
+        EXPECT_EQ(all.find(texts::report::willwrite), std::string::npos)
+            << c.name << ": a refused table was shown as to be written";
         ASSERT_GE(all.size(), want.size()) << c.name;
         EXPECT_EQ(all.substr(all.size() - want.size()), want) << c.name;
         EXPECT_EQ(all.find(done), std::string::npos) << c.name;
@@ -372,20 +461,21 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
     }
 }
 
-// Another installer on the same game folder holds the file: this one writes nothing, in both modes.
-TEST(driver, SecondInstallerAtTheSameTimeGetsCode2AndWritesNothing) {
+// Another installer on the same game folder holds the file: this one is told the file is in use
+// and writes nothing, in both modes.
+TEST(driver, SecondInstallerAtTheSameTimeGetsCode20AndWritesNothing) {
     for (bool testmode : {false, true}) {
         session s;
         if (testmode) {
             s.testfolder();
-            s.fs.put(testtablepath, "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
+            s.fs.put(testtablepath, testheader + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
         }
         s.standin();
         auto first = s.fs.openupdate(asset);
         ASSERT_TRUE(first);
         EXPECT_EQ(s.run("1y\n"), 1);
         const std::string all = s.out.str();
-        const std::string want = message(errorcode::gamefile) + exitprompt;
+        const std::string want = message(errortype{errorcode::gamefileinuse, 11}) + exitprompt;
         EXPECT_EQ(all.substr(all.size() - want.size()), want) << testmode;
         EXPECT_EQ(s.fs.get(asset, defaults.start, 64), s.res.data.at(resid::english).substr(0, 64)) << testmode;
     }
@@ -410,6 +500,94 @@ struct probinginput : std::streambuf {
     bool heldatanswer = false;
     std::function<void()> onchoice;  // when the menu's choice is first read
 };
+
+// Why the game file cannot be had is told by its cause, with the system's number, and nothing is
+// written: the file missing, another program having it (another installer, the game), no rights,
+// read-only, no regular file, and the path no longer naming the file that was checked.
+TEST(driver, GameFileThatCannotBeHadIsToldByItsCause) {
+    const std::string table = testheader + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n";
+    struct tcase {
+        const char* name;
+        std::function<void(session&)> setup;
+        std::function<void(session&)> atchoice;  // once the menu's choice is read
+        errortype failure;
+        bool normalonly = false;  // a tester's install opens the file only after the choice
+    };
+    const tcase cases[] = {
+        {"no file", [](session&) {}, {}, {errorcode::gamefilemissing, 2}},
+        {"a folder", [](session& s) { s.fs.folder(asset); }, {}, {errorcode::gamefile}},
+        {"the game has it, and the open says so (a sharing violation)",
+         [](session& s) {
+             s.standin();
+             s.fs.fault(asset).openerror = {filecause::inuse, 32};
+         },
+         {},
+         {errorcode::gamefileinuse, 32}},
+        {"the game has it, and the write's start finds it",
+         [](session& s) { s.standin(); },
+         [](session& s) {
+             s.fs.fault(asset).writeerror = {filecause::inuse, 16};
+         },
+         {errorcode::gamefileinuse, 16}},
+        {"no rights to it",
+         [](session& s) { s.standin(); },
+         [](session& s) {
+             s.fs.fault(asset).writeerror = {filecause::denied, 13};
+         },
+         {errorcode::gamefiledenied, 13}},
+        {"read-only",
+         [](session& s) { s.standin(); },
+         [](session& s) { s.fs.readonly(asset); },
+         {errorcode::gamefilereadonly, 13}},
+        {"renamed away after the check, another put in its place",
+         [](session& s) { s.standin(); },
+         [](session& s) {
+             s.fs.rename(asset, "old.assets");
+             s.standin();
+         },
+         {errorcode::gamefile},
+         true},
+        {"renamed away after the check, nothing in its place",
+         [](session& s) { s.standin(); },
+         [](session& s) { s.fs.rename(asset, "old.assets"); },
+         {errorcode::gamefile},
+         true},
+    };
+    for (bool testmode : {false, true}) {
+        for (const tcase& c : cases) {
+            if (testmode && c.normalonly) continue;
+            session s;
+            if (testmode) {
+                s.testfolder();
+                s.fs.put(testtablepath, table);
+            }
+            c.setup(s);
+            // Test mode holds the region against the text asset's length record before it writes.
+            if (testmode && s.fs.kind(asset) == entrykind::file)
+                s.fs.bytes(asset).write(
+                    defaults.start - 4,
+                    session::record(static_cast<std::uint32_t>(defaults.end - defaults.start - 1)).data(), 4);
+            std::vector<std::pair<std::string, std::string>> before;
+            probinginput probe(s.fs, "1y\n");
+            probe.onchoice = [&] {
+                if (c.atchoice) c.atchoice(s);
+                for (const char* path : {assetpath, "old.assets"})
+                    if (s.fs.kind(path) == entrykind::file)
+                        before.emplace_back(path, s.fs.get(path, defaults.start - 16, 4096));
+            };
+            std::istream in(&probe);
+            EXPECT_EQ(s.run(in), 1) << c.name << testmode;
+            const std::string want = message(c.failure, testmode) + exitprompt;
+            const std::string all = s.out.str();
+            ASSERT_GE(all.size(), want.size()) << c.name << testmode;
+            EXPECT_EQ(all.substr(all.size() - want.size()), want) << c.name << testmode;
+            for (const auto& [path, bytes] : before)
+                EXPECT_EQ(s.fs.get(path, defaults.start - 16, 4096), bytes) << c.name << testmode << ": " << path;
+            EXPECT_EQ(std::count(s.intr.events.begin(), s.intr.events.end(), "hold"), 0)
+                << c.name << testmode << ": a write began";
+        }
+    }
+}
 
 // The file checked is the file written: it is held from the digest until it is closed.
 TEST(driver, AssetIsHeldFromTheDigestToTheEndOfTheWrite) {
@@ -508,9 +686,22 @@ TEST(driver, DigestIsTakenAgainWhenTheFileChangedMeanwhile) {
     EXPECT_NE(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the changed file matched";
 }
 
+// A change with its time of last write set back, as "touch -r" does, is a change all the same.
+TEST(driver, ChangeWithItsWriteTimeSetBackIsDigestedAgain) {
+    digestrig r;
+    r.run("1\nn\n", [&] {
+        const std::int64_t written = r.s.fs.info(asset).modified;
+        r.s.fs.bytes(asset).write(999, "x", 1);
+        r.s.fs.touch(asset);
+        r.s.fs.settime(asset, written);
+    });
+    EXPECT_EQ(r.after, r.length) << "read again from its start";
+    EXPECT_NE(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the changed file matched";
+}
+
 TEST(driver, NothingIsReadEarlyInTestMode) {
     digestrig r(true);
-    r.s.fs.put(testtablepath, "h\n\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
+    r.s.fs.put(testtablepath, testheader + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
     r.run("1\n");
     EXPECT_EQ(r.before, 0);
     EXPECT_EQ(r.s.fs.asked.front(), "kind 7rvktest") << "the test folder is looked for before anything is opened";

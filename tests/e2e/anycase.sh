@@ -34,7 +34,8 @@ tester() {
         fail "test mode did not write english.csv's table into DATA/sharedassets0.ASSETS"
 }
 
-# Two names that differ from the asked one only in case, and none exact: neither is taken.
+# Two names that differ from the asked one only in case, and none exact: neither is taken, so
+# the folder holds no game file.
 both() {
     local both=$work/both
     mkdir -p "$both/data" "$both/DATA"
@@ -43,7 +44,7 @@ both() {
     if [ "$windows" = 0 ]; then  # a Windows folder cannot hold both names
         runin "$both" '1\n'
         expect_status "$both" 1
-        expect_has "$both" @texts/message-2
+        expect_has "$both" '没有找到游戏文件'
     fi
 }
 

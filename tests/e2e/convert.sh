@@ -81,11 +81,11 @@ expect_output "$dir" @texts/convert-report-cronly
 dir=$work/noheader
 mkdir -p "$dir"
 printf '"1","UI_1","Start","","",""\r\n"2","ID_CORE_VO_2","voice","HERO","e","vo.wav"\r\n"3","D_3","你好","HERO","",""\r\n' >"$dir/table.csv"
-printf '0x1000\n0x1040\n' >"$dir/pos.txt"
+printf '0x1000\n0x1050\n' >"$dir/pos.txt"
 convert "$dir" --pos pos.txt table.csv out.csv
 expect_status "$dir" 1
-expect_has "$dir" '第一行（测试模式总把它当作表头丢弃）："1","UI_1","Start","","",""\n注意：第一行不是测试表格通常的表头。'
-expect_has "$dir" '放不下：比文本区域长26字节。\n转换后的表格已写入输出文件。\n测试模式会拒绝写入（代码10）：转换后的表格比文本区域更长。\n'
+expect_has "$dir" '第一行（测试模式总把它当作表头丢弃）："1","UI_1","Start","","",""\n注意：第一行不是游戏导出的表头'
+expect_has "$dir" '放不下：比文本区域长10字节。\n转换后的表格已写入输出文件。\n测试模式会拒绝写入（代码18）：该表格的第一行不是游戏导出的表头。\n'
 expect_model "$dir/out.csv" "$dir/table.csv"
 
 dir=$work/backwards
@@ -127,7 +127,7 @@ fi
 # A region file that cannot be read: the built-in region, as test mode takes it.
 dir=$work/nopos
 mkdir -p "$dir"
-cp "$work/noheader/table.csv" "$dir/table.csv"
+cp "$src/tests/textpatch/badlines.csv" "$dir/table.csv"
 convert "$dir" --pos nothere.txt table.csv
 expect_status "$dir" 0
 expect_has "$dir" @texts/convert-posunreadable "文本区域：$(printf 0x%x "$rvk_region_start")"
@@ -155,7 +155,7 @@ while True:
     out += chunk
 _, status = os.waitpid(pid, 0)
 text = out.decode("utf-8")
-if "测试模式会拒绝写入（代码10）：转换后的表格比文本区域更长。\r\n" not in text or os.WEXITSTATUS(status) != 1:
+if "测试模式会拒绝写入（代码18）：该表格的第一行不是游戏导出的表头。\r\n" not in text or os.WEXITSTATUS(status) != 1:
     sys.exit("status %d, shown %r" % (os.WEXITSTATUS(status), text))
 PY
 fi
@@ -177,21 +177,114 @@ convert "$dir" --help
 expect_status "$dir" 0
 expect_output "$dir" @texts/convert-usage
 
-# Outputs that cannot be written: the table itself (by its name, or by a link to it), a file in a
-# folder that does not exist.
+# Outputs that cannot be written, and nothing changes: the table itself, by its name, a link, a
+# hard link, another letter case or a backslash spelling (names the table lookup folds as Windows
+# does); the game file of the working folder, by its name or a link; a folder; a file in a folder
+# that does not exist.
 dir=$work/same
-mkdir -p "$dir"
-cp "$work/noheader/table.csv" "$dir/table.csv"
-ln -s table.csv "$dir/link.csv"
-for output in table.csv link.csv; do
-    convert "$dir" table.csv "$output"
+newgame "$dir"
+mkdir -p "$dir/7rvktest"
+cp "$work/noheader/table.csv" "$dir/7rvktest/English.csv"
+ln -s 7rvktest/English.csv "$dir/link.csv"
+ln "$dir/7rvktest/English.csv" "$dir/hard.csv"
+ln -s Data/sharedassets0.assets "$dir/game.link"
+gamebefore=$(digestof "$dir/Data/sharedassets0.assets")
+for output in 7rvktest/English.csv link.csv hard.csv 7rvktest/english.csv '7rvktest\English.csv'; do
+    convert "$dir" 7rvktest/english.csv "$output"
     expect_status "$dir" 2
     expect_output "$dir" @texts/convert-outputistable
-    cmp -s "$dir/table.csv" "$work/noheader/table.csv" || fail "$dir: the table was overwritten through $output"
+    cmp -s "$dir/7rvktest/English.csv" "$work/noheader/table.csv" || fail "$dir: the table was overwritten through $output"
 done
-convert "$dir" table.csv nofolder/out.csv
+for output in Data/sharedassets0.assets data/SharedAssets0.assets game.link; do
+    convert "$dir" 7rvktest/English.csv "$output"
+    expect_status "$dir" 2
+    expect_output "$dir" @texts/convert-outputisgame
+done
+[ "$(digestof "$dir/Data/sharedassets0.assets")" = "$gamebefore" ] || fail "$dir: the converter wrote into the game file"
+convert "$dir" 7rvktest/English.csv Data
+expect_status "$dir" 2
+expect_output "$dir" @texts/convert-outputnotfile
+convert "$dir" 7rvktest/English.csv nofolder/out.csv
 expect_status "$dir" 2
 expect_output "$dir" @texts/convert-outputfailed
+[ -z "$(find "$dir" -name '*.part')" ] || fail "$dir: a refused output left a file behind"
+
+# An output that is there is replaced as a whole, once the conversion is done: a hard link to the
+# old file still holds the old bytes.
+dir=$work/replace
+mkdir -p "$dir"
+cp "$src/tests/textpatch/badlines.csv" "$dir/table.csv"
+echo old >"$dir/out.csv"
+ln "$dir/out.csv" "$dir/old.csv"
+convert "$dir" table.csv out.csv
+expect_status "$dir" 0
+expect_model "$dir/out.csv" "$dir/table.csv"
+[ "$(cat "$dir/old.csv")" = old ] || fail "$dir: the old output was written over instead of replaced"
+convert "$dir" table.csv out.csv
+expect_status "$dir" 0
+expect_model "$dir/out.csv" "$dir/table.csv"
+[ -z "$(find "$dir" -name '*.part')" ] || fail "$dir: the conversion left its temporary file behind"
+
+if [ "$windows" = 0 ]; then
+    # (Native only.) A pipe or a device as the output: refused at once, no hang. A conversion whose
+    # writes fail (here the file size limit) leaves the old output whole and no file behind.
+    dir=$work/special
+    mkdir -p "$dir"
+    cp "$src/tests/textpatch/badlines.csv" "$dir/table.csv"
+    mkfifo "$dir/pipe"
+    for output in pipe /dev/null; do
+        (cd "$dir" && timeout 20 "${converter[@]}" table.csv "$output" >.out 2>.err </dev/null)
+        echo $? >"$dir/.status"
+        expect_status "$dir" 2
+        expect_output "$dir" @texts/convert-outputnotfile
+    done
+    dir=$work/failing
+    mkdir -p "$dir"
+    python3 "$tables" random 9 3000 "$dir/table.csv"
+    echo old >"$dir/out.csv"
+    (ulimit -f 8 && convert "$dir" table.csv out.csv)
+    expect_status "$dir" 2
+    expect_has "$dir" @texts/convert-outputfailed
+    [ "$(cat "$dir/out.csv")" = old ] || fail "$dir: a failed conversion changed the old output"
+    [ -z "$(find "$dir" -name '*.part')" ] || fail "$dir: a failed conversion left its temporary file behind"
+fi
+
+# Chinese names for the table, the region file and the output, on a system whose ANSI code page is
+# not 936 (wine takes 1252 for the C.UTF-8 locale): the program takes its arguments as wide
+# characters and opens the files by wide names. Windows names are spelled with backslashes.
+dir=$work/names
+mkdir -p "$dir/译文"
+cp "$src/tests/textpatch/badlines.csv" "$dir/译文/英文表.csv"
+printf '0x1000\r\n0x2000\r\n' >"$dir/译文/位置.txt"
+sep=/
+[ "$windows" = 0 ] || sep='\'
+LC_ALL=C.UTF-8 convert "$dir" --pos "译文${sep}位置.txt" "译文${sep}英文表.csv" "译文${sep}转换后.csv"
+expect_status "$dir" 0
+expect_output "$dir" @texts/convert-report-badlines-written
+expect_model "$dir/译文/转换后.csv" "$dir/译文/英文表.csv"
+
+# The region of the text asset in a game file, on standard output alone: the built-in region of
+# the stand-in, then nothing for a file without a text asset.
+dir=$work/locate
+newgame "$dir"
+convert "$dir" --locate Data/sharedassets0.assets
+expect_status "$dir" 0
+[ "$(tr -d '\r' <"$dir/.out")" = "$(printf '0x%x\n0x%x' "$rvk_region_start" "$rvk_region_end")" ] ||
+    fail "$dir: --locate printed $(od -c "$dir/.out" | head -3)"
+grep -q . "$dir/.err" || fail "$dir: --locate reported nothing on standard error"
+head -c 1000000 /dev/zero >"$dir/empty.assets"
+convert "$dir" --locate empty.assets
+expect_status "$dir" 1
+[ ! -s "$dir/.out" ] || fail "$dir: --locate printed a region for a file without a text asset"
+convert "$dir" --version
+expect_status "$dir" 0
+expect_output "$dir" "7rvk-convert $rvk_version_text\n"
+if [ "$windows" = 1 ]; then
+    # Windows programs take /? for the usage too.
+    convert "$dir" '/?'
+    expect_status "$dir" 0
+    expect_output "$dir" @texts/convert-usage
+fi
 
 # Random tables with awkward lines: the output is the model's conversion, whatever the verdict.
 for seed in 1 2 3; do

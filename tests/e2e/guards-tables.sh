@@ -49,7 +49,17 @@ for d in "${cases[@]}"; do
 done
 wait "${pids[@]}"
 
-for d in decimal utf16 elsewhere; do expect_refused "$work/$d" message-11-test; done
+# (Refused with what was wrong in pos.txt, or with the length record found before the region.)
+expect_refused_with() {
+    local dir=$1 text=$2
+    expect_status "$dir" 1
+    expect_has "$dir" "$text"
+    consolebytes endswith "$dir/.out" @texts/exit-prompt || fail "$dir: output does not end with the exit prompt"
+    expect_lacks "$dir" '完成！'
+}
+expect_refused_with "$work/decimal" "pos.txt的内容不符合格式，游戏文件未作任何修改。第1行：起始位置应以0x开头，这里却是“$rvk_region_start”。"
+expect_refused_with "$work/utf16" 'pos.txt的内容不符合格式，游戏文件未作任何修改。该文件是UTF-16编码'
+expect_refused_with "$work/elsewhere" 'pos.txt给出的区域不是游戏的文本，游戏文件未作任何修改：起始位置之前记录的文本长度是'
 for d in empty headeronly cronly; do expect_refused "$work/$d" message-12; done
 expect_refused "$work/tablefolder" message-13
 [ "$windows" = 1 ] || expect_refused "$work/zero" message-13

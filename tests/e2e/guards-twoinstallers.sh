@@ -1,6 +1,6 @@
 # Two installers on one game folder never both write: the first waits at its question, holding
-# the game file; the second, started meanwhile, gets code 2 and writes nothing; the first then
-# goes on.
+# the game file; the second, started meanwhile, is told the file is in use and writes nothing
+# (the lock's error: EWOULDBLOCK, on Windows ERROR_LOCK_VIOLATION); the first then goes on.
 source "$(dirname "$0")/lib.sh" "$@"
 
 two=$work/two
@@ -20,7 +20,7 @@ second=$work/second
 mkdir -p "$second"
 ln -s "$two/Data" "$second/Data"
 runin "$second" '1y\n'
-expect_refused "$second" message-2
+expect_refused "$second" message-20 "（系统错误 $((windows ? 33 : 11))）"
 expect_digest "$altered" "$two"
 printf 'y\n' >&3
 exec 3>&-

@@ -29,7 +29,8 @@ installrestore() {
     [ "$(digestof "$asset")" = "$original" ] || fail "restore did not give back the original file"
 }
 
-# Installing twice: the second run finds the installed file and asks; "n" leaves it alone.
+# Installing twice: the second run finds the installed file, says so and writes nothing; the
+# "n" after the choice is never read as an answer.
 twice() {
     local game=$work/twice installed
     copygame "$template" "$game"
@@ -37,18 +38,20 @@ twice() {
     installed=$(digestof "$game/Data/sharedassets0.assets")
     runin "$game" '1n\n'
     expect_status "$game" 0
-    expect_has "$game" @texts/install-prompt
-    expect_lacks "$game" '完成！'
-    [ "$(digestof "$game/Data/sharedassets0.assets")" = "$installed" ] || fail "a declined install changed the file"
+    expect_has "$game" @texts/checking @texts/already-installed
+    expect_lacks "$game" '（Y/N）:'
+    [ "$(digestof "$game/Data/sharedassets0.assets")" = "$installed" ] || fail "a second install changed the file"
 }
 
-# No game file: the check reports code 2 and nothing is created.
+# No game file here, beside the program or in a Steam library: code 23 before the menu, naming
+# the folder, and nothing is created.
 nogame() {
     local empty=$work/empty
     mkdir -p "$empty"
     runin "$empty" '1\n'
     expect_status "$empty" 1
-    expect_has "$empty" @texts/checking @texts/message-2 @texts/exit-prompt
+    expect_has "$empty" '没有找到游戏文件'
+    expect_lacks "$empty" '请选择功能'
     [ ! -e "$empty/Data/sharedassets0.assets" ] || fail "a missing asset file was created"
 }
 

@@ -21,6 +21,10 @@ trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 # so that scripts running side by side never meet at a file name (the tune's file included).
 mkdir -m 700 "$work/tmp"
 export TMPDIR=$work/tmp temp=$work/tmp XDG_RUNTIME_DIR=$work/tmp
+# A home of its own, without Steam: started outside a game folder, the Linux program looks for
+# the game in the home folder's Steam libraries, and must not find the machine's own.
+mkdir -m 700 "$work/home"
+export HOME=$work/home
 
 # The Windows build writes its console in text mode: every LF leaves it as CR LF.
 case "${installer[0]}" in
@@ -191,12 +195,13 @@ sys.stdout.writelines(difflib.unified_diff(text(sys.argv[1]), text(sys.argv[2]),
 PY
 }
 
-# Whether the output of the run in $1 ends with the stored message $2 and the exit prompt, with
-# status 1 and no completion text.
+# Whether the output of the run in $1 ends with the stored message $2 (and the pieces $3...,
+# see console) and the exit prompt, with status 1 and no completion text.
 expect_refused() {
     local dir=$1 message=$2
     expect_status "$dir" 1
-    consolebytes endswith "$dir/.out" "@texts/$message" @texts/exit-prompt || fail "$dir: output does not end with $message"
+    consolebytes endswith "$dir/.out" "@texts/$message" "${@:3}" @texts/exit-prompt ||
+        fail "$dir: output does not end with $message"
     expect_lacks "$dir" '完成！'
 }
 

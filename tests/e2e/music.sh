@@ -104,25 +104,27 @@ game=$work/game
 newgame "$game"
 mkdir -p "$work/t1" "$work/t2" "$work/t3" "$work/t4" "$work/my temp"
 
-# The cases of each system go side by side; those without a game file each have an empty game
-# folder of their own.
-empty() { mkdir -p "$work/empty-$1" && echo "$work/empty-$1"; }
+# The cases of each system go side by side; those that fail each have a game folder of their own
+# whose asset file cannot be opened, a folder standing at its name: the run shows the menu and
+# fails at the choice.
+empty() { mkdir -p "$work/empty-$1/Data/sharedassets0.assets" && echo "$work/empty-$1"; }
 
 if [ "$windows" = 1 ]; then
-    # Completed: the stand-in game is installed. Then declined: the game is installed now, so
-    # the install asks, and "n" ends the run.
+    # Completed: the stand-in game is installed. Then declined: the game file is changed outside
+    # the text now, so the install asks, and "n" ends the run.
     completed() {
         watch completed "$game" "$work/t1" '1\n' "$tune"
         expect_status "$game" 0
         expect_has "$game" @texts/done
 
+        printf 'X' | dd of="$game/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
         watch declined "$game" "$work/t2" '1n\n' "$tune"
         expect_status "$game" 0
         expect_has "$game" '（Y/N）:'
         expect_lacks "$game" '完成！'
     }
 
-    # Failed: no game file here.
+    # Failed: the game file cannot be opened.
     failed() {
         local dir
         dir=$(empty failed)
@@ -164,16 +166,21 @@ else
     echo "note: no FluidSynth or no soundfont here: the runs are silent, the folders are checked all the same"
 fi
 
+# Completed, then declined: the game file is changed outside the text now, so the install asks,
+# and "n" ends the run.
 completed() {
     play completed "$game" "$work/t1" '1\n'
     expect_status "$game" 0
     expect_has "$game" @texts/done
 
+    printf 'X' | dd of="$game/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
     play declined "$game" "$work/t2" '1n\n'
     expect_status "$game" 0
+    expect_has "$game" '（Y/N）:'
     expect_lacks "$game" '完成！'
 }
 
+# Failed: the game file cannot be opened.
 failed() {
     local dir
     dir=$(empty failed)

@@ -21,6 +21,8 @@ check_stderr() {
 screen() {
     local mode=$1 dir=$work/$1
     mkdir -p "$dir"
+    # A game folder: a player's holds the game file (any bytes, as the input ends at the menu).
+    [ $mode = normal ] && mkdir "$dir/Data" && echo x >"$dir/Data/sharedassets0.assets"
     [ $mode = test ] && mkdir "$dir/7rvktest"
     # The region file is read after the screen: the screen shows the built-in positions.
     [ $mode = test ] && printf '0x10\n0x20\n' >"$dir/7rvktest/pos.txt"

@@ -40,7 +40,11 @@ def randomtable(seed, rows):
         if r < 0.04:
             line = b""  # a blank line
         elif r < 0.08:
-            line = line[: rng.randrange(len(line))]  # cut short
+            # Cut short, between two characters: a table must stay UTF-8.
+            cut = rng.randrange(len(line))
+            while cut > 0 and 0x80 <= line[cut] < 0xC0:
+                cut -= 1
+            line = line[:cut]
         elif r < 0.11:
             line += b"junk\",\"x"  # stray bytes after the last field
         elif r < 0.13:

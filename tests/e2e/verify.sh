@@ -20,6 +20,16 @@ altered() {
     cp --sparse=always "$template" "$1/Data/sharedassets0.assets"
     printf 'X' | dd of="$1/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
 }
+# The same with this version's Chinese table in the text region, as an install leaves it.
+alteredchinese() {
+    altered "$1"
+    local size
+    size=$(stat -c %s "$rvk_chinese_csv")
+    dd if="$rvk_chinese_csv" of="$1/Data/sharedassets0.assets" bs=1M oflag=seek_bytes seek="$rvk_region_start" \
+        conv=notrunc status=none
+    head -c $((rvk_region_end - rvk_region_start - size)) /dev/zero |
+        dd of="$1/Data/sharedassets0.assets" bs=1M oflag=seek_bytes seek=$((rvk_region_start + size)) conv=notrunc status=none
+}
 fresh() {
     mkdir -p "$1/Data"
     cp --sparse=always "$template" "$1/Data/sharedassets0.assets"
@@ -75,8 +85,8 @@ altered "$work/words";      start "$work/words" '1\nwhy\nokay\nmaybe\n YES \n'
 altered "$work/notyes";     start "$work/notyes" '1\nwhy\nokay\nmaybe\nn\n'
 altered "$work/paste";      start "$work/paste" "1\\n$(head -c 50000 /dev/zero | tr '\0' y)\\nn\\n"
 altered "$work/doublebyte"; start "$work/doublebyte" '1\n\326\320\nn\n'
-fresh "$work/restoreno";    start "$work/restoreno" '2\nn\n'
-fresh "$work/restoreyes";   start "$work/restoreyes" '2\ny\n'
+altered "$work/restoreno";  start "$work/restoreno" '2\nn\n'
+alteredchinese "$work/restoreyes"; start "$work/restoreyes" '2\ny\n'
 fresh "$work/match";        start "$work/match" '1y\n'
 if [ "$(id -u)" != 0 ]; then
     fresh "$work/unreadable"
@@ -130,10 +140,13 @@ declined "$work/paste" "$installprompt"
 declined "$work/doublebyte" "$installprompt"
 [ "$(count "$work/doublebyte" "$invalid")" = 1 ] || fail "doublebyte: $(count "$work/doublebyte" "$invalid") re-prompts, expected 1"
 
-# Restore on a file that holds no Chinese table: the restore prompt.
+# Restore on a file that holds neither this version's Chinese table nor the release's bytes: the
+# restore prompt. (On the release's own file the run says it is English already.)
 declined "$work/restoreno" "$restoreprompt"
 accepted "$work/restoreyes" "$restoreprompt"
-[ "$(digestof "$work/restoreyes/Data/sharedassets0.assets")" = "$english" ] || fail "restoreyes: the English table was not written back"
+altered "$work/alteredenglish"
+[ "$(digestof "$work/restoreyes/Data/sharedassets0.assets")" = "$(digestof "$work/alteredenglish/Data/sharedassets0.assets")" ] ||
+    fail "restoreyes: the English table was not written back"
 
 # The stand-in as released: no question, so the "y" after the choice is never read as an answer.
 expect_status "$work/match" 0
@@ -143,7 +156,8 @@ installed "$work/match"
 
 if [ -e "$work/unreadable" ]; then
     expect_status "$work/unreadable" 1
-    expect_has "$work/unreadable" "$checking" @texts/message-2
+    expect_has "$work/unreadable" "$checking" "@texts/message-21-$([ "$windows" = 1 ] && echo windows || echo posix)" \
+        "（系统错误 $((windows ? 5 : 13))）"
     expect_lacks "$work/unreadable" '（Y/N）:'
     chmod 644 "$work/unreadable/Data/sharedassets0.assets"
     unchanged "$work/unreadable"

@@ -16,19 +16,43 @@ preload=$interposer
 asan=$(ldd "${installer[-1]}" 2>/dev/null | awk '/libasan/ { print $3 }')
 [ -z "$asan" ] || preload="$asan $interposer"
 
+# Signals whose default action dumps core (QUIT, XCPU) leave no core file in the game folders.
+ulimit -c 0
+
+# Every signal that ends a process by default and can be caught: the terminal's (INT, QUIT, HUP),
+# kill's (TERM, USR1, USR2), the timers' (ALRM, VTALRM, PROF), the CPU limit's, POLL, PWR and
+# the real-time ones.
+rtmin=$(kill -l RTMIN)
+rtmax=$(kill -l RTMAX)
+held=(15 2 1 3 10 12 14 26 27 24 29 30 "$rtmin" $((rtmin + 1)) "$rtmax")
+
 # Between the text and the zero fill: the signal waits until the region is whole and read back,
 # then ends the run with the signal's own status, before the completion text.
 between() {
-    local sig=$1 dir=$work/between$1 temp command
-    game "$dir"
-    newrun "$dir"
-    (cd "$dir" && printf '1\n' | env LD_PRELOAD="$preload" RVK_INTERRUPT_SIGNAL=$sig "${command[@]}" >.out 2>.err)
-    echo $? >"$dir/.status"
-    expect_status "$dir" $((128 + sig))
-    [ "$(digestof "$dir/Data/sharedassets0.assets")" = "$rvk_restore_digest" ] ||
-        fail "signal $sig between the writes: the region is not the whole Chinese table"
-    expect_lacks "$dir" '完成！'
-    [ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "signal $sig between the writes: the tune's file was left behind"
+    local sig dir
+    for sig in "${held[@]}"; do
+        dir=$work/between$sig
+        game "$dir"
+        (
+            newrun "$dir"
+            echo "$temp" >"$dir/.temp"
+            cd "$dir" && printf '1\n' | env LD_PRELOAD="$preload" RVK_INTERRUPT_SIGNAL=$sig "${command[@]}" >.out 2>.err
+            echo $? >"$dir/.status"
+        ) &
+    done
+    wait
+    local files=() sums i=0
+    for sig in "${held[@]}"; do files+=("$work/between$sig/Data/sharedassets0.assets"); done
+    mapfile -t sums < <(digestsof "${files[@]}")
+    for sig in "${held[@]}"; do
+        dir=$work/between$sig
+        expect_status "$dir" $((128 + sig))
+        [ "${sums[$i]}" = "$rvk_restore_digest" ] ||
+            fail "signal $sig between the writes: the region is not the whole Chinese table"
+        i=$((i + 1))
+        expect_lacks "$dir" '完成！'
+        [ ! -e "$(cat "$dir/.temp")/zem_chinese_bgm.tmp" ] || fail "signal $sig between the writes: the tune's file was left behind"
+    done
 }
 
 # At the menu nothing is held: the run ends at once, nothing is written.
@@ -57,13 +81,14 @@ atmenu() {
 }
 
 # During the final key wait on a terminal (echo and line mode off): the terminal is given back
-# with both on, and the tune's file is removed.
+# with both on, and the tune's file is removed; for Ctrl-\ (SIGQUIT) as for SIGTERM.
 terminal() {
-    local dir=$work/terminal temp command
+    local sig=$1 dir=$work/terminal$1 temp command
     game "$dir"
     newrun "$dir"
-    (cd "$dir" && python3 - "${command[@]}" <<'PY') || fail "a signal during the key wait left the terminal changed"
+    (cd "$dir" && RVK_SIGNAL=$sig python3 - "${command[@]}" <<'PY') || fail "SIG$sig during the key wait left the terminal changed"
 import os, pty, signal, sys, termios, time
+sig = getattr(signal, "SIG" + os.environ["RVK_SIGNAL"])
 pid, fd = pty.fork()
 if pid == 0:
     os.environ["LANG"] = "C.UTF-8"
@@ -87,17 +112,19 @@ time.sleep(0.5)  # inside the key wait now
 attrs = termios.tcgetattr(fd)
 if attrs[3] & (termios.ECHO | termios.ICANON):
     sys.exit("the key wait did not change the terminal")
-os.kill(pid, signal.SIGTERM)
+os.kill(pid, sig)
 _, status = os.waitpid(pid, 0)
-if not os.WIFSIGNALED(status) or os.WTERMSIG(status) != signal.SIGTERM:
+if not os.WIFSIGNALED(status) or os.WTERMSIG(status) != sig:
     sys.exit("status %r" % status)
 attrs = termios.tcgetattr(fd)
 if attrs[3] & termios.ECHO == 0 or attrs[3] & termios.ICANON == 0:
     sys.exit("echo or line mode still off")
 PY
-    [ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "a signal during the key wait left the tune's file behind"
+    [ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "SIG$sig during the key wait left the tune's file behind"
 }
 
-sidebyside 'between 15' 'between 2' 'between 1' 'atmenu 2' 'atmenu 15' 'atmenu 1' terminal
+menus=()
+for sig in 2 15 1 3 10; do menus+=("atmenu $sig"); done
+sidebyside between "${menus[@]}" 'terminal TERM' 'terminal QUIT'
 
 finish

@@ -1,6 +1,10 @@
 # The Linux program as players download it, and its sound.
-#   release.sh needed   SRC FACTS PROGRAM   what the program needs at start-up: the C library
-#                                           and the loader (libm, libdl, libpthread, librt at most)
+#   release.sh needed   SRC FACTS PROGRAM   what the program needs at start-up: the C library,
+#                                           the loader and libgcc_s (libm, libdl, libpthread,
+#                                           librt at most)
+#   release.sh versions SRC FACTS PROGRAM...  the symbol versions each program asks of them:
+#                                           nothing after glibc 2.34 (Ubuntu 22.04 and its
+#                                           family, Debian 12, Fedora 35, SteamOS)
 #   release.sh hidden   SRC FACTS PROGRAM   a whole install with FluidSynth's folder covered by
 #                                           the C library alone: it installs, silently
 #   release.sh rendered SRC FACTS PROGRAM   a whole install with FluidSynth and a soundfont, the
@@ -61,9 +65,31 @@ needed)
     echo "$list" | grep -qx 'libc\.so\.6' || fail "the program does not name the C library: is it the dynamic program?"
     for lib in $list; do
         case $lib in
-        libc.so.6 | libm.so.6 | ld-linux-*.so.2 | libdl.so.2 | libpthread.so.0 | librt.so.1) ;;
+        libc.so.6 | libm.so.6 | ld-linux-*.so.2 | libdl.so.2 | libpthread.so.0 | librt.so.1 | libgcc_s.so.1) ;;
         *) fail "the program needs $lib at start-up" ;;
         esac
+    done
+    ;;
+
+versions)
+    # Every versioned symbol the dynamic table asks for: glibc's no newer than 2.34, libgcc_s's
+    # no newer than GCC 7's (every system named has a later one), and none of a C++ runtime,
+    # which is linked in.
+    for p in "${@:3}"; do
+        [ -x "$p" ] || { fail "no program at $p"; continue; }
+        table=$(objdump -T "$p") || { fail "objdump -T $p failed"; continue; }
+        asked=$(echo "$table" | grep -oE '\([A-Z][A-Z0-9]*_[0-9][0-9.]*\)' | tr -d '()' | sort -uV)
+        echo "$(basename "$p"): $(echo $asked)"
+        echo "$asked" | grep -q '^GLIBC_' || fail "$p asks for no glibc symbol version: is it the dynamic program?"
+        for v in $asked; do
+            case $v in
+            GLIBC_*) limit=GLIBC_2.34 ;;
+            GCC_*) limit=GCC_7.0.0 ;;
+            *) fail "$p asks for $v"; continue ;;
+            esac
+            [ "$(printf '%s\n%s\n' "$v" "$limit" | sort -V | tail -1)" = "$limit" ] ||
+                fail "$p asks for $v, newer than $limit: $(echo "$table" | grep -F "($v)" | awk '{ print $NF }' | tr '\n' ' ')"
+        done
     done
     ;;
 
@@ -127,7 +153,7 @@ rendered)
     ;;
 
 *)
-    echo "usage: release.sh needed|hidden|rendered SRC FACTS PROGRAM" >&2
+    echo "usage: release.sh needed|versions|hidden|rendered SRC FACTS PROGRAM..." >&2
     exit 2
     ;;
 esac

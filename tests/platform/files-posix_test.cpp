@@ -2,10 +2,17 @@
 // letter case, which Windows never tells apart.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/files.h"
 #include "support/scratch.h"
@@ -95,6 +102,162 @@ TEST(filesystem, NamesAreFoundInAnyLetterCase) {
     scratch dir;
     stdfs::create_directory(dir.root() / "7RVKTEST");
     EXPECT_EQ(filesystem::make(dir.root().string())->kind("7rvktest"), entrykind::folder);
+}
+
+// A file's stamp changes with any change to it, also when its time of last write is set back to
+// what it was: the time of the last change cannot be set back. (On Windows the held file shares
+// no writing, so no other program changes it meanwhile.)
+TEST(filesystem, StampSeesAChangeWithItsWriteTimeSetBack) {
+    scratch dir;
+    dir.put("asset", "0123456789");
+    const auto written = stdfs::last_write_time(dir.path("asset"));
+    auto fs = filesystem::make(dir.root().string());
+    auto f = fs->openupdate("asset");
+    ASSERT_TRUE(f);
+    const filestamp before = f->stamp();
+    EXPECT_EQ(before.length, 10);
+    EXPECT_NE(before.changed, 0);
+    EXPECT_EQ(f->stamp(), before) << "nothing happened";
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past the clock's grain
+    {
+        std::fstream other(dir.path("asset"), std::ios::in | std::ios::out | std::ios::binary);
+        other.seekp(3);
+        other.write("x", 1);
+    }
+    stdfs::last_write_time(dir.path("asset"), written);
+    const filestamp after = f->stamp();
+    EXPECT_EQ(after.modified, before.modified) << "the write time was set back";
+    EXPECT_EQ(after.length, before.length);
+    EXPECT_NE(after, before) << "a change with its time set back went unseen";
+}
+
+// The path must still name the held file when the write begins: a file renamed away and another
+// put in its place (as rsync and editors that save by rename do), or a link to another file, gets
+// nothing.
+TEST(filesystem, WriteIsRefusedWhenThePathNoLongerNamesTheHeldFile) {
+    const struct {
+        const char* name;
+        std::function<void(const scratch&)> swap;
+        bool refused;
+    } cases[] = {
+        {"left alone", [](const scratch&) {}, false},
+        {"renamed away, another put in its place",
+         [](const scratch& d) {
+             stdfs::rename(d.path("Data/sharedassets0.assets"), d.path("old.assets"));
+             d.put("Data/sharedassets0.assets", "new file");
+         },
+         true},
+        {"renamed away, nothing in its place",
+         [](const scratch& d) { stdfs::rename(d.path("Data/sharedassets0.assets"), d.path("old.assets")); }, true},
+        {"deleted, another put in its place",
+         [](const scratch& d) {
+             stdfs::remove(d.path("Data/sharedassets0.assets"));
+             d.put("Data/sharedassets0.assets", "new file");
+         },
+         true},
+        {"a link to another file put in its place",
+         [](const scratch& d) {
+             stdfs::rename(d.path("Data/sharedassets0.assets"), d.path("old.assets"));
+             d.put("other.assets", "new file");
+             stdfs::create_symlink(d.path("other.assets"), d.path("Data/sharedassets0.assets"));
+         },
+         true},
+        {"a link to the held file itself put in its place",
+         [](const scratch& d) {
+             stdfs::rename(d.path("Data/sharedassets0.assets"), d.path("old.assets"));
+             stdfs::create_symlink(d.path("old.assets"), d.path("Data/sharedassets0.assets"));
+         },
+         false},
+        {"the Data folder renamed away and another made",
+         [](const scratch& d) {
+             stdfs::rename(d.root() / "Data", d.root() / "Old");
+             d.put("Data/sharedassets0.assets", "new file");
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        scratch dir;
+        dir.put("Data/sharedassets0.assets", "original");
+        auto fs = filesystem::make(dir.root().string());
+        auto f = fs->openupdate("Data\\sharedassets0.assets");
+        ASSERT_TRUE(f) << c.name;
+        c.swap(dir);
+        EXPECT_EQ(f->startwrite(), !c.refused) << c.name;
+        if (c.refused) {
+            EXPECT_EQ(f->lasterror().cause, filecause::other) << c.name;
+            EXPECT_EQ(f->write("X", 1), 0u) << c.name;
+        }
+    }
+}
+
+// Another process with a pipe back to the test: it opens (or maps) the file, says so, and keeps it
+// until the pipe closes.
+class holder {
+public:
+    holder(const std::string& path, bool mapped) {
+        int ready[2], hold[2];
+        if (::pipe(ready) != 0 || ::pipe(hold) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            // Nothing of the test's own: a forked child would hold the test's descriptors too.
+            for (int fd = 3; fd < 4096; ++fd)
+                if (fd != ready[1] && fd != hold[0]) ::close(fd);
+            int fd = ::open(path.c_str(), O_RDONLY);
+            if (fd >= 0 && mapped) {
+                void* m = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
+                ::close(fd);  // only the mapping is left
+                if (m == MAP_FAILED) _exit(1);
+            }
+            char c = 'r';
+            if (::write(ready[1], &c, 1) != 1) _exit(1);
+            while (::read(hold[0], &c, 1) > 0) {}
+            _exit(0);
+        }
+        ::close(ready[1]);
+        ::close(hold[0]);
+        release_ = hold[1];
+        char c;
+        ok_ = ::read(ready[0], &c, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~holder() {
+        if (release_ >= 0) ::close(release_);
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool ok_ = false;
+};
+
+// Linux has no share modes: a game running under wine or Proton has the file open or mapped while
+// a native program writes it, unless the writer looks. The installer's own descriptors do not
+// count.
+TEST(filesystem, WriteIsRefusedWhileAnotherProcessHasTheFileOpenOrMapped) {
+    for (bool mapped : {false, true}) {
+        scratch dir;
+        dir.put("Data/sharedassets0.assets", std::string(8192, 'a'));
+        dir.put("other.assets", "another file");
+        auto fs = filesystem::make(dir.root().string());
+        auto f = fs->openupdate("Data\\sharedassets0.assets");
+        ASSERT_TRUE(f);
+        {
+            holder game(dir.path("Data/sharedassets0.assets"), mapped);
+            ASSERT_TRUE(game.ok());
+            EXPECT_FALSE(f->startwrite()) << (mapped ? "mapped" : "open");
+            EXPECT_EQ(f->lasterror(), (fileerror{filecause::inuse, EBUSY})) << (mapped ? "mapped" : "open");
+            EXPECT_EQ(f->write("X", 1), 0u);
+        }
+        {
+            holder elsewhere(dir.path("other.assets"), mapped);
+            ASSERT_TRUE(elsewhere.ok());
+            auto reader = fs->openread("Data\\sharedassets0.assets");  // this process's own
+            ASSERT_TRUE(reader);
+            EXPECT_TRUE(f->startwrite()) << "another file held elsewhere, or the file held here, stops nothing";
+        }
+    }
 }
 
 }  // namespace

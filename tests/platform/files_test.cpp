@@ -1,6 +1,7 @@
 // This machine's file system as the installer uses it, on real files in a scratch folder.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -125,6 +126,83 @@ TEST(filesystem, UpdateWritesAndReadsBackAtLargeOffsets) {
     EXPECT_TRUE(f->close());
     EXPECT_EQ(test::readat(dir.path("big"), at, raw.size()), raw);
     EXPECT_EQ(static_cast<std::int64_t>(stdfs::file_size(dir.path("big"))), at + 100);
+}
+
+// Why the asset file cannot be had, as the file system tells it: each cause with the system's
+// own error number.
+TEST(filesystem, FailedOpenTellsItsCauseAndTheSystemsNumber) {
+#if defined(_WIN32)
+    const std::int64_t nofile = 2, nofolder = 3;  // ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND
+#else
+    const std::int64_t nofile = ENOENT, nofolder = ENOENT;
+#endif
+    scratch dir;
+    auto fs = filesystem::make(dir.root().string());
+    EXPECT_EQ(fs->openupdate("Data\\sharedassets0.assets"), nullptr);
+    EXPECT_EQ(fs->lasterror(), (fileerror{filecause::missing, nofolder})) << "no Data folder";
+    stdfs::create_directories(dir.root() / "Data");
+    EXPECT_EQ(fs->openupdate("Data\\sharedassets0.assets"), nullptr);
+    EXPECT_EQ(fs->lasterror(), (fileerror{filecause::missing, nofile})) << "no file in Data";
+    stdfs::create_directories(dir.root() / "Data" / "sharedassets0.assets");
+    EXPECT_EQ(fs->openupdate("Data\\sharedassets0.assets"), nullptr);
+    EXPECT_EQ(fs->lasterror().cause, filecause::notregular) << "a folder";
+    stdfs::remove(dir.root() / "Data" / "sharedassets0.assets");
+
+    dir.put("Data/sharedassets0.assets", "game");
+    auto first = fs->openupdate("Data\\sharedassets0.assets");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(fs->openupdate("Data\\sharedassets0.assets"), nullptr);
+    EXPECT_EQ(fs->lasterror().cause, filecause::inuse) << "a second installer";
+    EXPECT_NE(fs->lasterror().number, 0);
+    ASSERT_TRUE(first->startwrite());
+    first.reset();
+
+    stdfs::permissions(dir.path("Data/sharedassets0.assets"), stdfs::perms::owner_read);
+    auto f = fs->openupdate("Data\\sharedassets0.assets");
+    ASSERT_TRUE(f);
+    EXPECT_FALSE(f->startwrite());
+    EXPECT_EQ(f->lasterror().cause, filecause::readonly) << "a read-only file";
+#if defined(_WIN32)
+    EXPECT_EQ(f->lasterror().number, 5) << "ERROR_ACCESS_DENIED, as an open for writing gets";
+#else
+    EXPECT_EQ(f->lasterror().number, EACCES) << "as an open for writing gets";
+#endif
+}
+
+// The system's error numbers, each to the cause a player is told.
+TEST(filesystem, SystemErrorsMapToTheirCauses) {
+    const struct {
+        std::int64_t number;
+        filecause cause;
+    } cases[] = {
+#if defined(_WIN32)
+        {2, filecause::missing},    // ERROR_FILE_NOT_FOUND
+        {3, filecause::missing},    // ERROR_PATH_NOT_FOUND
+        {15, filecause::missing},   // ERROR_INVALID_DRIVE
+        {53, filecause::missing},   // ERROR_BAD_NETPATH
+        {32, filecause::inuse},     // ERROR_SHARING_VIOLATION
+        {33, filecause::inuse},     // ERROR_LOCK_VIOLATION
+        {1224, filecause::inuse},   // ERROR_USER_MAPPED_FILE
+        {5, filecause::denied},     // ERROR_ACCESS_DENIED
+        {19, filecause::readonly},  // ERROR_WRITE_PROTECT
+        {1, filecause::other},      // ERROR_INVALID_FUNCTION
+        {123, filecause::other},    // ERROR_INVALID_NAME
+#else
+        {ENOENT, filecause::missing},
+        {ENOTDIR, filecause::missing},
+        {EACCES, filecause::denied},
+        {EPERM, filecause::denied},
+        {EROFS, filecause::readonly},
+        {ETXTBSY, filecause::inuse},
+        {EBUSY, filecause::inuse},
+        {EWOULDBLOCK, filecause::inuse},
+        {EISDIR, filecause::notregular},
+        {EIO, filecause::other},
+        {ELOOP, filecause::other},
+        {ENAMETOOLONG, filecause::other},
+#endif
+    };
+    for (const auto& c : cases) EXPECT_EQ(fileerrorof(c.number), (fileerror{c.cause, c.number})) << c.number;
 }
 
 TEST(inputstream, DeliversTheFileInSmallAndLargeReads) {

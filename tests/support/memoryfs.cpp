@@ -81,6 +81,7 @@ public:
         pos_ += static_cast<std::int64_t>(take);
         return static_cast<std::int64_t>(take);
     }
+    filestamp stamp() override { return {1, node_->id, node_->bytes.length(), node_->modified, node_->changed}; }
 
 private:
     std::shared_ptr<memoryfs::node> node_;
@@ -89,7 +90,12 @@ private:
 
 class memoryupdate final : public updatefile {
 public:
-    explicit memoryupdate(std::shared_ptr<memoryfs::node> n) : node_(std::move(n)) { node_->held = true; }
+    // atpath gives the file that the path it was opened by names now.
+    memoryupdate(std::shared_ptr<memoryfs::node> n, std::function<std::shared_ptr<memoryfs::node>()> atpath,
+                 std::function<std::int64_t()> tick)
+        : node_(std::move(n)), atpath_(std::move(atpath)), tick_(std::move(tick)) {
+        node_->held = true;
+    }
     ~memoryupdate() override { close(); }
     std::int64_t length() override { return open_ ? node_->bytes.length() : -1; }
     std::int64_t read(void* data, std::size_t n) override {
@@ -104,16 +110,30 @@ public:
         if (node_->fault.afterread) node_->fault.afterread(at, take);
         return static_cast<std::int64_t>(take);
     }
-    filestamp stamp() override { return open_ ? filestamp{node_->bytes.length(), node_->changes} : filestamp{}; }
+    filestamp stamp() override {
+        if (!open_) return {};
+        return {1, node_->id, node_->bytes.length(), node_->modified, node_->changed};
+    }
     bool seek(std::int64_t offset) override {
         if (!open_ || offset < 0) return false;
         pos_ = offset;
         return true;
     }
     bool startwrite() override {
-        writing_ = open_ && !node_->readonly;
+        writing_ = false;
+        if (!open_)
+            lasterror_ = {filecause::other, 9};
+        else if (node_->readonly)
+            lasterror_ = {filecause::readonly, 13};
+        else if (atpath_() != node_)
+            lasterror_ = {filecause::other, 0};
+        else if (node_->fault.writeerror.cause != filecause::none)
+            lasterror_ = node_->fault.writeerror;
+        else
+            writing_ = true;
         return writing_;
     }
+    fileerror lasterror() const override { return lasterror_; }
     std::size_t write(const void* data, std::size_t n) override {
         if (!open_ || !writing_) return 0;
         std::size_t take = n;
@@ -122,7 +142,7 @@ public:
             take = left <= 0 ? 0 : static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
         }
         node_->bytes.write(pos_, static_cast<const char*>(data), take);
-        ++node_->changes;
+        node_->modified = node_->changed = tick_();
         taken_ += static_cast<std::int64_t>(take);
         written_ = written_ || take > 0;
         const std::int64_t at = pos_;
@@ -140,6 +160,9 @@ public:
 
 private:
     std::shared_ptr<memoryfs::node> node_;
+    std::function<std::shared_ptr<memoryfs::node>()> atpath_;
+    std::function<std::int64_t()> tick_;
+    fileerror lasterror_;
     std::int64_t pos_ = 0;
     std::int64_t taken_ = 0;
     bool open_ = true;
@@ -161,32 +184,53 @@ const memoryfs::node* memoryfs::find(const std::string& path) const {
     return it == nodes_.end() ? nullptr : it->second.get();
 }
 
-void memoryfs::put(const std::string& path, const std::string& bytes) {
+std::shared_ptr<memoryfs::node> memoryfs::made(entrykind kind) {
     auto n = std::make_shared<node>();
+    n->kind = kind;
+    n->id = ++made_;
+    n->modified = n->changed = ++clock_;
+    return n;
+}
+
+void memoryfs::put(const std::string& path, const std::string& bytes) {
+    auto n = made(entrykind::file);
     n->bytes.write(0, bytes.data(), bytes.size());
     nodes_[key(path)] = std::move(n);
 }
 
 void memoryfs::sparse(const std::string& path, std::int64_t length, const std::string& bytes, std::int64_t at) {
-    auto n = std::make_shared<node>();
+    auto n = made(entrykind::file);
     n->bytes.resize(length);
     n->bytes.write(at, bytes.data(), bytes.size());
     nodes_[key(path)] = std::move(n);
 }
 
 void memoryfs::folder(const std::string& path) {
-    auto n = std::make_shared<node>();
-    n->kind = entrykind::folder;
+    auto n = made(entrykind::folder);
     nodes_[key(path)] = std::move(n);
 }
 
 void memoryfs::special(const std::string& path) {
-    auto n = std::make_shared<node>();
-    n->kind = entrykind::other;
+    auto n = made(entrykind::other);
     nodes_[key(path)] = std::move(n);
 }
 
 void memoryfs::remove(const std::string& path) { nodes_.erase(key(path)); }
+
+void memoryfs::link(const std::string& existing, const std::string& path) {
+    auto it = nodes_.find(key(existing));
+    if (it == nodes_.end()) throw std::runtime_error("no file " + existing);
+    nodes_[key(path)] = it->second;
+}
+
+void memoryfs::rename(const std::string& from, const std::string& to) {
+    auto it = nodes_.find(key(from));
+    if (it == nodes_.end()) throw std::runtime_error("no file " + from);
+    auto n = it->second;
+    nodes_.erase(it);
+    n->changed = ++clock_;
+    nodes_[key(to)] = std::move(n);
+}
 
 void memoryfs::readonly(const std::string& path, bool on) {
     auto it = nodes_.find(key(path));
@@ -219,7 +263,10 @@ sparsebytes& memoryfs::bytes(const std::string& path) {
 
 entrykind memoryfs::kind(const std::string& path) {
     asked.push_back("kind " + path);
-    const std::string k = key(path);
+    return lookup(key(path));
+}
+
+entrykind memoryfs::lookup(const std::string& k) const {
     if (const node* n = find(k)) return n->kind;
     // A folder on the way to something that exists.
     auto it = nodes_.lower_bound(k + "\\");
@@ -243,9 +290,33 @@ std::unique_ptr<std::istream> memoryfs::opentext(const std::string& path) {
 
 std::unique_ptr<updatefile> memoryfs::openupdate(const std::string& path) {
     asked.push_back("update " + path);
-    auto it = nodes_.find(key(path));
-    if (it == nodes_.end() || it->second->kind != entrykind::file || it->second->held) return nullptr;
-    return std::make_unique<memoryupdate>(it->second);
+    const std::string k = key(path);
+    auto it = nodes_.find(k);
+    if (it == nodes_.end()) {
+        lasterror_ =
+            lookup(k) == entrykind::folder ? fileerror{filecause::notregular, 0} : fileerror{filecause::missing, 2};
+        return nullptr;
+    }
+    const node& n = *it->second;
+    if (n.kind != entrykind::file) {
+        lasterror_ = {filecause::notregular, 0};
+        return nullptr;
+    }
+    if (n.fault.openerror.cause != filecause::none) {
+        lasterror_ = n.fault.openerror;
+        return nullptr;
+    }
+    if (n.held) {
+        lasterror_ = {filecause::inuse, 11};
+        return nullptr;
+    }
+    return std::make_unique<memoryupdate>(
+        it->second,
+        [this, k]() -> std::shared_ptr<node> {
+            auto at = nodes_.find(k);
+            return at == nodes_.end() ? nullptr : at->second;
+        },
+        [this] { return ++clock_; });
 }
 
 memoryfs::faults& memoryfs::fault(const std::string& path) {
@@ -257,7 +328,20 @@ memoryfs::faults& memoryfs::fault(const std::string& path) {
 void memoryfs::touch(const std::string& path) {
     auto it = nodes_.find(key(path));
     if (it == nodes_.end()) throw std::runtime_error("no file " + path);
-    ++it->second->changes;
+    it->second->modified = it->second->changed = ++clock_;
+}
+
+void memoryfs::settime(const std::string& path, std::int64_t modified) {
+    auto it = nodes_.find(key(path));
+    if (it == nodes_.end()) throw std::runtime_error("no file " + path);
+    it->second->modified = modified;
+    it->second->changed = ++clock_;
+}
+
+const memoryfs::node& memoryfs::info(const std::string& path) const {
+    const node* n = find(path);
+    if (!n) throw std::runtime_error("no file " + path);
+    return *n;
 }
 
 bool memoryfs::held(const std::string& path) const {

@@ -40,6 +40,11 @@ public:
     // Something that is neither a file nor a folder (a pipe, a device).
     void special(const std::string& path);
     void remove(const std::string& path);
+    // A second name for an existing file, as a hard link or another spelling of its name gives.
+    void link(const std::string& existing, const std::string& path);
+    // Gives the file at from the name to, in place of whatever had it; a file held under from
+    // stays held (the held file is the file, not its name).
+    void rename(const std::string& from, const std::string& to);
     // A read-only file: it is held and read, and refuses the write.
     void readonly(const std::string& path, bool on = true);
 
@@ -50,6 +55,8 @@ public:
         bool readbackdiffers = false;  // a read-back of written bytes sees one bit changed
         std::function<void(std::int64_t at, std::size_t n)> afterwrite;  // called after each write
         std::function<void(std::int64_t at, std::size_t n)> afterread;   // after each read of a held file
+        fileerror openerror;                                             // the open fails so (a cause other than none)
+        fileerror writeerror;  // startwrite refuses so: another program has it, say
     };
     faults& fault(const std::string& path);
     // Whether an installer holds the file now.
@@ -68,6 +75,9 @@ public:
     std::unique_ptr<inputfile> openread(const std::string& path) override;
     std::unique_ptr<std::istream> opentext(const std::string& path) override;
     std::unique_ptr<updatefile> openupdate(const std::string& path) override;
+    // Why the last openupdate gave null: missing, held (by another installer), no regular file,
+    // or the fault set for it.
+    fileerror lasterror() const override { return lasterror_; }
 
     struct node {
         entrykind kind = entrykind::file;
@@ -75,15 +85,26 @@ public:
         bool held = false;
         sparsebytes bytes;
         faults fault;
-        std::int64_t changes = 0;  // writes so far, the stamp's change time
+        std::uint64_t id = 0;       // the file's identity, one per file made
+        std::int64_t modified = 0;  // the stamp's time of the last write, which a program may set
+        std::int64_t changed = 0;   // the stamp's time of the last change of any kind
     };
     // A change by another program, as a stamp sees it.
     void touch(const std::string& path);
+    // The time of the last write set to a time of the caller's choice, as "touch -r" does; the
+    // time of the last change moves on all the same.
+    void settime(const std::string& path, std::int64_t modified);
+    const node& info(const std::string& path) const;
 
 private:
     static std::string key(const std::string& path);
     const node* find(const std::string& path) const;
+    entrykind lookup(const std::string& key) const;
+    std::shared_ptr<node> made(entrykind kind);
     std::map<std::string, std::shared_ptr<node>> nodes_;
+    std::uint64_t made_ = 0;
+    std::int64_t clock_ = 0;  // every change of a file moves it on
+    fileerror lasterror_;
 };
 
 }  // namespace rvk

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -187,12 +188,11 @@ TEST(convertcsv, LimitStopsWhenTheOutputCannotFit) {
                 ASSERT_EQ(text, whole);
                 continue;
             }
-            ASSERT_EQ(text.size(), limit + 1) << "limit " << limit;
-            // Every row that fitted within the limit is there unchanged.
+            // Every row that fitted within the limit is there unchanged, and nothing else.
             std::size_t kept = 0;
             for (std::size_t e : ends)
                 if (e <= limit) kept = e;
-            ASSERT_EQ(text.substr(0, kept), whole.substr(0, kept)) << "limit " << limit;
+            ASSERT_EQ(text, whole.substr(0, kept)) << "limit " << limit << ", pieces of " << piece;
         }
     }
 }
@@ -201,7 +201,7 @@ TEST(convertcsv, LimitCountsWhatTheStringAlreadyHolds) {
     std::istringstream in(header + line({"1", "A", "x", "", "", ""}));
     std::string text = "0123456789";
     EXPECT_FALSE(convertcsv(in, text, 10 + head.size() + 8));
-    EXPECT_EQ(text.size(), 10 + head.size() + 9);
+    EXPECT_EQ(text, "0123456789" + head);
     std::istringstream again(header + line({"1", "A", "x", "", "", ""}));
     text = "0123456789";
     EXPECT_TRUE(convertcsv(again, text, 10 + head.size() + 9));
@@ -231,28 +231,39 @@ TEST(convertcsv, LimitStopsReadingAHugeTableEarly) {
     std::istream in(&rows);
     std::string text;
     EXPECT_FALSE(convertcsv(in, text, 100000));
-    EXPECT_EQ(text.size(), 100001u);
+    EXPECT_LE(text.size(), 100000u);
+    EXPECT_GT(text.size(), 100000u - 300);
     EXPECT_LT(rows.given, 100000 + 2 * convertpiece);
 }
 
 TEST(convertcsv, LimitHoldsForASingleHugeRow) {
-    // One row whose Text alone is far beyond the limit: refused, and the text stays at the cap.
+    // One row whose Text alone is far beyond the limit: refused, and the text never took more
+    // than the limit and a few bytes, however the reads split the row.
     const std::string input = header + line({"1", "A", std::string(3 * convertpiece + 5, 'x'), "SPK", "e", "f"});
     for (std::size_t piece : {std::size_t{4096}, convertpiece}) {
         std::istringstream in(input);
         std::string text;
         EXPECT_FALSE(convertcsv(in, text, 5000, piece));
-        EXPECT_EQ(text.size(), 5001u);
-        EXPECT_EQ(text.substr(0, head.size()), head);
+        EXPECT_EQ(text, head);
+        EXPECT_LE(text.capacity(), 5000u + 100);
     }
     // The same row as a voice-over row, or cut short, is dropped and so fits.
     for (const std::string& skipped : {line({"1", "ID_CORE_VO_1", std::string(3 * convertpiece, 'x'), "", "", ""}),
                                        "\"1\",\"A\",\"" + std::string(3 * convertpiece, 'x') + "\n"}) {
         std::istringstream in(header + skipped + line({"2", "B", "y", "", "", ""}));
         std::string text;
-        EXPECT_TRUE(convertcsv(in, text, 5000, 4096));
+        convertstats s;
+        EXPECT_TRUE(convertcsv(in, text, 5000, 4096, &s));
         EXPECT_EQ(text, head + "2,B,y,,,\n");
+        EXPECT_EQ(s.voiceover + s.cut, 1u);
     }
+    // A row that closes within the room however long its line goes on after: written, the rest unread.
+    std::istringstream in(header + "\"1\",\"A\",\"t\",\"\",\"\",\"f\"" + std::string(3 * convertpiece, 'j') + "\n");
+    std::string text;
+    convertstats s;
+    EXPECT_TRUE(convertcsv(in, text, 5000, 4096, &s));
+    EXPECT_EQ(text, head + "1,A,t,,,f\n");
+    EXPECT_EQ(s.trailinglines, std::vector<std::uint64_t>{2});
 }
 
 // The counts of a conversion, taken by the stream form.
@@ -516,6 +527,256 @@ TEST(convertcsv, CountsOfAConversionThatStoppedCoverWhatItRead) {
     EXPECT_GT(s.rows, 0u);
     EXPECT_LT(s.rows, full.rows);
     EXPECT_LT(s.lines, full.lines);
+}
+
+// The conversion the simple way: whole lines, one byte at a time.
+std::string modeloutput(const std::string& input) {
+    std::string out = head;
+    std::size_t nl = input.find('\n');
+    if (nl == std::string::npos) return out;
+    for (std::size_t at = nl + 1; at < input.size();) {
+        std::size_t end = input.find('\n', at);
+        if (end == std::string::npos) end = input.size();
+        const std::string l = input.substr(at, end - at);
+        at = end + 1;
+        std::vector<std::string> f(1);
+        bool closed = false;
+        for (std::size_t pos = 1; pos < l.size();) {
+            if (l[pos] != '"') {
+                f.back() += l[pos++];
+            } else if (f.size() == 3 && pos + 1 < l.size() && l[pos + 1] == '"') {
+                f.back() += "\"\"";
+                pos += 2;
+            } else if (f.size() == 6) {
+                closed = true;
+                break;
+            } else {
+                f.emplace_back();
+                pos += 3;
+            }
+        }
+        if (!closed || f[1].compare(0, 11, "ID_CORE_VO_") == 0) continue;
+        std::string text = f[2];
+        if (!f[3].empty()) text.append(f[2].size() / 3, ' ');
+        if (text.find_first_of("\",") != std::string::npos) text = '"' + text + '"';
+        out += f[0] + ',' + f[1] + ',' + text + ',' + f[3] + ',' + f[4] + ',' + f[5] + '\n';
+    }
+    return out;
+}
+
+TEST(convertcsv, BothFormsAgreeWithALineByLineModelOnRandomTables) {
+    // Short pieces of every kind, and now and then a long field, so that lines run over many reads
+    // and are converted where they were kept.
+    const char* pieces[] = {"\"", "\"", "\",\"", "\",\"",       "\n",   "\r\n",
+                            "\r", "a",  ",",     "ID_CORE_VO_", "\"\"", "\xE4\xBD\xA0"};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 3000; ++round) {
+        std::string input;
+        const int n = static_cast<int>(rng() % 80);
+        for (int i = 0; i < n; ++i) {
+            if (rng() % 40 == 0)
+                input += std::string(rng() % 200, "xy,\""[rng() % 4]);
+            else
+                input += pieces[rng() % std::size(pieces)];
+        }
+        const std::string expected = modeloutput(input);
+        const std::size_t piece = 1 + rng() % 17;
+
+        std::istringstream in(input);
+        streaminput file(in);
+        std::ostringstream out;
+        convertstats s;
+        convertcsv(file, out, s, {}, piece);
+        ASSERT_EQ(out.str(), expected) << "stream form, input \"" << input << "\", pieces of " << piece;
+        ASSERT_EQ(s.size, expected.size());
+
+        // The text form with room to spare, and with exactly the room it needs.
+        for (std::size_t limit : {expected.size() + 1000, expected.size()}) {
+            std::istringstream again(input);
+            std::string text = "kept";
+            ASSERT_TRUE(convertcsv(again, text, 4 + limit, piece)) << "input \"" << input << "\"";
+            ASSERT_EQ(text, "kept" + expected) << "text form, input \"" << input << "\", pieces of " << piece;
+        }
+    }
+}
+
+TEST(convertcsv, ChecksTheTableIsUtf8LineByLine) {
+    struct tcase {
+        const char* name;
+        std::string bytes;  // put into the Text of line 3
+        bool utf8;
+    };
+    const tcase cases[] = {
+        {"ASCII", "hello", true},
+        {"Chinese", "\xE4\xBD\xA0\xE5\xA5\xBD", true},
+        {"two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+        {"the highest character", "\xF4\x8F\xBF\xBF", true},
+        {"a zero byte is a character", std::string("a\0b", 3), true},
+        {"GBK", "\xC4\xE3\xBA\xC3", false},
+        {"a lone continuation byte", "a\x80", false},
+        {"a lead byte at the end of the field", "a\xE4\xBD", false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"overlong three bytes", "\xE0\x80\xAF", false},
+        {"a surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"a byte never in UTF-8", "\xFF", false},
+    };
+    for (const tcase& c : cases) {
+        const std::string input = header + line({"1", "A", "x", "", "", ""}) + line({"2", "B", c.bytes, "", "", ""}) +
+                                  line({"3", "C", "y", "", "", ""});
+        for (std::size_t piece : {std::size_t{1}, std::size_t{2}, convertpiece}) {
+            std::istringstream in(input);
+            std::string text;
+            convertstats s;
+            ASSERT_TRUE(convertcsv(in, text, 100000, piece, &s)) << c.name;
+            EXPECT_EQ(s.badutf8, c.utf8 ? 0u : 1u) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(s.badutf8lines, c.utf8 ? std::vector<std::uint64_t>{} : std::vector<std::uint64_t>{3})
+                << c.name << ", pieces of " << piece;
+            EXPECT_EQ(s.rows, 3u) << c.name << ": the check drops nothing";
+        }
+    }
+    // A character cut by a line end spoils its line only; the count goes on, the numbers stop at 20.
+    std::string input = header;
+    for (int n = 2; n <= 40; ++n) input += n % 2 ? line({"1", "A", "x", "", "", ""}) : "\xE4\xBD\n";
+    const convertstats s = countsof(input);
+    EXPECT_EQ(s.badutf8, 20u);
+    EXPECT_EQ(s.badutf8lines.size(), convertstats::keptnumbers);
+    EXPECT_EQ(s.badutf8lines.front(), 2u);
+    EXPECT_EQ(s.badutf8lines.back(), 40u);
+    EXPECT_EQ(countsof("\xB1\xED\n" + line({"1", "A", "x", "", "", ""})).badutf8lines, std::vector<std::uint64_t>{1})
+        << "the first line is checked too";
+}
+
+TEST(convertcsv, KnowsTheExportHeader) {
+    struct tcase {
+        const char* name;
+        std::string first;  // the table's first line, its line end included
+        bool header, bom;
+    };
+    const std::string bare = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath";
+    const tcase cases[] = {
+        {"quoted, CR LF", header, true, false},
+        {"quoted, LF", header.substr(0, header.size() - 2) + "\n", true, false},
+        {"bare, as Excel saves it", bare + "\r\n", true, false},
+        {"with a byte-order mark", "\xEF\xBB\xBF" + header, true, true},
+        {"some names quoted", "NumberId,\"StringId\",Text,CharacterId,FabricEventString,\"FabricFilePath\"\n", true,
+         false},
+        {"a row instead", line({"1", "A", "x", "", "", ""}), false, false},
+        {"names in another case", "numberid,stringid,text,characterid,fabriceventstring,fabricfilepath\n", false,
+         false},
+        {"a name missing", "NumberId,StringId,Text,CharacterId,FabricEventString\n", false, false},
+        {"a name too many", bare + ",Extra\n", false, false},
+        {"a blank after a comma", "NumberId, StringId,Text,CharacterId,FabricEventString,FabricFilePath\n", false,
+         false},
+        {"a quote left open", "\"NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n", false, false},
+        {"empty line", "\n", false, false},
+        {"header and more in one line", bare + "\r" + bare + "\n", false, false},
+        {"a byte-order mark alone", "\xEF\xBB\xBF\n", false, true},
+    };
+    for (const tcase& c : cases) {
+        const convertstats s = countsof(c.first + line({"1", "A", "x", "", "", ""}));
+        EXPECT_EQ(s.exportheader, c.header) << c.name;
+        EXPECT_EQ(s.bom, c.bom) << c.name;
+    }
+    // Saved with CR line ends, the table is one line; its header is what comes before the first CR.
+    EXPECT_TRUE(countsof(bare + "\r\"1\",\"A\",\"x\",\"\",\"\",\"\"\r").exportheader);
+    EXPECT_TRUE(countsof(bare).exportheader) << "the header alone, without a line end";
+    EXPECT_FALSE(countsof("").exportheader);
+}
+
+TEST(convertcsv, NamesTheLinesItDrops) {
+    // Saved by Excel: the quotes are gone, and every row is cut.
+    const std::string excel =
+        "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n"
+        "1,UI_1,Start,,,\r\n"
+        "2,UI_2,\"Go, now\",,,\r\n"
+        "3,ID_CORE_VO_3,voice,,,vo.wav\r\n"
+        "\r\n"
+        "\"4\",\"D_4\",\"cut here\r\n"
+        "nocomma\n";
+    const convertstats s = countsof(excel);
+    EXPECT_EQ(s.rows, 0u);
+    EXPECT_EQ(s.cut, 5u);
+    EXPECT_EQ(s.unquoted, 3u) << "lines 2, 4 and 7 hold no quote; line 3 holds Excel's own";
+    EXPECT_EQ(s.cutlines, (std::vector<std::uint64_t>{2, 3, 4, 6, 7}));
+    EXPECT_EQ(s.cutids, (std::vector<std::string>{"UI_1", "UI_2", "ID_CORE_VO_3", "D_4", ""}));
+    EXPECT_EQ(s.blank, 1u);
+
+    // Only the first numbers, unless every one is asked for.
+    std::string many = header;
+    for (int n = 2; n <= 30; ++n) many += std::to_string(n) + ",K_" + std::to_string(n) + ",t,,,\n";
+    for (bool all : {false, true}) {
+        std::istringstream in(many);
+        streaminput file(in);
+        std::ostringstream out;
+        convertstats c;
+        convertsettings settings;
+        settings.allcut = all;
+        convertcsv(file, out, c, settings);
+        EXPECT_EQ(c.cut, 29u);
+        EXPECT_EQ(c.cutlines.size(), all ? 29u : convertstats::keptnumbers);
+        EXPECT_EQ(c.cutids.size(), c.cutlines.size());
+        EXPECT_EQ(c.cutlines.back(), all ? 30u : 21u);
+        EXPECT_EQ(c.cutids.back(), all ? "K_30" : "K_21");
+    }
+    // A StringId is kept to a bounded length.
+    EXPECT_EQ(countsof(header + "1," + std::string(500, 'L') + "\n").cutids.front(),
+              std::string(convertstats::keptid, 'L'));
+}
+
+TEST(convertcsv, NotesWhereTheTableOutgrowsItsMark) {
+    const std::string input = awkwardtable();
+    const std::string whole = convert(input);
+    const std::vector<std::size_t> ends = rowends(whole);
+    for (std::size_t mark :
+         {std::size_t{0}, std::size_t{5}, head.size(), ends[3] - 1, ends[3], whole.size() - 1, whole.size()}) {
+        std::istringstream in(input);
+        streaminput file(in);
+        std::ostringstream out;
+        convertstats s;
+        convertsettings settings;
+        settings.mark = mark;
+        convertcsv(file, out, s, settings);
+        EXPECT_EQ(out.str(), whole) << "the mark changes nothing in the table";
+        // The text form stops at the same line, having read the same lines.
+        std::istringstream again(input);
+        std::string text;
+        convertstats t;
+        const bool fits = convertcsv(again, text, mark, convertpiece, &t);
+        EXPECT_EQ(fits, mark >= whole.size()) << mark;
+        EXPECT_EQ(s.passedline, t.passedline) << mark;
+        EXPECT_EQ(s.passedline == 0, fits) << mark;
+        if (!fits) {
+            EXPECT_EQ(t.lines, t.passedline) << mark;
+        }
+    }
+}
+
+TEST(convertcsv, TellsAReadErrorFromTheEnd) {
+    // A file that fails after its first bytes: what came before is converted, and the error noted.
+    class failing final : public inputfile {
+    public:
+        explicit failing(std::string bytes) : bytes_(std::move(bytes)) {}
+        std::int64_t length() override { return -1; }
+        std::int64_t read(void* data, std::size_t n) override {
+            if (done_) return -1;
+            done_ = true;
+            n = std::min(n, bytes_.size());
+            std::memcpy(data, bytes_.data(), n);
+            return static_cast<std::int64_t>(n);
+        }
+
+    private:
+        std::string bytes_;
+        bool done_ = false;
+    };
+    failing file(header + line({"1", "A", "x", "", "", ""}));
+    std::string text;
+    convertstats s;
+    EXPECT_TRUE(convertcsv(file, text, 1000, s));
+    EXPECT_TRUE(s.readerror);
+    EXPECT_EQ(text, head + "1,A,x,,,\n");
+    EXPECT_FALSE(countsof(header).readerror);
 }
 
 TEST(convertcsv, TestersTableOfTheDataConvertsToTheChineseTable) {

@@ -1,7 +1,9 @@
 // The test-mode install: a tester's table converted and written into the text region.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +35,8 @@ const std::string converted =
     "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n"
     "1,UI_1,\"Start, again\",,,\n"
     "3,D_3,\"\"\"Run!\"\"  \",HERO,grp,d3.wav\n";
+const std::string quotedheader =
+    "\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"\r\n";
 
 std::string marks(std::size_t n) {
     std::string s(n, '\0');
@@ -40,18 +44,28 @@ std::string marks(std::size_t n) {
     return s;
 }
 
-// An asset file of marks with the game's old table at offset at (where the region begins).
-std::string assetwithtable(std::size_t n, std::int64_t at) {
+std::string le32(std::uint32_t v) {
+    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
+}
+
+// An asset file of n bytes of marks with the game's old table at offset at and, before the
+// region's start, the engine's length record of length bytes (none for a negative length).
+std::string assetwith(std::size_t n, std::int64_t at, const textregion& r, std::int64_t length) {
     std::string s = marks(n);
     const std::string old = std::string(tableheader) + "9,OLD_9,old,,,\n";
     if (at >= 0 && static_cast<std::size_t>(at) + old.size() <= n)
         s.replace(static_cast<std::size_t>(at), old.size(), old);
+    if (r.start >= 4 && length >= 0 && static_cast<std::size_t>(r.start) <= n)
+        s.replace(static_cast<std::size_t>(r.start) - 4, 4, le32(static_cast<std::uint32_t>(length)));
     return s;
 }
 
+// The old table at the region's start, with the record giving exactly the region.
+std::string assetfor(std::size_t n, const textregion& r) { return assetwith(n, r.start, r, r.end - r.start); }
+
 // Rows enough to make a converted table of several megabytes.
 std::string hugetable() {
-    std::string t = "header\n";
+    std::string t = quotedheader;
     const std::string row = "\"5\",\"UI_5\",\"" + std::string(1000, 'x') + "\",\"SPK\",\"\",\"\"\n";
     while (t.size() < 6000000) t += row;
     return t;
@@ -70,20 +84,88 @@ TEST(installfromcsv, WritesTheConvertedTableAndZeroFillIntoTheRegion) {
     for (const tcase& c : cases) {
         memoryfs fs;
         fakeinterrupts intr;
-        const std::string before = assetwithtable(2000, c.start);
+        const std::string before = assetfor(2000, {c.start, c.end});
         fs.put(asset, before);
         fs.put(tablepath, table);
-        ASSERT_EQ(codeof([&] { installfromcsv(tablepath, {c.start, c.end}, fs, intr); }), 0) << c.name;
+        std::optional<tablecheck> shown;
+        ASSERT_EQ(codeof([&] {
+                      installfromcsv(tablepath, {c.start, c.end}, fs, intr, [&](const tablecheck& check) {
+                          // Shown before anything is written.
+                          EXPECT_EQ(fs.get(asset), before) << c.name;
+                          EXPECT_TRUE(intr.events.empty()) << c.name;
+                          shown = check;
+                      });
+                  }),
+                  0)
+            << c.name;
 
         std::string expected = before;
         const std::size_t length = static_cast<std::size_t>(c.end - c.start);
         expected.replace(static_cast<std::size_t>(c.start), length,
                          converted + std::string(length - converted.size(), '\0'));
         EXPECT_EQ(fs.get(asset), expected) << c.name;
-        // The table is read twice: once to size the converted table, once to make it.
-        EXPECT_EQ(fs.asked, (std::vector<std::string>{"update " + asset, "read " + tablepath, "read " + tablepath}))
-            << c.name;
+        // The table is read once.
+        EXPECT_EQ(fs.asked, (std::vector<std::string>{"update " + asset, "read " + tablepath})) << c.name;
         EXPECT_EQ(fs.get(tablepath), table) << c.name;
+        ASSERT_TRUE(shown) << c.name;
+        EXPECT_EQ(shown->region.start, c.start) << c.name;
+        EXPECT_EQ(shown->stats.rows, 2u) << c.name;
+        EXPECT_EQ(shown->stats.voiceover, 1u) << c.name;
+        EXPECT_EQ(shown->stats.size, converted.size()) << c.name;
+    }
+}
+
+TEST(installfromcsv, RegionMustBeTheTextAssetItsLengthRecordGives) {
+    // The engine pads a text asset to four bytes: a region from start is the asset of length L
+    // when it runs at least L bytes and at most to L rounded up to four.
+    struct tcase {
+        const char* name;
+        std::int64_t length;  // the record before the region
+        std::int64_t size;    // end - start
+        int code;
+    };
+    const tcase cases[] = {
+        {"exactly L", 1001, 1001, 0},
+        {"L padded to four", 1001, 1004, 0},
+        {"L a multiple of four", 1000, 1000, 0},
+        {"one past L padded", 1001, 1005, errorcode::notextasset},
+        {"L a multiple of four, one past", 1000, 1001, errorcode::notextasset},
+        {"one short of L", 1001, 1000, errorcode::notextasset},
+        {"a typo in the end: 64 KiB too far", 1001, 1001 + 0x10000, errorcode::notextasset},
+        {"a record of zero", 0, 1001, errorcode::notextasset},
+        {"a record far too large", 0x7FFFFFFF, 1001, errorcode::notextasset},
+    };
+    for (const tcase& c : cases) {
+        memoryfs fs;
+        fakeinterrupts intr;
+        const textregion region{500, 500 + c.size};
+        const std::string before = assetwith(0x12000, region.start, region, c.length);
+        fs.put(asset, before);
+        fs.put(tablepath, table);
+        try {
+            installfromcsv(tablepath, region, fs, intr);
+            EXPECT_EQ(c.code, 0) << c.name;
+        } catch (const errortype& e) {
+            EXPECT_EQ(e.code, c.code) << c.name;
+            // The message names the length found and the end it gives.
+            EXPECT_EQ(e.number, c.length) << c.name;
+            char end[32];
+            std::snprintf(end, sizeof end, "0x%llx", static_cast<unsigned long long>(500 + (c.length + 3) / 4 * 4));
+            EXPECT_EQ(e.detail, end) << c.name;
+            EXPECT_EQ(fs.get(asset), before) << c.name;
+        }
+    }
+    // A region too close to the file's start for a record.
+    memoryfs fs;
+    fakeinterrupts intr;
+    fs.put(asset, assetwith(2000, 2, {2, 1002}, -1));
+    fs.put(tablepath, table);
+    try {
+        installfromcsv(tablepath, {2, 1002}, fs, intr);
+        ADD_FAILURE() << "no record before the region, and not refused";
+    } catch (const errortype& e) {
+        EXPECT_EQ(e.code, errorcode::notextasset);
+        EXPECT_EQ(e.number, -1);
     }
 }
 
@@ -95,35 +177,46 @@ TEST(installfromcsv, RefusalsLeaveTheAssetFileUnchanged) {
         std::string contents;  // the tester's table, when it is a file
         textregion region;
         int code;
-        std::int64_t tableat = 100;  // where the asset file holds the old table
+        std::int64_t tableat = 100;  // where the asset file holds the old table; the record gives the region
     };
     const std::int64_t fit = static_cast<std::int64_t>(converted.size());
     const std::string header = tableheader;
+    std::string gbk = table;
+    gbk.replace(gbk.find("Start"), 5, "\xBF\xAA\xCA\xBC");  // "开始" in GBK
     const tcase cases[] = {
         {"table missing", kind::none, "", {100, 1100}, errorcode::testtable},
         {"table is a folder", kind::folder, "", {100, 1100}, errorcode::testtable},
         {"table is a pipe or a device", kind::special, "", {100, 1100}, errorcode::testtable},
         {"table missing, region outside the file", kind::none, "", {100, 9000}, errorcode::testtable},
         {"empty table", kind::file, "", {100, 1100}, errorcode::emptytable},
-        {"header line alone", kind::file, "\"NumberId\",\"StringId\"\r\n", {100, 1100}, errorcode::emptytable},
+        {"header line alone", kind::file, quotedheader, {100, 1100}, errorcode::emptytable},
         {"only voice-over rows",
          kind::file,
-         "h\n\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n",
+         quotedheader + "\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n",
          {100, 1100},
          errorcode::emptytable},
         {"saved with CR-only line ends: one line",
          kind::file,
-         "h\r\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\r",
+         quotedheader.substr(0, quotedheader.size() - 1) + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\r",
          {100, 1100},
          errorcode::emptytable},
+        {"saved as GBK", kind::file, gbk, {100, 1100}, errorcode::notutf8},
+        {"no header line", kind::file, table.substr(table.find("\"1\"")), {100, 1100}, errorcode::noheader},
+        {"a header of other names",
+         kind::file,
+         "\"Id\",\"Key\",\"Text\",\"Who\",\"Event\",\"File\"\n" + table.substr(table.find("\"1\"")),
+         {100, 1100},
+         errorcode::noheader},
         {"no table where the region begins", kind::file, table, {300, 1100}, errorcode::notatable},
         {"one byte too long for the region", kind::file, table, {100, 100 + fit - 1}, errorcode::texttoolong},
-        {"empty region", kind::file, table, {100, 100}, errorcode::texttoolong},
+        // The region is held against the asset before the table is read: a region that cannot
+        // hold a header line holds no text table.
+        {"empty region", kind::file, table, {100, 100}, errorcode::notatable},
         {"region one byte short of a header",
          kind::file,
          table,
          {100, 100 + static_cast<std::int64_t>(header.size()) - 1},
-         errorcode::texttoolong},
+         errorcode::notatable},
         {"huge table, small region", kind::file, hugetable(), {100, 1100}, errorcode::texttoolong},
         {"region beyond the end of the file", kind::file, table, {1500, 2001}, errorcode::regionoutside, 1500},
         {"region wholly beyond the file", kind::file, table, {5000, 6000}, errorcode::regionoutside},
@@ -134,38 +227,88 @@ TEST(installfromcsv, RefusalsLeaveTheAssetFileUnchanged) {
     for (const tcase& c : cases) {
         memoryfs fs;
         fakeinterrupts intr;
-        const std::string before = assetwithtable(2000, c.tableat);
+        const std::string before = assetwith(2000, c.tableat, c.region, c.region.end - c.region.start);
         fs.put(asset, before);
         if (c.what == kind::file) fs.put(tablepath, c.contents);
         if (c.what == kind::folder) fs.folder(tablepath);
         if (c.what == kind::special) fs.special(tablepath);
-        EXPECT_EQ(codeof([&] { installfromcsv(tablepath, c.region, fs, intr); }), c.code) << c.name;
+        bool shown = false;
+        EXPECT_EQ(
+            codeof([&] { installfromcsv(tablepath, c.region, fs, intr, [&](const tablecheck&) { shown = true; }); }),
+            c.code)
+            << c.name;
         EXPECT_EQ(fs.get(asset), before) << c.name;
+        EXPECT_FALSE(shown) << c.name << ": a refused table was shown as to be written";
         EXPECT_TRUE(intr.events.empty()) << c.name << ": the write had begun";
     }
+}
+
+// The tester's table served fresh at every open: the first open gets first, every later one
+// then, as if an editor saved the table between two reads.
+class changingfs final : public filesystem {
+public:
+    changingfs(memoryfs& inner, std::string first, std::string then)
+        : inner_(inner), first_(std::move(first)), then_(std::move(then)) {}
+    int opens = 0;
+    entrykind kind(const std::string& path) override { return inner_.kind(path); }
+    std::unique_ptr<inputfile> openread(const std::string& path) override {
+        if (path == tablepath) inner_.put(tablepath, opens++ == 0 ? first_ : then_);
+        return inner_.openread(path);
+    }
+    std::unique_ptr<std::istream> opentext(const std::string& path) override { return inner_.opentext(path); }
+    std::unique_ptr<updatefile> openupdate(const std::string& path) override { return inner_.openupdate(path); }
+
+private:
+    memoryfs& inner_;
+    std::string first_, then_;
+};
+
+TEST(installfromcsv, WritesExactlyTheBytesItChecked) {
+    // The table opened once is the table written: a header-only table saved meanwhile never is.
+    memoryfs mem;
+    changingfs fs(mem, table, quotedheader);
+    fakeinterrupts intr;
+    const textregion region{100, 1100};
+    mem.put(asset, assetfor(2000, region));
+    EXPECT_EQ(codeof([&] { installfromcsv(tablepath, region, fs, intr); }), 0);
+    EXPECT_EQ(fs.opens, 1);
+    EXPECT_EQ(mem.get(asset, 100, converted.size() + 1), converted + '\0');
+
+    // And the other way round: a table that fits only as it was first opened is refused.
+    memoryfs mem2;
+    changingfs fs2(mem2, quotedheader, table);
+    mem2.put(asset, assetfor(2000, region));
+    const std::string before = mem2.get(asset);
+    EXPECT_EQ(codeof([&] { installfromcsv(tablepath, region, fs2, intr); }), errorcode::emptytable);
+    EXPECT_EQ(fs2.opens, 1);
+    EXPECT_EQ(mem2.get(asset), before);
 }
 
 TEST(installfromcsv, AssetThatCannotBeOpenedStopsBeforeTheTable) {
     memoryfs fs;
     fakeinterrupts intr;
     fs.put(tablepath, table);
-    EXPECT_EQ(codeof([&] { installfromcsv(tablepath, {100, 1100}, fs, intr); }), errorcode::gamefile);
+    EXPECT_EQ(codeof([&] { installfromcsv(tablepath, {100, 1100}, fs, intr); }), errorcode::gamefilemissing);
     // Only the asset file was asked for: the table was never even looked up.
     EXPECT_EQ(fs.asked, std::vector<std::string>{"update " + asset});
     EXPECT_EQ(fs.kind(asset), entrykind::none);
 }
 
-TEST(installfromcsv, ReadOnlyOrHeldAssetIsCode2AndUnchanged) {
+TEST(installfromcsv, ReadOnlyOrHeldAssetIsRefusedByItsCauseAndUnchanged) {
     for (bool readonly : {true, false}) {
         memoryfs fs;
         fakeinterrupts intr;
         fs.put(tablepath, table);
-        fs.put(asset, assetwithtable(2000, 100));
+        fs.put(asset, assetfor(2000, {100, 1100}));
         if (readonly) fs.readonly(asset);
         auto other = readonly ? nullptr : fs.openupdate(asset);  // a second installer holds it
-        EXPECT_EQ(codeof([&] { installfromcsv(tablepath, {100, 1100}, fs, intr); }), errorcode::gamefile) << readonly;
+        EXPECT_EQ(codeof([&] {
+                      installfromcsv(tablepath, {100, 1100}, fs, intr);
+                  }),
+                  readonly ? errorcode::gamefilereadonly : errorcode::gamefileinuse)
+            << readonly;
         other.reset();
-        EXPECT_EQ(fs.get(asset), assetwithtable(2000, 100)) << readonly;
+        EXPECT_EQ(fs.get(asset), assetfor(2000, {100, 1100})) << readonly;
     }
 }
 

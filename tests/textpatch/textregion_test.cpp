@@ -147,9 +147,9 @@ TEST(writeregion, TablesEndedByCrLfOrLfAreBothTables) {
     }
 }
 
-TEST(openasset, MissingFolderSpecialOrHeldFileIsCode2AndLeftAlone) {
+TEST(openasset, MissingFolderSpecialOrHeldFileIsRefusedByItsCauseAndLeftAlone) {
     memoryfs fs;
-    EXPECT_EQ(codeof([&] { openasset(fs); }), errorcode::gamefile);
+    EXPECT_EQ(codeof([&] { openasset(fs); }), errorcode::gamefilemissing);
     EXPECT_EQ(fs.kind(asset), entrykind::none) << "the file must never be created";
     fs.folder(asset);
     EXPECT_EQ(codeof([&] { openasset(fs); }), errorcode::gamefile);
@@ -158,12 +158,12 @@ TEST(openasset, MissingFolderSpecialOrHeldFileIsCode2AndLeftAlone) {
 
     fs.put(asset, assetwithtable(256, 0));
     auto first = openasset(fs);
-    EXPECT_EQ(codeof([&] { openasset(fs); }), errorcode::gamefile) << "a second installer";
+    EXPECT_EQ(codeof([&] { openasset(fs); }), errorcode::gamefileinuse) << "a second installer";
     first.reset();
     EXPECT_EQ(codeof([&] { openasset(fs); }), 0) << "free again once the first has closed it";
 }
 
-TEST(writeregion, ReadOnlyFileIsCode2AndLeftAlone) {
+TEST(writeregion, ReadOnlyFileIsCode22AndLeftAlone) {
     memoryfs fs;
     fakeinterrupts intr;
     const std::string before = assetwithtable(defaults.end - defaults.start + 10, 0);
@@ -175,8 +175,76 @@ TEST(writeregion, ReadOnlyFileIsCode2AndLeftAlone) {
     EXPECT_EQ(codeof([&] {
                   writeregion(*openasset(fs), {0, defaults.end - defaults.start}, holder.bytes(), intr);
               }),
-              errorcode::gamefile);
+              errorcode::gamefilereadonly);
     EXPECT_EQ(fs.get(asset), before);
+}
+
+// Each cause of a file that cannot be had has its code and keeps the system's number; any other
+// cause is code 2, which names none.
+TEST(assetfailure, EachCauseHasItsCode) {
+    const struct {
+        fileerror why;
+        std::int32_t code;
+        std::int64_t number;
+    } cases[] = {
+        {{filecause::missing, 2}, errorcode::gamefilemissing, 2},
+        {{filecause::missing, 3}, errorcode::gamefilemissing, 3},
+        {{filecause::inuse, 32}, errorcode::gamefileinuse, 32},
+        {{filecause::denied, 13}, errorcode::gamefiledenied, 13},
+        {{filecause::readonly, 30}, errorcode::gamefilereadonly, 30},
+        {{filecause::notregular, 21}, errorcode::gamefile, 0},
+        {{filecause::other, 5}, errorcode::gamefile, 0},
+        {{filecause::none, 0}, errorcode::gamefile, 0},
+    };
+    for (const auto& c : cases) {
+        const errortype e = assetfailure(c.why);
+        EXPECT_EQ(e.code, c.code) << c.why.number;
+        EXPECT_EQ(e.number, c.number) << c.why.number;
+    }
+}
+
+// Whatever happened between the open and the write, a refused start of the write leaves every file
+// as it was: the path swapped to another file, another program having it, no rights.
+TEST(writeregion, RefusedStartOfTheWriteLeavesEveryFileAlone) {
+    const struct {
+        const char* name;
+        std::function<void(memoryfs&)> meanwhile;
+        std::int32_t code;
+    } cases[] = {
+        {"renamed away, another put in its place",
+         [](memoryfs& fs) {
+             fs.rename(asset, "old.assets");
+             fs.put(asset, assetwithtable(2000, 100));
+         },
+         errorcode::gamefile},
+        {"deleted", [](memoryfs& fs) { fs.remove(asset); }, errorcode::gamefile},
+        {"another program has it",
+         [](memoryfs& fs) {
+             fs.fault(asset).writeerror = {filecause::inuse, 16};
+         },
+         errorcode::gamefileinuse},
+        {"no rights",
+         [](memoryfs& fs) {
+             fs.fault(asset).writeerror = {filecause::denied, 1};
+         },
+         errorcode::gamefiledenied},
+        {"read-only", [](memoryfs& fs) { fs.readonly(asset); }, errorcode::gamefilereadonly},
+    };
+    for (const auto& c : cases) {
+        memoryfs fs;
+        fakeinterrupts intr;
+        const std::string before = assetwithtable(2000, 100);
+        fs.put(asset, before);
+        auto file = openasset(fs);
+        auto& held = fs.info(asset);
+        c.meanwhile(fs);
+        EXPECT_EQ(codeof([&] { writeregion(*file, {100, 1100}, header + "1,NEW,new,,,\n", intr); }), c.code) << c.name;
+        EXPECT_EQ(held.bytes.read(0, 2000), before) << c.name << ": the held file was written";
+        if (fs.kind(asset) == entrykind::file) {
+            EXPECT_EQ(fs.get(asset), before) << c.name;
+        }
+        EXPECT_TRUE(intr.events.empty()) << c.name << ": the write had begun";
+    }
 }
 
 // A write that fails after bytes reached the file is code 14; one that fails on the first byte

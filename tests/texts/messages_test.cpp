@@ -33,6 +33,9 @@ TEST(messages, EveryTextIsItsStoredGbkBytes) {
         {"checking", texts::checking},
         {"done", texts::done},
         {"exit-prompt", texts::exitprompt},
+        {"already-installed", texts::alreadyinstalled},
+        {"already-english", texts::alreadyenglish},
+        {"folder-reprompt", texts::folderreprompt},
     };
     for (const auto& t : texts_) EXPECT_EQ(t.text, golden(t.name)) << t.name;
 }
@@ -50,6 +53,89 @@ TEST(messages, RefusalsAndPartialWritesHaveTheirOwnTexts) {
     }
     // The first eight stay as they are in both modes.
     for (int code = 1; code <= 8; ++code) EXPECT_EQ(message(code, true), message(code, false)) << code;
+}
+
+// The refusals of a tester's files name what was wrong: the region file's fault and where, the
+// length record found and the end it gives, the first line that is not UTF-8. They read the same in
+// both modes.
+TEST(messages, TestersFilesRefusalsNameWhatWasWrong) {
+    const struct {
+        const char* name;
+        errortype e;
+    } cases[] = {
+        {"message-15", posfault{posfault::endform, 1, "- 0x1014F9AC"}.refusal()},
+        {"message-16", {errorcode::notextasset, 1374707, "0x2ca38f3c"}},
+        {"message-16-norecord", {errorcode::notextasset, -1}},
+        {"message-17", {errorcode::notutf8, 2}},
+        {"message-18", {errorcode::noheader}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(message(c.e, true), golden(c.name)) << c.name;
+        EXPECT_EQ(message(c.e, false), golden(c.name)) << c.name;
+    }
+    // Each fault of a region file has a sentence of its own, and the bytes found are shown escaped.
+    std::string seen;
+    for (std::int64_t k = posfault::unreadable; k <= posfault::extra; ++k) {
+        const std::string text = posfaulttext({static_cast<posfault::kind>(k), 2, "ab\r\xFF"});
+        EXPECT_FALSE(text.empty()) << k;
+        EXPECT_EQ(seen.find(text), std::string::npos) << k << ": the same sentence as another fault";
+        EXPECT_EQ(text.find("\xFF"), std::string::npos) << k << ": a byte of the file reached the console";
+        seen += text + "|";
+    }
+}
+
+// The folders come as the console shows them and are printed as they came, one a line.
+TEST(messages, NoGameFolderNamesTheFoldersLookedIn) {
+    const errortype e{errorcode::nogamefolder, 0,
+                      "/home/p/Downloads/7rvk\n/home/p/.local/share/Steam/steamapps/common/Tarvessa"};
+    EXPECT_EQ(message(e), golden("message-23"));
+    EXPECT_EQ(message(e, true), golden("message-23"));
+    EXPECT_EQ(message(errorcode::nogamefolder), golden("message-23-nofolders"));
+    EXPECT_EQ(message(errortype{errorcode::nogamefolder}), golden("message-23-nofolders"));
+    // A folder's GBK bytes pass unchanged.
+    const std::string gbkfolder = "D:\\\xd3\xce\xcf\xb7\\Tarvessa";
+    EXPECT_NE(message(errortype{errorcode::nogamefolder, 0, gbkfolder}).find("\t" + gbkfolder + "\n"),
+              std::string::npos);
+}
+
+TEST(messages, TheGameFoldersFoundAreAskedAbout) {
+    EXPECT_EQ(texts::foundfolder("/home/p/.local/share/Steam/steamapps/common/Tarvessa"), golden("found-one"));
+    EXPECT_EQ(texts::foundfolders({"/home/p/Games/Tarvessa", "D:\\SteamLibrary\\steamapps\\common\\Tarvessa"}),
+              golden("found-several"));
+}
+
+// Each cause of a game file that cannot be had names its own remedy, on the rules of the system
+// where they differ, and ends with the system's error number.
+TEST(messages, EachCauseOfAnUnusableGameFileHasItsTextAndTheSystemsNumber) {
+    const std::string close = "\xa3\xa9";  // the full-width closing bracket
+    const struct {
+        std::int32_t code;
+        const char* windows;
+        const char* posix;
+    } cases[] = {
+        {errorcode::gamefilemissing, "message-19", "message-19"},
+        {errorcode::gamefileinuse, "message-20", "message-20"},
+        {errorcode::gamefiledenied, "message-21-windows", "message-21-posix"},
+        {errorcode::gamefilereadonly, "message-22-windows", "message-22-posix"},
+    };
+    for (const auto& c : cases) {
+        for (std::int64_t number : {0, 2, 5, 13, 32, 1224, -1}) {
+            const std::string suffix = golden("system-error") + std::to_string(number) + close;
+            for (bool testmode : {false, true}) {
+                const errortype e{c.code, number};
+                EXPECT_EQ(message(e, testmode, filerules::windows), golden(c.windows) + suffix) << c.code;
+                EXPECT_EQ(message(e, testmode, filerules::posix), golden(c.posix) + suffix) << c.code;
+            }
+        }
+    }
+    // The game file's code 2 stays for every other cause, without a number.
+    EXPECT_EQ(message(errortype{errorcode::gamefile, 5}), golden("message-2"));
+    // Each build tells its own system's remedy.
+#if defined(_WIN32)
+    EXPECT_EQ(message(errortype{errorcode::gamefiledenied, 5}), message(errortype{21, 5}, false, filerules::windows));
+#else
+    EXPECT_EQ(message(errortype{errorcode::gamefiledenied, 13}), message(errortype{21, 13}, false, filerules::posix));
+#endif
 }
 
 TEST(messages, OtherCodesGetTheGenericTextWithTheNumber) {

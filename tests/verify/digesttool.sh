@@ -40,6 +40,30 @@ if [ "$status" != 1 ] || [ "$actual" != "$expected" ] || ! grep -q missing error
     fail=1
 fi
 
+# What is no regular file, and a file that cannot be read to its end, get no digest at all: an
+# error naming them, status 1, and the files around them still digested. (No pipe under wine,
+# whose open of one waits for a writer; the read error comes from a file the kernel cannot read.)
+case "${tool[0]}" in
+*wine*) windows=1 ;;
+*) windows=0 ;;
+esac
+mkdir folder
+unreadable=()
+if [ "$windows" = 0 ]; then
+    mkfifo fifo
+    unreadable=(fifo /dev/null /proc/self/mem)
+fi
+for name in folder "${unreadable[@]}"; do
+    timeout 60 "${tool[@]}" f1 "$name" f64 >output 2>errors
+    status=$?
+    actual=$(tr -d '\r' <output)
+    expected=$(md5sum f1 f64 | upper)
+    if [ "$status" != 1 ] || [ "$actual" != "$expected" ] || ! grep -qF "$name" errors; then
+        echo "$name: status $status, output:"; echo "$actual"; cat errors
+        fail=1
+    fi
+done
+
 # No file named: a usage line and status 2.
 "${tool[@]}" >/dev/null 2>errors
 status=$?

@@ -3,7 +3,7 @@
 number, language, bytes), its manifest and its version record, against the facts of the build
 that made it. (What it imports is imports.py's to check.)
 
-usage: peinspect.py EXE FACTS (the build's generated/facts.json)"""
+usage: peinspect.py EXE FACTS ICON (the build's generated/facts.json, res/icon.ico)"""
 import json
 import struct
 import sys
@@ -12,6 +12,7 @@ exe = sys.argv[1]
 with open(sys.argv[2], encoding="utf-8") as f:
     facts = json.load(f)
 version = facts["version_text"]
+iconfile = open(sys.argv[3], "rb").read()
 data = open(exe, "rb").read()
 problems = []
 
@@ -104,6 +105,77 @@ else:
             problems.append(f"the version record's numbers are {got} and {product}, not {numbers}")
         else:
             print(f"version record: {version}, {dotted}")
+
+
+
+def versionblocks(record, at=0, end=None):
+    """The blocks of a version record: (key, value bytes, value type, children) each."""
+    end = len(record) if end is None else end
+    while at + 6 <= end:
+        length, valuelength, vtype = struct.unpack_from("<HHH", record, at)
+        if length == 0:
+            break
+        k = at + 6
+        key_end = k
+        while record[key_end:key_end + 2] != b"\0\0":
+            key_end += 2
+        key = record[k:key_end].decode("utf-16-le")
+        v = (key_end + 2 + 3) & ~3
+        vbytes = valuelength * 2 if vtype == 1 else valuelength
+        value = record[v:v + vbytes]
+        children = (v + vbytes + 3) & ~3
+        yield key, value, vtype, list(versionblocks(record, children, at + length))
+        at = (at + length + 3) & ~3
+
+
+# The texts of the version record, in Chinese as the player's Windows shows them in the file's
+# properties.
+if len(versions) == 1:
+    strings = {}
+    for _, _, _, top in versionblocks(versions[0]):
+        for name, _, _, tables in top:
+            if name == "StringFileInfo":
+                for table, _, _, entries_ in tables:
+                    for key, value, _, _ in entries_:
+                        strings[(table, key)] = value.decode("utf-16-le").rstrip("\0")
+    wanted = {
+        "CompanyName": "7RVK汉化组",
+        "FileDescription": "《塔维萨》7RVK简体中文汉化包安装程序",
+        "ProductName": "《塔维萨》7RVK简体中文汉化包",
+        "LegalCopyright": "版权所有 © 7RVK汉化组",
+        "FileVersion": version,
+        "ProductVersion": version,
+        "OriginalFilename": "7rvk-installer.exe",
+    }
+    for key, want in wanted.items():
+        got = strings.get(("080403a8", key))
+        if got != want:
+            problems.append(f"the version record's {key} is {got!r}, not {want!r}")
+    if not any(p.startswith("the version record's") for p in problems):
+        print("version texts:", ", ".join(f"{k}={strings[('080403a8', k)]}" for k in ("CompanyName", "ProductName")))
+
+# The icon: one group, the first, whose images are those of the icon file, size for size.
+groups = sorted((name, lang, v) for (t, name, lang), v in found.items() if t == 14)
+icons = {name: v for (t, name, _), v in found.items() if t == 3}
+count = struct.unpack_from("<H", iconfile, 4)[0]
+wantimages = []
+for i in range(count):
+    w, _, _, _, _, bits, size, at = struct.unpack_from("<BBBBHHII", iconfile, 6 + 16 * i)
+    wantimages.append((w or 256, bits, iconfile[at:at + size]))
+if len(groups) != 1:
+    problems.append(f"{len(groups)} icon groups, not one")
+else:
+    group = groups[0][2]
+    n = struct.unpack_from("<H", group, 4)[0]
+    got = []
+    for i in range(n):
+        w, _, _, _, _, bits, size, ident = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
+        got.append((w or 256, bits, icons.get(ident, b"")))
+    if got != wantimages:
+        problems.append("the icon's images are not those of " + sys.argv[3] +
+                        f" (sizes {[g[0] for g in got]}, expected {[w[0] for w in wantimages]})")
+    else:
+        print("icon:", ", ".join(f"{w}x{w}" for w, _, _ in got), "equal to", sys.argv[3])
 
 for p in problems:
     print("FAIL:", p, file=sys.stderr)

@@ -1,0 +1,63 @@
+// The game's folder when the installer is not started in it: the program's own folder and the
+// Steam libraries are looked in, in that order.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/places.h"
+
+namespace rvk {
+
+// Its name existing in a game's folder, as a folder or a file, switches test mode on.
+inline constexpr const char* testfolder = "7rvktest";
+
+// Where a Steam library keeps the game, below the library's folder.
+inline constexpr const char* steamgamepath = "steamapps\\common\\Tarvessa";
+// Where a Steam installation lists its libraries, below its folder. The list names the
+// libraries and their games' numbers in some kilobytes, some hundreds with thousands of games;
+// what lies past maxvdfbytes is not read.
+inline constexpr const char* libraryfile = "steamapps\\libraryfolders.vdf";
+inline constexpr std::size_t maxvdfbytes = 4 << 20;
+
+// The file system seen from a folder, as the run gets one for the folder it goes on in.
+using openfolder = std::function<std::unique_ptr<filesystem>(const std::string& root)>;
+
+// Whether a run started in the folder fs sees would find the game there: the folder holds the
+// asset file's name or the test folder's.
+bool holdsgame(filesystem& fs);
+
+// The library folders a libraryfolders.vdf lists, in its order: the "path" of each library's
+// block, and in the older form the value of each entry whose name is a number. The text is read
+// as far as it can be; what follows a part that is no key-value text is left out, what came
+// before it is kept. At most maxlibraries are taken.
+inline constexpr std::size_t maxlibraries = 64;
+std::vector<std::string> libraryfolders(std::string_view text);
+
+// What the search found: the game's folders in the order they were looked in, each under the
+// name places::locate gives it, and every folder looked in, as the console shows it (the working
+// folder first), for the message when none is taken.
+struct gamesearch {
+    std::vector<std::string> found;
+    std::vector<std::string> lookedin;
+};
+
+// Looks in the program's own folder, then in each Steam library of each Steam folder (the
+// Steam folder itself first, then those its libraryfolders.vdf lists) at steamgamepath. A folder
+// reached twice, by another name or through a link, is looked in once.
+gamesearch findgame(places& where, const openfolder& open);
+
+// Asks the player whether to go on in a folder found (shown as the console shows them): one
+// with the Y/N question, several as a numbered list whose number is typed (0 for none). Answers
+// are whole lines; a blank line is skipped, any other line that answers nothing brings one
+// re-prompt. The index of the folder taken, nullopt for none; raises inputended when the input
+// ends first.
+std::optional<std::size_t> choosefolder(const std::vector<std::string>& shown, std::istream& in, std::ostream& out);
+
+}  // namespace rvk

@@ -1,0 +1,160 @@
+// Where things are on Linux and other POSIX systems: the program by /proc/self/exe, Steam in
+// the home folder (native, the old ~/.steam link, Flatpak). Names are bytes, taken as UTF-8
+// when they are shown.
+#include "platform/places.h"
+
+#include <dirent.h>
+#include <iconv.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+namespace rvk {
+namespace {
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool sameignoringcase(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return i == a.size() && !b[i];
+}
+
+std::string join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The entry of folder that stands for part, as the installer's file system finds it: the part
+// itself when it exists, else the one entry that differs from it only in letter case.
+std::string findpart(const std::string& folder, const std::string& part) {
+    struct stat st;
+    if (part == "." || part == ".." || ::lstat(join(folder, part).c_str(), &st) == 0) return part;
+    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!d) return part;
+    std::vector<std::string> found;
+    while (dirent* e = ::readdir(d))
+        if (sameignoringcase(part, e->d_name)) found.emplace_back(e->d_name);
+    ::closedir(d);
+    return found.size() == 1 ? found.front() : part;
+}
+
+std::string homefolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return {};
+}
+
+// The length of the UTF-8 character that starts with byte c, 1 for a byte that starts none.
+std::size_t utf8length(unsigned char c) {
+    if (c >= 0xf0 && c < 0xf8) return 4;
+    if (c >= 0xe0) return c < 0xf0 ? 3 : 1;
+    if (c >= 0xc0) return 2;
+    return 1;
+}
+
+class posixplaces final : public places {
+public:
+    std::string workingfolder() override {
+        std::vector<char> buf(PATH_MAX);
+        for (;;) {
+            if (::getcwd(buf.data(), buf.size())) return buf.data();
+            if (errno != ERANGE || buf.size() > (1u << 20)) return {};
+            buf.resize(buf.size() * 2);
+        }
+    }
+
+    std::string programfolder() override {
+        std::vector<char> buf(PATH_MAX);
+        for (;;) {
+            const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+            if (n < 0) return {};
+            if (static_cast<std::size_t>(n) < buf.size()) {
+                const std::string exe(buf.data(), static_cast<std::size_t>(n));
+                const std::size_t slash = exe.rfind('/');
+                return slash == std::string::npos ? std::string() : exe.substr(0, slash == 0 ? 1 : slash);
+            }
+            if (buf.size() > (1u << 20)) return {};
+            buf.resize(buf.size() * 2);
+        }
+    }
+
+    std::vector<std::string> steamfolders() override {
+        const std::string home = homefolder();
+        if (home.empty()) return {};
+        return {join(home, ".local/share/Steam"), join(home, ".steam/steam"),
+                join(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam")};
+    }
+
+    // Names are bytes here, and Steam's lists hold them as they are.
+    std::optional<std::string> fromutf8(const std::string& text) override { return text; }
+
+    std::optional<std::string> locate(const std::string& path) override {
+        if (path.empty()) return std::nullopt;
+        std::string native = path[0] == '/' || path[0] == '\\' ? "/" : "";
+        std::string part;
+        for (std::size_t i = 0; i <= path.size(); ++i) {
+            if (i < path.size() && path[i] != '/' && path[i] != '\\') {
+                part += path[i];
+                continue;
+            }
+            if (!part.empty()) native = join(native, findpart(native, part));
+            part.clear();
+        }
+        char* real = ::realpath(native.c_str(), nullptr);
+        if (!real) return std::nullopt;
+        std::string name(real);
+        std::free(real);
+        struct stat st;
+        if (::stat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+        return name;
+    }
+
+    std::string shown(const std::string& path) override {
+        std::string text = path;
+        for (char& c : text)
+            if (c == '\\') c = '/';
+        iconv_t cd = ::iconv_open("GBK", "UTF-8");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return ascii(text);
+        std::string out;
+        char buf[256];
+        char* in = text.data();
+        std::size_t left = text.size();
+        while (left > 0) {
+            char* o = buf;
+            std::size_t room = sizeof buf;
+            const std::size_t r = ::iconv(cd, &in, &left, &o, &room);
+            out.append(buf, static_cast<std::size_t>(o - buf));
+            if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+            // A character GBK lacks, or bytes that are no UTF-8: one '?' for it, then on.
+            const std::size_t skip = std::min(left, utf8length(static_cast<unsigned char>(*in)));
+            in += skip;
+            left -= skip;
+            out += '?';
+        }
+        ::iconv_close(cd);
+        return out;
+    }
+
+private:
+    static std::string ascii(std::string text) {
+        for (char& c : text)
+            if (static_cast<unsigned char>(c) >= 0x80) c = '?';
+        return text;
+    }
+};
+
+}  // namespace
+
+places& places::system() {
+    static posixplaces p;
+    return p;
+}
+
+}  // namespace rvk

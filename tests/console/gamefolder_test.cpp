@@ -1,0 +1,298 @@
+// The game's folder looked for outside the working folder: the reading of Steam's library list,
+// and the search over a machine held in memory.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/gamefolder.h"
+#include "support/fakeplaces.h"
+#include "support/memoryfs.h"
+
+namespace rvk {
+namespace {
+
+using strings = std::vector<std::string>;
+
+// Two libraries as Steam writes the file since 2021, the Windows paths' backslashes doubled.
+const std::string twolibraries = R"("libraryfolders"
+{
+	"0"
+	{
+		"path"		"C:\\Program Files (x86)\\Steam"
+		"label"		""
+		"contentid"		"4126262302383512345"
+		"totalsize"		"0"
+		"apps"
+		{
+			"228980"		"182870261"
+		}
+	}
+	"1"
+	{
+		"path"		"D:\\SteamLibrary"
+		"label"		"games"
+		"apps"
+		{
+			"2415010"		"9873612800"
+		}
+	}
+}
+)";
+
+TEST(libraryfolders, ReadsThePathsOfEveryFormSteamWrites) {
+    const struct {
+        const char* name;
+        std::string text;
+        strings paths;
+    } rows[] = {
+        {"two libraries", twolibraries, {"C:\\Program Files (x86)\\Steam", "D:\\SteamLibrary"}},
+        {"the form before 2021: numbered entries",
+         "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1612345678\"\n\t\"ContentStatsID\"\t\t\"-123\"\n"
+         "\t\"1\"\t\t\"D:\\\\Games\"\n\t\"2\"\t\t\"/mnt/sd/SteamLibrary\"\n}\n",
+         {"D:\\Games", "/mnt/sd/SteamLibrary"}},
+        {"Linux paths, LF only, keys in another case",
+         "\"libraryfolders\" { \"0\" { \"PATH\" \"/home/p/.local/share/Steam\" } \"1\" { \"Path\" \"/run/media/sd\" } }",
+         {"/home/p/.local/share/Steam", "/run/media/sd"}},
+        {"comments, conditions and unquoted tokens",
+         "// written by Steam\nlibraryfolders\n{\n\t0 // the first\n\t{\n\t\tpath \"/a\" [$LINUX]\n\t}\n\t\"1\" [$WIN32]\n"
+         "\t{\n\t\t\"path\" \"/b\"\n\t}\n}\n",
+         {"/a", "/b"}},
+        {"escaped quotes and backslashes, other backslashes as they are",
+         R"("libraryfolders" { "0" { "path" "D:\\My \"Games\"\\x\q" } })",
+         {"D:\\My \"Games\"\\x\\q"}},
+        {"a path elsewhere than in a library's block is no library",
+         R"("path" "/top" "libraryfolders" { "path" "/one" "0" { "apps" { "path" "/three" } "path" "/two" } })",
+         {"/two"}},
+        {"a library with an empty path", R"("libraryfolders" { "0" { "path" "" } "1" { "path" "/x" } })", {"/x"}},
+        {"CR LF lines",
+         "\"libraryfolders\"\r\n{\r\n\t\"0\"\r\n\t{\r\n\t\t\"path\"\t\t\"/crlf\"\r\n\t}\r\n}\r\n",
+         {"/crlf"}},
+        {"nothing", "", {}},
+        {"no key-value text at all",
+         "\x7f"
+         "ELF\x02\x01\x01",
+         {}},
+    };
+    for (const auto& r : rows) EXPECT_EQ(libraryfolders(r.text), r.paths) << r.name;
+}
+
+// n blocks, each inside the one before, and their ends.
+std::string nested(int n) {
+    std::string open, close;
+    for (int i = 0; i < n; ++i) {
+        open += "\"k\" { ";
+        close += "} ";
+    }
+    return open + close;
+}
+
+TEST(libraryfolders, KeepsWhatComesBeforeAPartItCannotRead) {
+    const std::string first = R"("libraryfolders" { "0" { "path" "/first" } )";
+    const struct {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        {"the file cut inside a string", first + R"("1" { "path" "/sec)"},
+        {"the file cut after a key", first + R"("1" { "path")"},
+        {"a block without a key", first + R"({ "path" "/second" })"},
+        {"a brace too many", R"("libraryfolders" { "0" { "path" "/first" } } } "x" { "0" { "path" "/second" } })"},
+        {"a key without a value", first + R"("1" { "path" } "2" { "path" "/second" })"},
+        {"blocks nested past any list's depth", first + nested(40) + R"("1" { "path" "/second" })"},
+        {"a zero byte in the text", first + std::string(1, '\0') + R"("1" { "path" "/second" })"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(libraryfolders(r.text), strings{"/first"}) << r.name;
+}
+
+TEST(libraryfolders, TakesAtMostItsNumberOfLibraries) {
+    std::string text = "\"libraryfolders\" {";
+    for (std::size_t i = 0; i < maxlibraries + 10; ++i)
+        text += " \"" + std::to_string(i) + "\" { \"path\" \"/lib" + std::to_string(i) + "\" }";
+    text += " }";
+    const strings paths = libraryfolders(text);
+    ASSERT_EQ(paths.size(), maxlibraries);
+    EXPECT_EQ(paths.front(), "/lib0");
+    EXPECT_EQ(paths.back(), "/lib" + std::to_string(maxlibraries - 1));
+}
+
+// A machine in memory: the player's home with Steam's usual folders, a working folder without
+// the game, and the program somewhere else again.
+struct machine {
+    memoryfs fs;
+    test::fakeplaces where{fs};
+    const std::string home = "/home/p";
+    const std::string native = home + "/.local/share/Steam";
+    const std::string old = home + "/.steam/steam";
+    const std::string flatpak = home + "/.var/app/com.valvesoftware.Steam/.local/share/Steam";
+
+    machine() {
+        fs.folder("/work");
+        fs.folder("/downloads/7rvk");
+        where.program = "/downloads/7rvk";
+        where.steam = {native, old, flatpak};
+    }
+    static std::string gamein(const std::string& library) { return library + "/steamapps/common/Tarvessa"; }
+    void game(const std::string& folder) { fs.sparse(folder + "/Data/sharedassets0.assets", 1000); }
+    void steamat(const std::string& folder) { fs.folder(folder + "/steamapps"); }
+    void vdf(const std::string& steam, const std::string& text) {
+        fs.put(steam + "/steamapps/libraryfolders.vdf", text);
+    }
+    gamesearch search() {
+        return findgame(where, [this](const std::string& root) { return where.open(root); });
+    }
+    static std::string shown(const std::string& folder) { return "[" + folder + "]"; }
+};
+
+TEST(findgame, LooksInTheProgramsFolderAndInEachSteamFolder) {
+    machine m;
+    const struct {
+        const char* name;
+        std::string steam;  // where Steam is, if anywhere
+        std::string game;   // where the game is
+    } rows[] = {
+        {"beside the program", "", "/downloads/7rvk"},
+        {"in the native Steam", m.native, machine::gamein(m.native)},
+        {"in Steam under the old name", m.old, machine::gamein(m.old)},
+        {"in the Flatpak Steam", m.flatpak, machine::gamein(m.flatpak)},
+    };
+    for (const auto& r : rows) {
+        machine t;
+        if (!r.steam.empty()) t.steamat(r.steam);
+        t.game(r.game);
+        const gamesearch s = t.search();
+        EXPECT_EQ(s.found, strings{r.game}) << r.name;
+        ASSERT_FALSE(s.lookedin.empty()) << r.name;
+        EXPECT_EQ(s.lookedin.front(), machine::shown("/work")) << r.name;
+    }
+}
+
+TEST(findgame, ATestersFolderBesideTheProgramIsAGameFolder) {
+    for (bool asfile : {false, true}) {
+        machine m;
+        if (asfile)
+            m.fs.put("/downloads/7rvk/7rvktest", "");
+        else
+            m.fs.folder("/downloads/7rvk/7rvktest");
+        EXPECT_EQ(m.search().found, strings{"/downloads/7rvk"}) << (asfile ? "file" : "folder");
+    }
+}
+
+TEST(findgame, ReadsEveryLibraryTheListNames) {
+    machine m;
+    m.steamat(m.native);
+    m.fs.folder("/mnt/sd/SteamLibrary");
+    m.fs.folder("/data/games");
+    m.vdf(m.native,
+          R"("libraryfolders" { "0" { "path" "/home/p/.local/share/Steam" } "1" { "path" "/mnt/sd/SteamLibrary" })"
+          R"( "2" { "path" "/data/games" } })");
+    m.game(machine::gamein("/data/games"));
+    const gamesearch s = m.search();
+    EXPECT_EQ(s.found, strings{"/data/games/steamapps/common/Tarvessa"});
+    // Each library once, the Steam folder first although the list names it as well.
+    EXPECT_EQ(s.lookedin, (strings{machine::shown("/work"), machine::shown("/downloads/7rvk"),
+                                   machine::shown(machine::gamein(m.native)),
+                                   machine::shown(machine::gamein("/mnt/sd/SteamLibrary")),
+                                   machine::shown(machine::gamein("/data/games"))}));
+}
+
+TEST(findgame, ABrokenListStillGivesTheLibrariesBeforeTheBreak) {
+    machine m;
+    m.steamat(m.native);
+    m.fs.folder("/lib/a");
+    m.fs.folder("/lib/b");
+    m.game(machine::gamein("/lib/a"));
+    m.game(machine::gamein("/lib/b"));
+    m.vdf(m.native, R"("libraryfolders" { "1" { "path" "/lib/a" } "2" { "path" "/lib/b)");
+    EXPECT_EQ(m.search().found, strings{machine::gamein("/lib/a")});
+}
+
+TEST(findgame, ReadsTheListNoFurtherThanItsBound) {
+    machine m;
+    m.steamat(m.native);
+    for (const char* lib : {"/lib/early", "/lib/late"}) {
+        m.fs.folder(lib);
+        m.game(machine::gamein(lib));
+    }
+    const std::string head = R"("libraryfolders" { "1" { "path" "/lib/early" } )";
+    const std::string tail = R"("2" { "path" "/lib/late" } })";
+    // Blanks up to the bound: the second library lies past it.
+    m.vdf(m.native, head + std::string(maxvdfbytes - head.size(), ' ') + tail);
+    EXPECT_EQ(m.search().found, strings{machine::gamein("/lib/early")});
+    // The same list within the bound gives both.
+    m.vdf(m.native, head + tail);
+    EXPECT_EQ(m.search().found, (strings{machine::gamein("/lib/early"), machine::gamein("/lib/late")}));
+}
+
+TEST(findgame, SeveralGamesComeInTheOrderLookedIn) {
+    machine m;
+    m.game("/downloads/7rvk");
+    m.steamat(m.native);
+    m.steamat(m.flatpak);
+    m.fs.folder("/mnt/sd");
+    m.vdf(m.native, R"("libraryfolders" { "1" { "path" "/mnt/sd" } })");
+    m.game(machine::gamein(m.flatpak));
+    m.game(machine::gamein("/mnt/sd"));
+    m.game(machine::gamein(m.native));
+    EXPECT_EQ(m.search().found, (strings{"/downloads/7rvk", machine::gamein(m.native), machine::gamein("/mnt/sd"),
+                                         machine::gamein(m.flatpak)}));
+}
+
+TEST(findgame, AFolderReachedTwiceIsFoundOnce) {
+    machine m;
+    // ~/.steam/steam is a link to the native Steam folder; the program was started from the
+    // game's folder by a link's name; the list names the Steam folder by another name too.
+    m.steamat(m.native);
+    m.where.links[m.old] = m.native;
+    m.where.links["/games"] = m.native + "/steamapps/common";
+    m.where.program = "/games/Tarvessa";
+    m.vdf(m.native, R"("libraryfolders" { "0" { "path" "/home/p/.steam/steam" } })");
+    m.game(machine::gamein(m.native));
+    const gamesearch s = m.search();
+    EXPECT_EQ(s.found, strings{machine::gamein(m.native)});
+    EXPECT_EQ(s.lookedin, (strings{machine::shown("/work"), machine::shown(machine::gamein(m.native))}));
+}
+
+TEST(findgame, NothingFoundNamesEveryFolderLookedIn) {
+    machine m;
+    m.steamat(m.native);
+    m.fs.folder("/mnt/sd");
+    m.fs.folder(machine::gamein("/mnt/sd") + "/Data");  // a game folder without its asset file
+    m.vdf(m.native, R"("libraryfolders" { "1" { "path" "/mnt/sd" } "2" { "path" "/unplugged" } })");
+    const gamesearch s = m.search();
+    EXPECT_TRUE(s.found.empty());
+    // A library that is not there is no place looked in; one without the game's folder is.
+    EXPECT_EQ(s.lookedin,
+              (strings{machine::shown("/work"), machine::shown("/downloads/7rvk"),
+                       machine::shown(machine::gamein(m.native)), machine::shown(machine::gamein("/mnt/sd"))}));
+}
+
+TEST(findgame, WhatTheSystemCannotTellIsLeftOut) {
+    machine m;
+    m.where.program.clear();    // the program's own path cannot be had
+    m.where.working = "/gone";  // the working folder was removed meanwhile
+    m.steamat(m.native);
+    m.fs.folder("/lib/ok");
+    m.game(machine::gamein("/lib/ok"));
+    m.fs.folder("/lib/\xff");
+    m.game(machine::gamein("/lib/\xff"));
+    m.where.unconvertible = {"/lib/\xff"};
+    m.vdf(m.native, "\"libraryfolders\" { \"1\" { \"path\" \"/lib/\xff\" } \"2\" { \"path\" \"/lib/ok\" } }");
+    const gamesearch s = m.search();
+    EXPECT_EQ(s.found, strings{machine::gamein("/lib/ok")});
+    EXPECT_EQ(s.lookedin.front(), machine::shown("/gone"));
+}
+
+TEST(findgame, TheWorkingFolderIsNotLookedInAgain) {
+    machine m;
+    m.where.program = "/work";
+    m.steamat(m.native);
+    m.where.working = machine::gamein(m.native);  // started in Steam's empty game folder
+    m.fs.folder(m.where.working);
+    const gamesearch s = m.search();
+    EXPECT_TRUE(s.found.empty());
+    EXPECT_EQ(s.lookedin, (strings{machine::shown(machine::gamein(m.native)), machine::shown("/work")}));
+    for (const std::string& root : m.where.opened) EXPECT_NE(root, machine::gamein(m.native));
+}
+
+}  // namespace
+}  // namespace rvk

@@ -1,0 +1,287 @@
+// Whole runs started outside the game's folder, on a machine in memory: the game found in a
+// Steam library or beside the program, the player's answer, and the run going on there as if
+// started there; and runs on a file already in the state the choice asks for.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "console/driver.h"
+#include "errortype.h"
+#include "platform/restext.h"
+#include "support/digestof.h"
+#include "support/fakeinterrupts.h"
+#include "support/fakeplaces.h"
+#include "support/fakes.h"
+#include "support/memoryfs.h"
+#include "textpatch/convertcsv.h"
+#include "textpatch/installfromcsv.h"
+#include "textpatch/regionfile.h"
+#include "textpatch/textregion.h"
+#include "texts/messages.h"
+
+namespace rvk {
+namespace {
+
+using test::fakeclock;
+using test::fakeconsole;
+using test::fakeinterrupts;
+using test::fakeresources;
+using test::readfile;
+
+std::string golden(const std::string& name) { return readfile(std::string(RVK_GOLDEN_DIR) + "/" + name + ".gbk"); }
+
+const textregion defaults;
+const std::string steam = "/home/p/.local/share/Steam";
+const std::string game = steam + "/steamapps/common/Tarvessa";
+const std::string sdgame = "/mnt/sd/steamapps/common/Tarvessa";
+
+std::string shown(const std::string& folder) { return "[" + folder + "]"; }
+
+// Input served a byte at a time, telling the test where each read begins.
+class watchedinput final : public std::streambuf {
+public:
+    watchedinput(std::string data, std::function<void(std::size_t)> onread)
+        : data_(std::move(data)), onread_(std::move(onread)) {}
+
+protected:
+    int_type underflow() override {
+        if (at_ >= data_.size()) return traits_type::eof();
+        onread_(at_);
+        setg(&data_[at_], &data_[at_], &data_[at_] + 1);
+        ++at_;
+        return traits_type::to_int_type(data_[at_ - 1]);
+    }
+
+private:
+    std::string data_;
+    std::size_t at_ = 0;
+    std::function<void(std::size_t)> onread_;
+};
+
+// The player's machine: started in /work, which holds no game, the program in /downloads, and
+// Steam in the home folder.
+struct machine {
+    memoryfs fs;
+    test::fakeplaces where{fs};
+    std::unique_ptr<filesystem> working = where.open("/work");
+    std::ostringstream out;
+    fakeconsole con{&out};
+    fakeclock clk;
+    fakeresources res = fakeresources::withprogramdata();
+    fakeinterrupts intr;
+
+    machine() {
+        fs.folder("/work");
+        fs.folder("/downloads");
+        fs.folder(steam + "/steamapps");
+        where.program = "/downloads";
+        where.steam = {steam};
+        where.opened.clear();
+    }
+    int run(const std::string& input, digests expected = {}) {
+        std::istringstream in(input);
+        return run(in, expected);
+    }
+    int run(std::istream& in, digests expected = {}) {
+        services sv{in,  out,  con, clk,    *working,
+                    res, intr, {},  &where, [this](const std::string& root) {
+                        return where.open(root); }};
+        return runinstaller(sv, expected);
+    }
+    static std::string asset(const std::string& folder) { return folder + "/Data/sharedassets0.assets"; }
+    // A full-size stand-in asset file in folder: the English table in the default region.
+    void standin(const std::string& folder) {
+        fs.sparse(asset(folder), defaults.end + 4096, res.data.at(resid::english) + std::string(1, '\0'),
+                  defaults.start);
+    }
+    // A small game folder with a tester's files: test mode writes its table at 0x100 at once (the
+    // text asset there, its length of 0x300 recorded before it; a table with the export header).
+    void testergame(const std::string& folder) {
+        std::string file = std::string(4096, 'A').replace(0x100, std::string(tableheader).size(), tableheader);
+        file.replace(0xFC, 4, std::string("\x00\x03\x00\x00", 4));
+        fs.put(asset(folder), file);
+        fs.put(folder + "/" + regionfilepath, "0x100\n0x400\n");
+        fs.put(folder + "/" + testtablepath,
+               "\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"\n"
+               "\"1\",\"ID_A_1\",\"Hi\",\"\",\"\",\"\"\n");
+    }
+    // The tester's row follows the header where 'A's were.
+    bool testerwrote(const std::string& folder) {
+        return fs.get(asset(folder), 0x100 + static_cast<std::int64_t>(std::string(tableheader).size()), 13) ==
+               "1,ID_A_1,Hi,,";
+    }
+    bool installed(const std::string& folder) {
+        const std::string& chinese = res.data.at(resid::chinese);
+        return fs.get(asset(folder), defaults.start, chinese.size()) == chinese;
+    }
+};
+
+TEST(gamerun, TheGameFoundInASteamLibraryIsWhereTheRunGoesOn) {
+    machine m;
+    m.standin(game);
+    // The answer is read with the asset file already held: its digest began with the answer.
+    bool heldatmenu = false;
+    watchedinput input("y\n1\ny\n", [&](std::size_t at) {
+        if (at == 2) heldatmenu = m.fs.held(machine::asset(game));
+    });
+    std::istream in(&input);
+    EXPECT_EQ(m.run(in), 0);
+    // (The test's expected digests are none of the file's, so the install asks first.)
+    EXPECT_EQ(m.out.str(), golden("dedication") + texts::foundfolder(shown(game)) + golden("normal-screen") +
+                               golden("texts/checking") + golden("texts/install-prompt") + golden("texts/done"));
+    // Looked for during the dedication, which keeps its time; the question's screen is cleared.
+    EXPECT_EQ(m.clk.sleeps, std::vector<std::uint32_t>{6500});
+    EXPECT_EQ(m.con.commands(), "cls,cls,mode,pause");
+    EXPECT_TRUE(heldatmenu);
+    EXPECT_TRUE(m.installed(game));
+    EXPECT_FALSE(m.fs.exists(machine::asset("/work")));
+}
+
+TEST(gamerun, NoFolderTakenEndsWithTheFoldersLookedIn) {
+    const std::string lookedin = shown("/work") + "\n" + shown("/downloads") + "\n" + shown(game);
+    const struct {
+        const char* name;
+        bool found;
+        const char* input;
+        std::string asked;  // what the player was asked before the message
+    } rows[] = {
+        {"nothing found", false, "", ""},
+        {"the answer N", true, "n\n", texts::foundfolder(shown(game))},
+        {"the answer no after a line that answers nothing", true, "x\nNO\n",
+         texts::foundfolder(shown(game)) + texts::answerreprompt},
+    };
+    for (const auto& r : rows) {
+        machine m;
+        if (r.found) m.standin(game);
+        EXPECT_EQ(m.run(r.input), 1) << r.name;
+        EXPECT_EQ(m.out.str(), golden("dedication") + r.asked +
+                                   message(errortype{errorcode::nogamefolder, 0, lookedin}) +
+                                   golden("texts/exit-prompt"))
+            << r.name;
+        EXPECT_EQ(m.con.commands(), "cls,pause") << r.name;  // no menu, the key awaited
+        if (r.found) {
+            EXPECT_FALSE(m.fs.held(machine::asset(game))) << r.name;
+        }
+    }
+}
+
+TEST(gamerun, SeveralFoundAreNumberedAndOneIsTakenByItsNumber) {
+    const struct {
+        const char* input;
+        int reprompts;
+        const char* taken;  // "" for none
+    } rows[] = {
+        {"2\n1\n", 0, "sd"},
+        {"1\n1\n", 0, "steam"},
+        {" 2 \r\n1\n", 0, "sd"},
+        {"\n\n2\n1\n", 0, "sd"},              // blank lines bring nothing
+        {"3\nabc\n-1\n2x\n2\n1\n", 4, "sd"},  // out of the list, no number: one re-prompt a line
+        {"02\n1\n", 0, "sd"},
+        {"0\n", 0, ""},
+        {"99999999999999999999\n0\n", 1, ""},
+    };
+    for (const auto& r : rows) {
+        machine m;
+        m.testergame(game);
+        m.testergame(sdgame);
+        m.fs.put(steam + "/steamapps/libraryfolders.vdf", R"("libraryfolders" { "1" { "path" "/mnt/sd" } })");
+        const int status = m.run(r.input);
+        const std::string out = m.out.str();
+        std::string head = golden("dedication") + texts::foundfolders({shown(game), shown(sdgame)});
+        for (int i = 0; i < r.reprompts; ++i) head += texts::folderreprompt;
+        EXPECT_EQ(out.substr(0, head.size()), head) << r.input;
+        if (std::string(r.taken).empty()) {
+            EXPECT_EQ(status, 1) << r.input;
+            EXPECT_NE(out.find(message(errorcode::nogamefolder).substr(0, 20)), std::string::npos) << r.input;
+        } else {
+            EXPECT_EQ(status, 0) << r.input;
+        }
+        EXPECT_EQ(m.testerwrote(sdgame), std::string(r.taken) == "sd") << r.input;
+        EXPECT_EQ(m.testerwrote(game), std::string(r.taken) == "steam") << r.input;
+    }
+}
+
+TEST(gamerun, InputEndingAtTheQuestionEndsWithoutAKey) {
+    for (bool several : {false, true}) {
+        machine m;
+        m.standin(game);
+        if (several) {
+            m.standin(sdgame);
+            m.fs.put(steam + "/steamapps/libraryfolders.vdf", R"("libraryfolders" { "1" { "path" "/mnt/sd" } })");
+        }
+        EXPECT_EQ(m.run(""), 1);
+        EXPECT_EQ(m.con.commands(), "cls");
+        EXPECT_EQ(m.out.str().back(), '\n');
+    }
+}
+
+TEST(gamerun, AFolderFoundForATesterRunsInTestMode) {
+    machine m;
+    const std::string folder = "/downloads";  // the program's own folder, with the tester's files
+    m.testergame(folder);
+    EXPECT_EQ(m.run("y\n1\n"), 0);
+    EXPECT_EQ(m.out.str(), golden("dedication") + texts::foundfolder(shown(folder)) + golden("test-screen") +
+                               golden("texts/testmode-summary") + golden("texts/done"));
+    EXPECT_TRUE(m.testerwrote(folder));
+}
+
+TEST(gamerun, TheWorkingFolderHoldingTheGameIsUsedWithoutLookingElsewhere) {
+    for (const char* held : {"asset", "test folder"}) {
+        machine m;
+        m.testergame(game);
+        if (std::string(held) == "asset")
+            m.fs.put(machine::asset("/work"), "x");
+        else
+            m.fs.folder("/work/7rvktest");
+        m.run("");
+        EXPECT_TRUE(m.where.opened.empty()) << held;
+        EXPECT_EQ(m.out.str().find(golden("texts/found-one").substr(0, 10)), std::string::npos) << held;
+    }
+}
+
+// A file that already holds what the choice would write is left alone: no question, no write.
+TEST(gamerun, AFileAlreadyAsAskedIsSaidSoAndLeftAlone) {
+    const std::string other = "0123456789ABCDEF0123456789ABCDEF";
+    const std::string file = "the game file as this installer leaves it";
+    const std::string digest = test::digestof(file);
+    const struct {
+        const char* choice;
+        digests expected;
+        const char* said;
+    } rows[] = {
+        {"1\n", {other, digest}, "texts/already-installed"},
+        {"2\n", {digest, other}, "texts/already-english"},
+    };
+    for (const auto& r : rows) {
+        machine m;
+        m.fs.put(machine::asset("/work"), file);
+        EXPECT_EQ(m.run(r.choice, r.expected), 0) << r.choice;
+        EXPECT_EQ(m.out.str(),
+                  golden("dedication") + golden("normal-screen") + golden("texts/checking") + golden(r.said))
+            << r.choice;
+        EXPECT_EQ(m.con.commands(), "cls,mode,pause") << r.choice;
+        EXPECT_EQ(m.fs.get(machine::asset("/work")), file) << r.choice;
+        EXPECT_TRUE(m.where.opened.empty()) << r.choice;
+    }
+}
+
+// The expected digest is judged first: a build whose two digests are the same goes on to write
+// (here into a file too short for the region, which is refused).
+TEST(gamerun, TheExpectedDigestComesBeforeTheOther) {
+    for (const char* choice : {"1\n", "2\n"}) {
+        machine m;
+        m.fs.put(machine::asset("/work"), "short");
+        const std::string digest = test::digestof("short");
+        EXPECT_EQ(m.run(choice, digests{digest, digest}), 1) << choice;
+        EXPECT_EQ(m.out.str(), golden("dedication") + golden("normal-screen") + golden("texts/checking") +
+                                   message(errorcode::regionoutside) + golden("texts/exit-prompt"))
+            << choice;
+    }
+}
+
+}  // namespace
+}  // namespace rvk
