@@ -6,6 +6,7 @@
 // the output string is the conversion's own result); maxrss is the process's peak resident size.
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdint>
@@ -92,7 +93,42 @@ void memoryform(benchmark::State& state) {
     }
     report(state, input.size(), peak);
 }
-BENCHMARK(memoryform)->Unit(benchmark::kMillisecond);
+BENCHMARK(memoryform)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole of 7rvk-convert on the same table in a cached file, writing the game's form to a
+// file as a tester does: its wall-clock time against memoryform's is what the program adds to
+// the conversion (reading, writing, the report, starting the process).
+void program(benchmark::State& state) {
+    const std::string& input = table();
+    char folder[] = "/tmp/rvk-convert-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::string name = std::string(folder) + "/English.csv", output = std::string(folder) + "/out.csv";
+    {
+        std::ofstream f(name, std::ios::binary);
+        f.write(input.data(), static_cast<std::streamsize>(input.size()));
+    }
+    const std::string command = "'" RVK_CONVERT_PROGRAM "' '" + name + "' '" + output + "' >/dev/null 2>&1";
+    for (auto _ : state) {
+        const int status = std::system(command.c_str());
+        // Exit status 1 is a table test mode would refuse, which the generated one may be: the
+        // conversion is whole all the same.
+        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+            state.SkipWithError("7rvk-convert failed");
+            break;
+        }
+    }
+    // The game's form it wrote, to be compared with streamform's outbytes.
+    std::ifstream written(output, std::ios::binary | std::ios::ate);
+    state.counters["outbytes"] = static_cast<double>(written ? static_cast<long long>(written.tellg()) : -1);
+    std::remove(output.c_str());
+    std::remove(name.c_str());
+    rmdir(folder);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+}
+BENCHMARK(program)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From a file through a file stream, as the install reads the tester's table.
 void fileform(benchmark::State& state) {
