@@ -4,7 +4,6 @@
 // files named on Windows ("data", "7RVKTest", "english.csv") are found all the same.
 #include "platform/files.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,40 +13,11 @@
 #include <fstream>
 #include <vector>
 
+#include "platform/anycase-posix.h"
 #include "platform/files-holders.h"
 
 namespace rvk {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameignoringcase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return i == a.size() && !b[i];
-}
-
-std::string join(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// The name of the entry in folder that stands for part: the part itself when it exists, else the
-// one entry that differs from it only in letter case. Two or more such entries and none exact:
-// none is taken, as the name would be ambiguous.
-std::string findpart(const std::string& folder, const std::string& part) {
-    struct stat st;
-    const std::string exact = join(folder, part);
-    if (::lstat(exact.c_str(), &st) == 0 || part == "." || part == "..") return part;
-    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!d) return part;
-    std::vector<std::string> found;
-    while (dirent* e = ::readdir(d))
-        if (sameignoringcase(part, e->d_name)) found.emplace_back(e->d_name);
-    ::closedir(d);
-    return found.size() == 1 ? found.front() : part;
-}
 
 // Regular files only: a pipe would block the open, a device would never end.
 int openregular(const std::string& path, int flags, fileerror& why) {
@@ -247,19 +217,7 @@ private:
     }
 
     // The root's own path is taken as it is; the installer's parts below it are looked up.
-    std::string nativepath(const std::string& path) const {
-        std::string native = !path.empty() && (path[0] == '/' || path[0] == '\\') ? "/" : root_;
-        std::string part;
-        for (std::size_t i = 0; i <= path.size(); ++i) {
-            if (i < path.size() && path[i] != '\\' && path[i] != '/') {
-                part += path[i];
-                continue;
-            }
-            if (!part.empty()) native = join(native, findpart(native, part));
-            part.clear();
-        }
-        return native;
-    }
+    std::string nativepath(const std::string& path) const { return anycasepath(root_, path); }
 
     std::string root_;
     fileerror lasterror_;

@@ -3,7 +3,6 @@
 // when they are shown.
 #include "platform/places.h"
 
-#include <dirent.h>
 #include <iconv.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -14,35 +13,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/anycase-posix.h"
+
 namespace rvk {
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameignoringcase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return i == a.size() && !b[i];
-}
-
 std::string join(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
     return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-// The entry of folder that stands for part, as the installer's file system finds it: the part
-// itself when it exists, else the one entry that differs from it only in letter case.
-std::string findpart(const std::string& folder, const std::string& part) {
-    struct stat st;
-    if (part == "." || part == ".." || ::lstat(join(folder, part).c_str(), &st) == 0) return part;
-    DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!d) return part;
-    std::vector<std::string> found;
-    while (dirent* e = ::readdir(d))
-        if (sameignoringcase(part, e->d_name)) found.emplace_back(e->d_name);
-    ::closedir(d);
-    return found.size() == 1 ? found.front() : part;
 }
 
 std::string homefolder() {
@@ -97,16 +74,7 @@ public:
 
     std::optional<std::string> locate(const std::string& path) override {
         if (path.empty()) return std::nullopt;
-        std::string native = path[0] == '/' || path[0] == '\\' ? "/" : "";
-        std::string part;
-        for (std::size_t i = 0; i <= path.size(); ++i) {
-            if (i < path.size() && path[i] != '/' && path[i] != '\\') {
-                part += path[i];
-                continue;
-            }
-            if (!part.empty()) native = join(native, findpart(native, part));
-            part.clear();
-        }
+        const std::string native = anycasepath("", path);
         char* real = ::realpath(native.c_str(), nullptr);
         if (!real) return std::nullopt;
         std::string name(real);
