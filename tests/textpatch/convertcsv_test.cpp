@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/convertmodel.h"
 #include "support/fakes.h"
 #include "textpatch/convertcsv.h"
 
@@ -529,41 +530,6 @@ TEST(convertcsv, CountsOfAConversionThatStoppedCoverWhatItRead) {
     EXPECT_LT(s.lines, full.lines);
 }
 
-// The conversion the simple way: whole lines, one byte at a time.
-std::string modeloutput(const std::string& input) {
-    std::string out = head;
-    std::size_t nl = input.find('\n');
-    if (nl == std::string::npos) return out;
-    for (std::size_t at = nl + 1; at < input.size();) {
-        std::size_t end = input.find('\n', at);
-        if (end == std::string::npos) end = input.size();
-        const std::string l = input.substr(at, end - at);
-        at = end + 1;
-        std::vector<std::string> f(1);
-        bool closed = false;
-        for (std::size_t pos = 1; pos < l.size();) {
-            if (l[pos] != '"') {
-                f.back() += l[pos++];
-            } else if (f.size() == 3 && pos + 1 < l.size() && l[pos + 1] == '"') {
-                f.back() += "\"\"";
-                pos += 2;
-            } else if (f.size() == 6) {
-                closed = true;
-                break;
-            } else {
-                f.emplace_back();
-                pos += 3;
-            }
-        }
-        if (!closed || f[1].compare(0, 11, "ID_CORE_VO_") == 0) continue;
-        std::string text = f[2];
-        if (!f[3].empty()) text.append(f[2].size() / 3, ' ');
-        if (text.find_first_of("\",") != std::string::npos) text = '"' + text + '"';
-        out += f[0] + ',' + f[1] + ',' + text + ',' + f[3] + ',' + f[4] + ',' + f[5] + '\n';
-    }
-    return out;
-}
-
 TEST(convertcsv, BothFormsAgreeWithALineByLineModelOnRandomTables) {
     // Short pieces of every kind, and now and then a long field, so that lines run over many reads
     // and are converted where they were kept.
@@ -579,7 +545,7 @@ TEST(convertcsv, BothFormsAgreeWithALineByLineModelOnRandomTables) {
             else
                 input += pieces[rng() % std::size(pieces)];
         }
-        const std::string expected = modeloutput(input);
+        const std::string expected = test::modelconversion(input);
         const std::size_t piece = 1 + rng() % 17;
 
         std::istringstream in(input);
