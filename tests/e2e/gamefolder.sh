@@ -34,11 +34,11 @@ runcopy() {
     temp=$(mktemp -d "$work/tmp/run.XXXXXX")
     echo "$dir" >"$temp.dir"
     if [ "$windows" = 1 ]; then
-        (cd "$dir" && printf "$input" |
+        (cd "$dir" && printf -- "$input" |
             "${installer[0]}" cmd /c "set temp=$(winepath -w "$temp" 2>/dev/null)&& $(winepath -w "$copy" 2>/dev/null)" \
                 >.out 2>.err)
     else
-        (cd "$dir" && printf "$input" | env "temp=$temp" "$copy" >.out 2>.err)
+        (cd "$dir" && printf -- "$input" | env "temp=$temp" "$copy" >.out 2>.err)
     fi
     echo $? >"$dir/.status"
 }

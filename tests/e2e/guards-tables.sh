@@ -12,8 +12,8 @@ original=$(digestof "$template/Data/sharedassets0.assets")
 tester() {
     copygame "$template" "$1"
     mkdir -p "$1/7rvktest"
-    if [ -f "$2" ]; then cp "$2" "$1/7rvktest/English.csv"; else printf "$2" >"$1/7rvktest/English.csv"; fi
-    [ -z "$3" ] || printf "$3" >"$1/7rvktest/pos.txt"
+    if [ -f "$2" ]; then cp "$2" "$1/7rvktest/English.csv"; else printf -- "$2" >"$1/7rvktest/English.csv"; fi
+    [ -z "$3" ] || printf -- "$3" >"$1/7rvktest/pos.txt"
 }
 
 row='"1","UI_1","x","","",""\r\n'

@@ -92,7 +92,7 @@ newrun() {
 runin() {
     local dir=$1 input=$2 temp command
     newrun "$dir"
-    (cd "$dir" && printf "$input" | "${command[@]}" >.out 2>.err)
+    (cd "$dir" && printf -- "$input" | "${command[@]}" >.out 2>.err)
     echo $? >"$dir/.status"
 }
 
@@ -117,7 +117,9 @@ consolebytes() {
             args+=("$piece")
             ;;
         *)
-            text=$(printf "$piece" && printf x)  # the x keeps the text's own line ends
+            # The x keeps the text's own line ends; "--" keeps a piece that begins with "-"
+            # from being taken as an option, which would leave nothing to look for.
+            text=$(printf -- "$piece" && printf x) || fail "bad console piece: $piece"
             args+=("=${text%x}")
             ;;
         esac
@@ -132,6 +134,8 @@ for piece in sys.argv[5:]:
         want += open(path, "rb").read() if os.path.exists(path) else b""
     else:
         want += os.fsencode(piece[1:]).decode("utf-8").encode("gbk")
+if not want:
+    sys.exit("consolebytes: nothing to look for (an empty piece proves nothing)")
 if windows == "1":
     want = want.replace(b"\n", b"\r\n")
 def held():

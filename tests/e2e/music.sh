@@ -40,7 +40,7 @@ watch() {
     elif ! cmp -s "$temp/$name" "$expected"; then
         fail "$label: the temporary file does not hold $(basename "$expected")"
     fi
-    printf "$input" >&3
+    printf -- "$input" >&3
     exec 3>&-
     wait "$pid"
     echo $? >"$dir/.status"
@@ -82,7 +82,7 @@ for _ in range(300):
 sys.exit(1)' "$sound" || fail "$label: the tune was not heard"
     fi
     [ "$(listing "$temp")" = "$before" ] || fail "$label: the temporary folder changed while the tune played"
-    printf "$input" >&3
+    printf -- "$input" >&3
     exec 3>&-
     local waited
     for waited in $(seq 1 600); do

@@ -21,7 +21,7 @@ atmenu() {
 }
 # Types $1 (printf format), then ends the input and waits for the run to end.
 typeandend() {
-    printf "$1" >&3
+    printf -- "$1" >&3
     exec 3>&-
     wait
 }

@@ -28,7 +28,7 @@ tester() {
     [ -z "$length" ] || record "$length" | dd of="$dir/Data/sharedassets0.assets" bs=1 seek=$((at - 4)) conv=notrunc status=none
     cp "$dir/Data/sharedassets0.assets" "$dir/.before"
     [ -z "$table" ] || cp "$table" "$dir/7rvktest/English.csv"
-    [ -z "$pos" ] || printf "$pos" >"$dir/7rvktest/pos.txt"
+    [ -z "$pos" ] || printf -- "$pos" >"$dir/7rvktest/pos.txt"
 }
 
 # Starts the run in $1 in the background; every run holds its dedication for seconds, so they
@@ -86,7 +86,7 @@ for seed in 1 2 3 4 5 6; do
     slack=$(( seed == 2 ? 0 : seed * 9973 ))  # seed 2: a table exactly as long as its region
     to[$seed]=$(( from[$seed] + $(size "$work/random$seed.out") + slack ))
     form=${forms[$((seed % 3))]}
-    tester "$work/random$seed" $(( to[$seed] + 5000 )) "$work/random$seed.csv" "$(printf "$form" "${from[$seed]}" "${to[$seed]}")" "${from[$seed]}" $(( to[$seed] - from[$seed] ))
+    tester "$work/random$seed" $(( to[$seed] + 5000 )) "$work/random$seed.csv" "$(printf -- "$form" "${from[$seed]}" "${to[$seed]}")" "${from[$seed]}" $(( to[$seed] - from[$seed] ))
     start "$work/random$seed"
 done
 
