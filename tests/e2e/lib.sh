@@ -108,7 +108,7 @@ console() { consolebytes print - "$@"; }
 # Python process: print writes them out; in, endswith and wait tell whether FILE holds them,
 # ends with them, or comes to hold them within 30 s.
 consolebytes() {
-    local mode=$1 file=$2 piece text args=()
+    local mode=$1 file=$2 piece text args=() status=0
     shift 2
     for piece in "$@"; do
         case $piece in
@@ -128,14 +128,17 @@ consolebytes() {
 import os, sys, time
 mode, file, windows, golden = sys.argv[1:5]
 want = b""
-for piece in sys.argv[5:]:
-    if piece.startswith("@"):
-        path = os.path.join(golden, piece[1:] + ".gbk")
-        want += open(path, "rb").read() if os.path.exists(path) else b""
-    else:
-        want += os.fsencode(piece[1:]).decode("utf-8").encode("gbk")
+try:
+    for piece in sys.argv[5:]:
+        if piece.startswith("@"):
+            want += open(os.path.join(golden, piece[1:] + ".gbk"), "rb").read()
+        else:
+            want += os.fsencode(piece[1:]).decode("utf-8").encode("gbk")
+except (OSError, UnicodeError) as e:
+    print("consolebytes:", e, file=sys.stderr)
+    sys.exit(2)  # a text that cannot be made is no answer either way
 if not want:
-    sys.exit("consolebytes: nothing to look for (an empty piece proves nothing)")
+    sys.exit(2)  # nothing to look for: a check of it proves nothing
 if windows == "1":
     want = want.replace(b"\n", b"\r\n")
 def held():
@@ -154,7 +157,9 @@ elif mode == "wait":
         if want in held():
             sys.exit(0)
         time.sleep(0.1)
-    sys.exit(1)' "$mode" "$file" "$windows" "$src/tests/golden" "${args[@]}"
+    sys.exit(1)' "$mode" "$file" "$windows" "$src/tests/golden" "${args[@]}" || status=$?
+    [ "$status" != 2 ] || fail "no console text could be made of the pieces: $*"
+    return "$status"
 }
 
 # Waits up to 30 s for the name $1 to exist; fails when it does not.
