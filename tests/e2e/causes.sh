@@ -21,6 +21,23 @@ readonly=$work/readonly
 copygame "$template" "$readonly"
 chmod 444 "$readonly/Data/sharedassets0.assets"
 runin "$readonly" '1\n' &
+
+# Another user's game folder, run by a player who may read it and not write it (native, when
+# this script may take another user's part): no rights, EACCES.
+theirs=$work/theirs
+asother=0
+if [ "$windows" = 0 ] && [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
+    asother=1
+    copygame "$template" "$theirs"
+    chmod 755 "$theirs" "$theirs/Data"
+    chmod 644 "$theirs/Data/sharedassets0.assets"
+    chmod 711 "$work"
+    (
+        newrun "$theirs"
+        cd "$theirs" && printf '1\n' | setpriv --reuid=nobody --regid=nogroup --clear-groups "${command[@]}" >.out 2>.err
+        echo $? >"$theirs/.status"
+    ) &
+fi
 wait
 
 expect_status "$nofile" 1
@@ -32,17 +49,7 @@ expect_has "$readonly" @texts/checking "@texts/message-22-$rules" "（系统错�
 chmod 644 "$readonly/Data/sharedassets0.assets"
 [ "$(digestof "$readonly/Data/sharedassets0.assets")" = "$original" ] || fail "the read-only file was written"
 
-# Another user's game folder, run by a player who may read it and not write it (native, when
-# this script may take another user's part): no rights, EACCES.
-if [ "$windows" = 0 ] && [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null && id nobody >/dev/null 2>&1; then
-    theirs=$work/theirs
-    copygame "$template" "$theirs"
-    chmod 755 "$theirs" "$theirs/Data"
-    chmod 644 "$theirs/Data/sharedassets0.assets"
-    chmod 711 "$work"
-    newrun "$theirs"
-    (cd "$theirs" && printf '1\n' | setpriv --reuid=nobody --regid=nogroup --clear-groups "${command[@]}" >.out 2>.err)
-    echo $? >"$theirs/.status"
+if [ "$asother" = 1 ]; then
     expect_status "$theirs" 1
     expect_has "$theirs" @texts/checking @texts/message-21-posix '（系统错误 13）' @texts/exit-prompt
     [ "$(digestof "$theirs/Data/sharedassets0.assets")" = "$original" ] || fail "another user's file was written"

@@ -83,66 +83,97 @@ libgame() {
     if [ "$windows" = 1 ]; then printf '%s\\steamapps\\common\\Tarvessa' "$(shown "$1")"; else printf '%s/steamapps/common/Tarvessa' "$(realpath "$1")"; fi
 }
 
+# The runs below start from folders of their own that hold no game, side by side where the
+# libraries they look in stay the same: the game is put in a library only once the run that must
+# find nothing has ended, and the registry changed only after every run that reads it.
+program=$(dirname "${installer[${#installer[@]} - 1]}")
+game=$work/sdcard/steamapps/common/TARVESSA
+beside=$work/beside
+exe=$(basename "${installer[${#installer[@]} - 1]}")
+
 # Nothing anywhere: code 23 before the menu, naming the folder started in, the program's folder
 # and both libraries, each once; status 1 after the key.
-mkdir -p "$work/elsewhere"
-runin "$work/elsewhere" '1\n'
-expect_status "$work/elsewhere" 1
-program=$(dirname "${installer[${#installer[@]} - 1]}")
-expect_has "$work/elsewhere" "没有找到游戏文件Data\\\\sharedassets0.assets。已经找过以下文件夹：\\n$(
-    for folder in "$(shown "$work/elsewhere")" "$(shown "$program")" "$(libgame "$steam")" "$(libgame "$work/sdcard")"; do
-        printf '\\t%s\\n' "$(literal "$folder")"
-    done)请把本程序放到Tarvessa文件夹"
-expect_has "$work/elsewhere" @texts/exit-prompt
-expect_lacks "$work/elsewhere" '请选择功能'
+nowhere() {
+    local dir=$work/nowhere folder
+    mkdir -p "$dir"
+    runin "$dir" '1\n'
+    expect_status "$dir" 1
+    expect_has "$dir" "没有找到游戏文件Data\\\\sharedassets0.assets。已经找过以下文件夹：\\n$(
+        for folder in "$(shown "$dir")" "$(shown "$program")" "$(libgame "$steam")" "$(libgame "$work/sdcard")"; do
+            printf '\\t%s\\n' "$(literal "$folder")"
+        done)请把本程序放到Tarvessa文件夹"
+    expect_has "$dir" @texts/exit-prompt
+    expect_lacks "$dir" '请选择功能'
+}
 
-# The game in the second library, its folder named in capitals (found in any case on Linux):
-# one folder found, "y", and the install goes on there.
-mkdir -p "$work/sdcard/steamapps/common/TARVESSA"
-copygame "$work/template" "$work/sdcard/steamapps/common/TARVESSA"
-game=$work/sdcard/steamapps/common/TARVESSA
-runin "$work/elsewhere" 'y\n1\n'
-expect_status "$work/elsewhere" 0
-expect_has "$work/elsewhere" @dedication "$(question "$game")"
-expect_has "$work/elsewhere" @normal-screen @texts/checking @texts/done
-installed "$game" || fail "the game found in the Steam library was not installed"
-[ ! -e "$work/elsewhere/Data" ] || fail "something was written where the program was started"
+# The program in a game folder of its own, to be started by its full path from another folder.
+besidegame() {
+    copygame "$work/template" "$beside"
+    cp "${installer[${#installer[@]} - 1]}" "$beside/$exe"
+}
+sidebyside nowhere besidegame
 
-# Now installed: the same run says so and writes nothing.
-runin "$work/elsewhere" 'y\n1\n'
-expect_status "$work/elsewhere" 0
-expect_has "$work/elsewhere" @texts/checking @texts/already-installed
+# The game in the second library, its folder named in capitals (found in any case on Linux).
+mkdir -p "$game"
+copygame "$work/template" "$game"
+
+# One folder found, "y", and the install goes on there; once installed, the same run says so and
+# writes nothing.
+found() {
+    local dir=$work/found
+    mkdir -p "$dir"
+    runin "$dir" 'y\n1\n'
+    expect_status "$dir" 0
+    expect_has "$dir" @dedication "$(question "$game")"
+    expect_has "$dir" @normal-screen @texts/checking @texts/done
+    installed "$game" || fail "the game found in the Steam library was not installed"
+    [ ! -e "$dir/Data" ] || fail "something was written where the program was started"
+
+    runin "$dir" 'y\n1\n'
+    expect_status "$dir" 0
+    expect_has "$dir" @texts/checking @texts/already-installed
+}
 
 # "n": as if nothing were found.
-runin "$work/elsewhere" 'n\n'
-expect_status "$work/elsewhere" 1
-expect_has "$work/elsewhere" "$(question "$game")" '没有找到游戏文件'
-expect_lacks "$work/elsewhere" '请选择功能'
+declined() {
+    local dir=$work/declined
+    mkdir -p "$dir"
+    runin "$dir" 'n\n'
+    expect_status "$dir" 1
+    expect_has "$dir" "$(question "$game")" '没有找到游戏文件'
+    expect_lacks "$dir" '请选择功能'
+}
 
-# The program in a game folder of its own, started by its full path from another folder: that
-# folder comes first, the Steam library second; "1" takes the program's.
-beside=$work/beside
-copygame "$work/template" "$beside"
-exe=$(basename "${installer[${#installer[@]} - 1]}")
-cp "${installer[${#installer[@]} - 1]}" "$beside/$exe"
-runcopy "$work/elsewhere" '1\n1\n' "$beside/$exe"
-expect_status "$work/elsewhere" 0
-expect_has "$work/elsewhere" "${notfound}找到了以下几个游戏文件夹：\\n\\t1：$(literal "$(shown "$beside")")\\n\\t2：$(literal "$(shown "$game")")\\n"
-expect_has "$work/elsewhere" @texts/done
-installed "$beside" || fail "the game beside the program was not installed"
+# Started by its full path from another folder, the program's own folder comes first, the Steam
+# library second; "1" takes the program's.
+besidefirst() {
+    local dir=$work/besidefirst
+    mkdir -p "$dir"
+    runcopy "$dir" '1\n1\n' "$beside/$exe"
+    expect_status "$dir" 0
+    expect_has "$dir" "${notfound}找到了以下几个游戏文件夹：\\n\\t1：$(literal "$(shown "$beside")")\\n\\t2：$(literal "$(shown "$game")")\\n"
+    expect_has "$dir" @texts/done
+    installed "$beside" || fail "the game beside the program was not installed"
+}
 
 # 0 takes none.
-runcopy "$work/elsewhere" '0\n' "$beside/$exe"
-expect_status "$work/elsewhere" 1
-expect_has "$work/elsewhere" '没有找到游戏文件'
+besidenone() {
+    local dir=$work/besidenone
+    mkdir -p "$dir"
+    runcopy "$dir" '0\n' "$beside/$exe"
+    expect_status "$dir" 1
+    expect_has "$dir" '没有找到游戏文件'
+}
+sidebyside found declined besidefirst besidenone
 
 if [ "$windows" = 1 ]; then
     # The machine's InstallPath alone leads to Steam as well.
     wine reg delete 'HKCU\Software\Valve\Steam' /v SteamPath /f >/dev/null 2>&1
     wine reg add 'HKLM\SOFTWARE\WOW6432Node\Valve\Steam' /v InstallPath /t REG_SZ /d "$(shown "$steam")" /f \
         >/dev/null 2>&1 || fail "the InstallPath value could not be written"
-    runin "$work/elsewhere" 'n\n'
-    expect_has "$work/elsewhere" "$(question "$game")"
+    mkdir -p "$work/installpath"
+    runin "$work/installpath" 'n\n'
+    expect_has "$work/installpath" "$(question "$game")"
 fi
 
 finish

@@ -45,12 +45,19 @@ fail() {
 # a subshell of its own, and waits for them. Most of a case's time is the installer's dedication,
 # so independent cases go at once; each keeps to folders of its own.
 sidebyside() {
-    local case pids=()
+    local case words pids=()
     for case in "$@"; do
-        $case &
+        read -ra words <<<"$case"  # split into words, never into file names ("/?")
+        "${words[@]}" &
         pids+=($!)
     done
-    wait "${pids[@]}"
+    # A case cut short (an unset variable, a failed cd) has called no fail: its status tells.
+    local i status
+    for i in "${!pids[@]}"; do
+        status=0
+        wait "${pids[$i]}" || status=$?
+        [ "$status" = 0 ] || fail "case '${*:i+1:1}' ended with status $status"
+    done
 }
 
 # A fresh stand-in game folder at $1.

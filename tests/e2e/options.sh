@@ -38,15 +38,18 @@ for a in "${helps[@]}" "--version"; do
 done
 
 # Any other argument is ignored: the run is a run (here it ends at the menu, the input closed).
-game=$work/game
-newgame "$game"
-others=(--install 1 -v)
-[ "$windows" = 0 ] && others+=(/?)  # a path here, not an option
-for a in "${others[@]}"; do
-    runwith "$game" "$exe" "$a"
+# Each in a game folder of its own, side by side.
+newgame "$work/template"
+other() {
+    local game=$work/game$1
+    copygame "$work/template" "$game"
+    runwith "$game" "$exe" "$2"
     expect_status "$game" 1
     expect_output "$game" @dedication @normal-screen '\n'
-done
+}
+others=("other 1 --install" "other 2 1" "other 3 -v")
+[ "$windows" = 0 ] && others+=("other 4 /?")  # a path here, not an option
+sidebyside "${others[@]}"
 
 # 7rvk-digest takes the same two.
 if [ -e "$digest" ]; then

@@ -32,44 +32,53 @@ refused() {
     expect_lacks "$1" '完成！'
 }
 
+# Each case below has a game folder of its own; the cases run side by side.
+
 # Renamed away, and a fresh copy put at the path: neither file is written.
-dir=$work/renamed
-game "$dir"
-atmenu "$dir"
-mv "$dir/Data/sharedassets0.assets" "$dir/old.assets"
-cp --sparse=always "$template/Data/sharedassets0.assets" "$dir/Data/sharedassets0.assets"
-typeandend '1\n'
-refused "$dir"
-[ "$(digestof "$dir/old.assets")" = "$original" ] || fail "renamed: the file renamed away was written"
-[ "$(digestof "$dir/Data/sharedassets0.assets")" = "$original" ] || fail "renamed: the file now at the path was written"
+renamed() {
+    local dir=$work/renamed
+    game "$dir"
+    atmenu "$dir"
+    mv "$dir/Data/sharedassets0.assets" "$dir/old.assets"
+    cp --sparse=always "$template/Data/sharedassets0.assets" "$dir/Data/sharedassets0.assets"
+    typeandend '1\n'
+    refused "$dir"
+    [ "$(digestof "$dir/old.assets")" = "$original" ] || fail "renamed: the file renamed away was written"
+    [ "$(digestof "$dir/Data/sharedassets0.assets")" = "$original" ] || fail "renamed: the file now at the path was written"
+}
 
 # Renamed away, and a link to another file put at the path.
-dir=$work/linked
-game "$dir"
-atmenu "$dir"
-mv "$dir/Data/sharedassets0.assets" "$dir/old.assets"
-cp --sparse=always "$template/Data/sharedassets0.assets" "$dir/other.assets"
-ln -s ../other.assets "$dir/Data/sharedassets0.assets"
-typeandend '1\n'
-refused "$dir"
-[ "$(digestof "$dir/old.assets")" = "$original" ] || fail "linked: the file renamed away was written"
-[ "$(digestof "$dir/other.assets")" = "$original" ] || fail "linked: the file the link leads to was written"
+linked() {
+    local dir=$work/linked
+    game "$dir"
+    atmenu "$dir"
+    mv "$dir/Data/sharedassets0.assets" "$dir/old.assets"
+    cp --sparse=always "$template/Data/sharedassets0.assets" "$dir/other.assets"
+    ln -s ../other.assets "$dir/Data/sharedassets0.assets"
+    typeandend '1\n'
+    refused "$dir"
+    [ "$(digestof "$dir/old.assets")" = "$original" ] || fail "linked: the file renamed away was written"
+    [ "$(digestof "$dir/other.assets")" = "$original" ] || fail "linked: the file the link leads to was written"
+}
 
 # A byte changed and the time of the last write put back as it was (touch -r): the file no
 # longer matches, so the question is asked; "n" leaves it as the change left it.
-dir=$work/timeback
-game "$dir"
-atmenu "$dir"
-asset=$dir/Data/sharedassets0.assets
-touch -r "$asset" "$dir/.stamp"
-printf 'X' | dd of="$asset" bs=1 seek=100 conv=notrunc status=none
-touch -r "$dir/.stamp" "$asset"
-[ "$(stat -c %Y "$asset")" = "$(stat -c %Y "$dir/.stamp")" ] || fail "timeback: the time was not set back"
-changed=$(digestof "$asset")
-typeandend '1\nn\n'
-expect_status "$dir" 0
-expect_has "$dir" @texts/checking @texts/install-prompt
-expect_lacks "$dir" '完成！'
-[ "$(digestof "$asset")" = "$changed" ] || fail "timeback: the declined install wrote"
+timeback() {
+    local dir=$work/timeback asset changed
+    game "$dir"
+    atmenu "$dir"
+    asset=$dir/Data/sharedassets0.assets
+    touch -r "$asset" "$dir/.stamp"
+    printf 'X' | dd of="$asset" bs=1 seek=100 conv=notrunc status=none
+    touch -r "$dir/.stamp" "$asset"
+    [ "$(stat -c %Y "$asset")" = "$(stat -c %Y "$dir/.stamp")" ] || fail "timeback: the time was not set back"
+    changed=$(digestof "$asset")
+    typeandend '1\nn\n'
+    expect_status "$dir" 0
+    expect_has "$dir" @texts/checking @texts/install-prompt
+    expect_lacks "$dir" '完成！'
+    [ "$(digestof "$asset")" = "$changed" ] || fail "timeback: the declined install wrote"
+}
 
+sidebyside renamed linked timeback
 finish
