@@ -503,8 +503,9 @@ struct probinginput : std::streambuf {
 
 // Why the game file cannot be had is told by its cause, with the system's number, and nothing is
 // written: the file missing, another program having it (another installer, the game), no rights,
-// read-only, no regular file, and the path no longer naming the file that was checked.
-TEST(driver, GameFileThatCannotBeHadIsToldByItsCause) {
+// read-only, no regular file, and the path no longer naming the file that was checked. In each
+// mode a test of its own, as each case digests a whole stand-in.
+void cannotbehad(bool testmode) {
     const std::string table = testheader + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n";
     struct tcase {
         const char* name;
@@ -553,41 +554,42 @@ TEST(driver, GameFileThatCannotBeHadIsToldByItsCause) {
          {errorcode::gamefile},
          true},
     };
-    for (bool testmode : {false, true}) {
-        for (const tcase& c : cases) {
-            if (testmode && c.normalonly) continue;
-            session s;
-            if (testmode) {
-                s.testfolder();
-                s.fs.put(testtablepath, table);
-            }
-            c.setup(s);
-            // Test mode holds the region against the text asset's length record before it writes.
-            if (testmode && s.fs.kind(asset) == entrykind::file)
-                s.fs.bytes(asset).write(
-                    defaults.start - 4,
-                    session::record(static_cast<std::uint32_t>(defaults.end - defaults.start - 1)).data(), 4);
-            std::vector<std::pair<std::string, std::string>> before;
-            probinginput probe(s.fs, "1y\n");
-            probe.onchoice = [&] {
-                if (c.atchoice) c.atchoice(s);
-                for (const char* path : {assetpath, "old.assets"})
-                    if (s.fs.kind(path) == entrykind::file)
-                        before.emplace_back(path, s.fs.get(path, defaults.start - 16, 4096));
-            };
-            std::istream in(&probe);
-            EXPECT_EQ(s.run(in), 1) << c.name << testmode;
-            const std::string want = message(c.failure, testmode) + exitprompt;
-            const std::string all = s.out.str();
-            ASSERT_GE(all.size(), want.size()) << c.name << testmode;
-            EXPECT_EQ(all.substr(all.size() - want.size()), want) << c.name << testmode;
-            for (const auto& [path, bytes] : before)
-                EXPECT_EQ(s.fs.get(path, defaults.start - 16, 4096), bytes) << c.name << testmode << ": " << path;
-            EXPECT_EQ(std::count(s.intr.events.begin(), s.intr.events.end(), "hold"), 0)
-                << c.name << testmode << ": a write began";
+    for (const tcase& c : cases) {
+        if (testmode && c.normalonly) continue;
+        session s;
+        if (testmode) {
+            s.testfolder();
+            s.fs.put(testtablepath, table);
         }
+        c.setup(s);
+        // Test mode holds the region against the text asset's length record before it writes.
+        if (testmode && s.fs.kind(asset) == entrykind::file)
+            s.fs.bytes(asset).write(
+                defaults.start - 4,
+                session::record(static_cast<std::uint32_t>(defaults.end - defaults.start - 1)).data(), 4);
+        std::vector<std::pair<std::string, std::string>> before;
+        probinginput probe(s.fs, "1y\n");
+        probe.onchoice = [&] {
+            if (c.atchoice) c.atchoice(s);
+            for (const char* path : {assetpath, "old.assets"})
+                if (s.fs.kind(path) == entrykind::file)
+                    before.emplace_back(path, s.fs.get(path, defaults.start - 16, 4096));
+        };
+        std::istream in(&probe);
+        EXPECT_EQ(s.run(in), 1) << c.name << testmode;
+        const std::string want = message(c.failure, testmode) + exitprompt;
+        const std::string all = s.out.str();
+        ASSERT_GE(all.size(), want.size()) << c.name << testmode;
+        EXPECT_EQ(all.substr(all.size() - want.size()), want) << c.name << testmode;
+        for (const auto& [path, bytes] : before)
+            EXPECT_EQ(s.fs.get(path, defaults.start - 16, 4096), bytes) << c.name << testmode << ": " << path;
+        EXPECT_EQ(std::count(s.intr.events.begin(), s.intr.events.end(), "hold"), 0)
+            << c.name << testmode << ": a write began";
     }
 }
+
+TEST(driver, GameFileThatCannotBeHadIsToldByItsCause) { cannotbehad(false); }
+TEST(driver, GameFileThatCannotBeHadIsToldByItsCauseInTestMode) { cannotbehad(true); }
 
 // The file checked is the file written: it is held from the digest until it is closed.
 TEST(driver, AssetIsHeldFromTheDigestToTheEndOfTheWrite) {
