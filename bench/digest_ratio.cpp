@@ -14,7 +14,9 @@
 // time of the same round; the median ratio over the rounds is printed with its lowest and highest.
 //
 // Usage: digest-ratio [ROUNDS [MIB]]   (default 7 rounds, a 749 MB file like the asset file)
-// The file of random bytes is kept at $RVK_BENCH_ASSET (default $TMPDIR/rvk-digest-ratio.bin).
+// The file of random bytes is kept at $RVK_BENCH_ASSET (default rvk-digest-ratio.bin beside the
+// program, in the build folder: never a fixed name in a shared temporary folder, which another
+// user could have taken first).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
     const std::int64_t size = argc > 2 ? std::atoll(argv[2]) << 20 : 748916540 + 84;
     const char* named = std::getenv("RVK_BENCH_ASSET");
-    const fs::path path = named ? fs::path(named) : fs::temp_directory_path() / "rvk-digest-ratio.bin";
+    const fs::path path = named ? fs::path(named) : fs::absolute(argv[0]).parent_path() / "rvk-digest-ratio.bin";
     makefile(path, size);
     auto files = rvk::filesystem::make(path.parent_path().string());
     const std::string name = path.filename().string();

@@ -224,7 +224,10 @@ expect_refused() {
 expect_has() { has "$@" || fail "$1: output lacks '${*:2}'"; }
 expect_lacks() { ! has "$@" || fail "$1: output holds '${*:2}'"; }
 
-digestof() { md5sum "$1" | cut -c1-32 | tr a-f A-F; }
+# The MD5 digest of file $1 in capitals. Copies of the stand-in game are nearly all holes and
+# mostly alike: each content is hashed once per script, a file known by its content (see
+# contentdigest.py); every digest is still that of the file's own bytes.
+digestof() { python3 "$src/tests/e2e/contentdigest.py" "$1" "$work/.digests"; }
 
 # The digests of the files $1... as digestof gives them, one line each in the order given; the
 # files are read side by side.
