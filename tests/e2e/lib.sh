@@ -182,7 +182,8 @@ appears() {
 expect_status() {
     local dir=$1 want=$2 got
     got=$(cat "$dir/.status")
-    [ "$got" = "$want" ] || fail "$dir: exit status $got, expected $want"
+    [ "$got" = "$want" ] ||
+        fail "$dir: exit status $got, expected $want ($(stat -c %s "$dir/.out" 2>/dev/null || echo no) bytes of output; standard error: $(tail -c 400 "$dir/.err" 2>/dev/null | tr '\n' ' '))"
 }
 
 # Waits up to 30 s for the file $1 to hold the console bytes of the pieces $2... (see console);
