@@ -348,7 +348,13 @@ def ownlocale(label, name, codec):
     r = run(label, 130, {"LOCPATH": locales, "LANG": name, "LC_ALL": name})
     inlocale = lambda t: t.encode(codec, errors="replace").decode(codec)
     if r.waitfor(inlocale(PROMPT), encoding=codec):
-        expect(r.label, plain(r.captured(codec)).startswith(inlocale(DEDICATION + NORMAL)), f"the screen is not as {name} shows it")
+        # In a charset without Chinese the prompt is a tab and question marks, which an earlier
+        # line of the screen holds too: the screen is whole once it shows all of itself.
+        want = inlocale(DEDICATION + NORMAL)
+        end = time.time() + 30
+        while not plain(r.captured(codec)).startswith(want) and time.time() < end:
+            time.sleep(0.05)
+        expect(r.label, plain(r.captured(codec)).startswith(want), f"the screen is not as {name} shows it")
         r.send(b"\x04")  # the input ends at the menu
     expect(r.label, r.finish() == 1, "exit status not 1 at the end of the input")
     r.probe()
