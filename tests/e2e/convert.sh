@@ -128,7 +128,8 @@ unreadable() {
     expect_status "$dir" 1
     expect_output "$dir" @texts/convert-report-unreadable
     if [ "$windows" = 0 ]; then
-        # (Native only: wine's open of a pipe blocks until a writer comes, before any check can run.)
+        # (Native only: wine's open of a pipe blocks until a writer comes, before any check can
+        # run.)
         dir=$work/fifo
         mkdir -p "$dir"
         mkfifo "$dir/table.csv"
@@ -250,8 +251,9 @@ replaced() {
     [ -z "$(find "$dir" -name '*.part')" ] || fail "$dir: the conversion left its temporary file behind"
 
     if [ "$windows" = 0 ]; then
-        # (Native only.) A pipe or a device as the output: refused at once, no hang. A conversion whose
-        # writes fail (here the file size limit) leaves the old output whole and no file behind.
+        # (Native only.) A pipe or a device as the output: refused at once, no hang. A conversion
+        # whose writes fail (here the file size limit) leaves the old output whole and no file
+        # behind.
         dir=$work/special
         mkdir -p "$dir"
         cp "$src/tests/textpatch/badlines.csv" "$dir/table.csv"
