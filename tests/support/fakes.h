@@ -1,7 +1,9 @@
 // Stand-ins for the platform services, for driving the logic in-process.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -11,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/consolewriter.h"
+#include "platform/files.h"
 #include "platform/resources.h"
 
 namespace rvk::test {
@@ -106,5 +109,24 @@ std::string readfile(const std::string& path);
 
 // The code of the errortype that f raises; 0 when it returns normally.
 int codeof(const std::function<void()>& f);
+
+// A file that delivers its bytes in one read and then fails, as a device error would. It counts
+// the reads, so that a test can tell the reader stopped at the error instead of trying again.
+class failingread final : public inputfile {
+public:
+    explicit failingread(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::int64_t length() override { return -1; }
+    std::int64_t read(void* data, std::size_t n) override {
+        if (reads_++ > 0) return -1;
+        n = std::min(n, bytes_.size());
+        std::memcpy(data, bytes_.data(), n);
+        return static_cast<std::int64_t>(n);
+    }
+    int reads() const { return reads_; }
+
+private:
+    std::string bytes_;
+    int reads_ = 0;
+};
 
 }  // namespace rvk::test

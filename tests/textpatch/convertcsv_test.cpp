@@ -277,6 +277,17 @@ convertstats countsof(const std::string& input, std::string* output = nullptr) {
     return stats;
 }
 
+// The same through the file form of the converter, with its settings.
+convertstats countsof(const std::string& input, const convertsettings& settings, std::string* output = nullptr) {
+    std::istringstream in(input);
+    streaminput file(in);
+    std::ostringstream out;
+    convertstats stats;
+    convertcsv(file, out, stats, settings);
+    if (output) *output = out.str();
+    return stats;
+}
+
 TEST(convertcsv, CountsEachLineAsTheConversionTookIt) {
     struct tcase {
         const char* name;
@@ -672,13 +683,9 @@ TEST(convertcsv, NamesTheLinesItDrops) {
     std::string many = header;
     for (int n = 2; n <= 30; ++n) many += std::to_string(n) + ",K_" + std::to_string(n) + ",t,,,\n";
     for (bool all : {false, true}) {
-        std::istringstream in(many);
-        streaminput file(in);
-        std::ostringstream out;
-        convertstats c;
         convertsettings settings;
         settings.allcut = all;
-        convertcsv(file, out, c, settings);
+        const convertstats c = countsof(many, settings);
         EXPECT_EQ(c.cut, 29u);
         EXPECT_EQ(c.cutlines.size(), all ? 29u : convertstats::keptnumbers);
         EXPECT_EQ(c.cutids.size(), c.cutlines.size());
@@ -696,14 +703,11 @@ TEST(convertcsv, NotesWhereTheTableOutgrowsItsMark) {
     const std::vector<std::size_t> ends = rowends(whole);
     for (std::size_t mark :
          {std::size_t{0}, std::size_t{5}, head.size(), ends[3] - 1, ends[3], whole.size() - 1, whole.size()}) {
-        std::istringstream in(input);
-        streaminput file(in);
-        std::ostringstream out;
-        convertstats s;
         convertsettings settings;
         settings.mark = mark;
-        convertcsv(file, out, s, settings);
-        EXPECT_EQ(out.str(), whole) << "the mark changes nothing in the table";
+        std::string out;
+        const convertstats s = countsof(input, settings, &out);
+        EXPECT_EQ(out, whole) << "the mark changes nothing in the table";
         // The text form stops at the same line, having read the same lines.
         std::istringstream again(input);
         std::string text;
@@ -720,27 +724,12 @@ TEST(convertcsv, NotesWhereTheTableOutgrowsItsMark) {
 
 TEST(convertcsv, TellsAReadErrorFromTheEnd) {
     // A file that fails after its first bytes: what came before is converted, and the error noted.
-    class failing final : public inputfile {
-    public:
-        explicit failing(std::string bytes) : bytes_(std::move(bytes)) {}
-        std::int64_t length() override { return -1; }
-        std::int64_t read(void* data, std::size_t n) override {
-            if (done_) return -1;
-            done_ = true;
-            n = std::min(n, bytes_.size());
-            std::memcpy(data, bytes_.data(), n);
-            return static_cast<std::int64_t>(n);
-        }
-
-    private:
-        std::string bytes_;
-        bool done_ = false;
-    };
-    failing file(header + line({"1", "A", "x", "", "", ""}));
+    test::failingread file(header + line({"1", "A", "x", "", "", ""}));
     std::string text;
     convertstats s;
     EXPECT_TRUE(convertcsv(file, text, 1000, s));
     EXPECT_TRUE(s.readerror);
+    EXPECT_EQ(file.reads(), 2) << "read again after an error";
     EXPECT_EQ(text, head + "1,A,x,,,\n");
     EXPECT_FALSE(countsof(header).readerror);
 }

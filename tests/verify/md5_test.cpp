@@ -207,33 +207,14 @@ TEST(md5file, StartsAtTheFilesPosition) {
     EXPECT_EQ(md5hex(s), digestof(data.substr(1000)));
 }
 
-// A file that delivers some bytes and then fails, as a device error would.
-class failingread final : public inputfile {
-public:
-    explicit failingread(std::string bytes) : bytes_(std::move(bytes)) {}
-    std::int64_t length() override { return -1; }
-    std::int64_t read(void* data, std::size_t n) override {
-        if (++reads_ > 1000) ADD_FAILURE() << "read again after an error";
-        if (done_) return -1;
-        done_ = true;
-        n = std::min(n, bytes_.size());
-        std::memcpy(data, bytes_.data(), n);
-        return static_cast<std::int64_t>(n);
-    }
-
-private:
-    std::string bytes_;
-    bool done_ = false;
-    int reads_ = 0;
-};
-
 // A read that fails without reaching the end ends the digest, instead of spinning, and says so;
 // the digest covers what was read.
 TEST(md5file, ReadErrorEndsTheDigestAndIsReported) {
-    failingread file("abc");
+    test::failingread file("abc");
     md5state s;
     EXPECT_FALSE(md5file(s, file));
     EXPECT_EQ(md5hex(s), digestof("abc"));
+    EXPECT_EQ(file.reads(), 2) << "read again after an error";
 }
 
 }  // namespace
