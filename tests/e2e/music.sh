@@ -109,30 +109,34 @@ mkdir -p "$work/t1" "$work/t2" "$work/t3" "$work/t4" "$work/my temp"
 # fails at the choice.
 empty() { mkdir -p "$work/empty-$1/Data/sharedassets0.assets" && echo "$work/empty-$1"; }
 
+# A whole run, LABEL DIR TEMP INPUT as play takes them, the tune heard as this system's build
+# lets a test hear it: under wine its file in the temporary folder, here the sound itself.
+runtune() { if [ "$windows" = 1 ]; then watch "$@" "$tune"; else play "$@"; fi; }
+
+# Completed: the stand-in game is installed. Then declined: the game file is changed outside the
+# text now, so the install asks, and "n" ends the run.
+completed() {
+    runtune completed "$game" "$work/t1" '1\n'
+    expect_status "$game" 0
+    expect_has "$game" @texts/done
+
+    printf 'X' | dd of="$game/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
+    runtune declined "$game" "$work/t2" '1n\n'
+    expect_status "$game" 0
+    expect_has "$game" '（Y/N）:'
+    expect_lacks "$game" '完成！'
+}
+
+# Failed: the game file cannot be opened.
+failed() {
+    local dir
+    dir=$(empty failed)
+    runtune failed "$dir" "$work/t3" '1\n'
+    expect_status "$dir" 1
+    expect_has "$dir" '访问游戏文件失败'
+}
+
 if [ "$windows" = 1 ]; then
-    # Completed: the stand-in game is installed. Then declined: the game file is changed outside
-    # the text now, so the install asks, and "n" ends the run.
-    completed() {
-        watch completed "$game" "$work/t1" '1\n' "$tune"
-        expect_status "$game" 0
-        expect_has "$game" @texts/done
-
-        printf 'X' | dd of="$game/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
-        watch declined "$game" "$work/t2" '1n\n' "$tune"
-        expect_status "$game" 0
-        expect_has "$game" '（Y/N）:'
-        expect_lacks "$game" '完成！'
-    }
-
-    # Failed: the game file cannot be opened.
-    failed() {
-        local dir
-        dir=$(empty failed)
-        watch failed "$dir" "$work/t3" '1\n' "$tune"
-        expect_status "$dir" 1
-        expect_has "$dir" '访问游戏文件失败'
-    }
-
     # A file of that name left by a run that was killed: played as it is, never rewritten, and
     # deleted at the end. The folder is the user's own, which no other user can write.
     earlier() {
@@ -165,29 +169,6 @@ if ldconfig -p 2>/dev/null | grep -q 'libfluidsynth\.so\.[23] ' &&
 else
     echo "note: no FluidSynth or no soundfont here: the runs are silent, the folders are checked all the same"
 fi
-
-# Completed, then declined: the game file is changed outside the text now, so the install asks,
-# and "n" ends the run.
-completed() {
-    play completed "$game" "$work/t1" '1\n'
-    expect_status "$game" 0
-    expect_has "$game" @texts/done
-
-    printf 'X' | dd of="$game/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
-    play declined "$game" "$work/t2" '1n\n'
-    expect_status "$game" 0
-    expect_has "$game" '（Y/N）:'
-    expect_lacks "$game" '完成！'
-}
-
-# Failed: the game file cannot be opened.
-failed() {
-    local dir
-    dir=$(empty failed)
-    play failed "$dir" "$work/t3" '1\n'
-    expect_status "$dir" 1
-    expect_has "$dir" '访问游戏文件失败'
-}
 
 # Planted at the old name by another user of the machine. A FIFO held every run at its end (the
 # music thread waited to open it, and the driver for the music thread); a file was played and
