@@ -46,15 +46,19 @@ bool samefile(inputfile& a, const std::string& aname, filesystem& fs, const std:
     return files.same(aname, bname);
 }
 
-// Why the output cannot be written, or null when it can: it is the table itself, the game file of
-// the working folder, or something other than a regular file (a folder, a pipe that would hang
-// the program, a device).
-const char* refuseoutput(inputfile& table, const std::string& tablename, const std::string& outputname, filesystem& fs,
-                         outputfiles& files) {
+// Why the output cannot be written, or null when it can: it is the table itself, the region file
+// given with --pos (posname, or null), the game file of the working folder, or something other
+// than a regular file (a folder, a pipe that would hang the program, a device).
+const char* refuseoutput(inputfile& table, const std::string& tablename, const std::string* posname,
+                         const std::string& outputname, filesystem& fs, outputfiles& files) {
     const entrykind kind = fs.kind(outputname);
     if (kind == entrykind::none) return nullptr;
     if (kind != entrykind::file) return report::outputnotfile;
     if (samefile(table, tablename, fs, outputname, files)) return report::outputistable;
+    if (posname) {
+        if (auto pos = fs.openread(*posname); pos && samefile(*pos, *posname, fs, outputname, files))
+            return report::outputispos;
+    }
     if (auto asset = fs.openread(assetpath); asset && samefile(*asset, assetpath, fs, outputname, files))
         return report::outputisgame;
     return nullptr;
@@ -134,7 +138,7 @@ int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files
     // program reads or over the game.
     std::unique_ptr<tablesink> sink;
     if (outputname) {
-        if (const char* refusal = refuseoutput(*table, tablename, *outputname, fs, files)) {
+        if (const char* refusal = refuseoutput(*table, tablename, pos, *outputname, fs, files)) {
             out << refusal << std::flush;
             return 2;
         }

@@ -158,6 +158,7 @@ std::string refusal(std::int32_t code) {
 
 const char* const outputfailed = "无法写入输出文件。\n";
 const char* const outputistable = "输出文件就是表格本身，不能覆盖它；请另给一个输出文件。\n";
+const char* const outputispos = "输出文件就是--pos给出的区域文件，不能覆盖它；请另给一个输出文件。\n";
 const char* const outputisgame =
     "输出文件就是游戏文件Data\\sharedassets0.assets，本程序从不写入游戏文件；请另给一个输出文件。\n";
 const char* const outputnotfile =

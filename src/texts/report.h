@@ -68,6 +68,7 @@ extern const char* const accepted;
 std::string refusal(std::int32_t code);
 extern const char* const outputfailed;
 extern const char* const outputistable;
+extern const char* const outputispos;
 extern const char* const outputisgame;
 extern const char* const outputnotfile;
 // Test mode's summary begins with this line.

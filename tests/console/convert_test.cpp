@@ -506,6 +506,19 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
         EXPECT_EQ(mem.get("t.csv"), table) << c.name;
         EXPECT_EQ(mem.get("Data\\sharedassets0.assets"), "GAME") << c.name;
     }
+    // Nor over the region file it reads, by its name or another.
+    for (const char* output : {"p.txt", "other.txt"}) {
+        memoryfs fs;
+        fs.put("t.csv", table);
+        fs.put("p.txt", "0x1000\n0x2000\n");
+        fs.link("p.txt", "other.txt");
+        fakeoutputs files;
+        const result r = run({"--pos", "p.txt", "t.csv", output}, fs, files);
+        EXPECT_EQ(r.status, 2) << output;
+        EXPECT_EQ(r.console, golden("convert-outputispos")) << output;
+        EXPECT_TRUE(files.created.empty()) << output;
+        EXPECT_EQ(fs.get("p.txt"), "0x1000\n0x2000\n") << output;
+    }
     // Another file already there is replaced as a whole by what the conversion made.
     {
         memoryfs fs;

@@ -223,6 +223,12 @@ outputs() {
         expect_output "$dir" @texts/convert-outputisgame
     done
     [ "$(digestof "$dir/Data/sharedassets0.assets")" = "$gamebefore" ] || fail "$dir: the converter wrote into the game file"
+    # Nor the region file that --pos names.
+    printf '0x1000\n0x2000\n' >"$dir/pos.txt"
+    convert "$dir" --pos pos.txt 7rvktest/English.csv pos.txt
+    expect_status "$dir" 2
+    expect_output "$dir" @texts/convert-outputispos
+    [ "$(cat "$dir/pos.txt")" = "$(printf '0x1000\n0x2000')" ] || fail "$dir: the converter wrote over its region file"
     convert "$dir" 7rvktest/English.csv Data
     expect_status "$dir" 2
     expect_output "$dir" @texts/convert-outputnotfile
