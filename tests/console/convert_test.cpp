@@ -134,31 +134,26 @@ private:
 };
 
 // A file system whose table reads fail after a number of bytes, for test mode and the check alike.
-class failingfs final : public filesystem {
+class failingfs final : public forwardingfs {
 public:
     failingfs(memoryfs& inner, std::string table, std::int64_t failafter)
-        : inner_(inner), table_(std::move(table)), failafter_(failafter) {}
-    entrykind kind(const std::string& path) override { return inner_.kind(path); }
+        : forwardingfs(inner), table_(std::move(table)), failafter_(failafter) {}
     std::unique_ptr<inputfile> openread(const std::string& path) override {
         auto file = inner_.openread(path);
         if (!file || path != table_ || failafter_ < 0) return file;
         return std::make_unique<failingfile>(std::move(file), failafter_);
     }
-    std::unique_ptr<std::istream> opentext(const std::string& path) override { return inner_.opentext(path); }
-    std::unique_ptr<updatefile> openupdate(const std::string& path) override { return inner_.openupdate(path); }
 
 private:
-    memoryfs& inner_;
     std::string table_;
     std::int64_t failafter_;
 };
 
 // The same file system with identities it cannot tell, as the file seam of a system without
 // them.
-class identityless final : public filesystem {
+class identityless final : public forwardingfs {
 public:
-    explicit identityless(memoryfs& inner) : inner_(inner) {}
-    entrykind kind(const std::string& path) override { return inner_.kind(path); }
+    explicit identityless(memoryfs& inner) : forwardingfs(inner) {}
     std::unique_ptr<inputfile> openread(const std::string& path) override {
         struct blind final : inputfile {
             explicit blind(std::unique_ptr<inputfile> f) : file(std::move(f)) {}
@@ -170,11 +165,6 @@ public:
         if (!file) return nullptr;
         return std::make_unique<blind>(std::move(file));
     }
-    std::unique_ptr<std::istream> opentext(const std::string& path) override { return inner_.opentext(path); }
-    std::unique_ptr<updatefile> openupdate(const std::string& path) override { return inner_.openupdate(path); }
-
-private:
-    memoryfs& inner_;
 };
 
 // Every case is put to test mode itself (a whole install into an asset file that holds the

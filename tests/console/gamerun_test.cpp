@@ -141,6 +141,19 @@ TEST(gamerun, TheGameFoundInASteamLibraryIsWhereTheRunGoesOn) {
     EXPECT_FALSE(m.fs.exists(machine::asset("/work")));
 }
 
+// In a folder found elsewhere, the game file that cannot be had is told by its cause as in the
+// working folder: the cause comes through the found folder's file system.
+TEST(gamerun, AFoundGameThatCannotBeHadIsToldByItsCause) {
+    machine m;
+    m.standin(game);
+    m.fs.fault(machine::asset(game)).openerror = {filecause::inuse, 32};
+    EXPECT_EQ(m.run("y\n1\ny\n"), 1);
+    const std::string want = message(errortype{errorcode::gamefileinuse, 32}) + golden("texts/exit-prompt");
+    const std::string all = m.out.str();
+    ASSERT_GE(all.size(), want.size());
+    EXPECT_EQ(all.substr(all.size() - want.size()), want);
+}
+
 TEST(gamerun, NoFolderTakenEndsWithTheFoldersLookedIn) {
     const std::string lookedin = shown("/work") + "\n" + shown("/downloads") + "\n" + shown(game);
     const struct {

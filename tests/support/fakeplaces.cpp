@@ -12,17 +12,16 @@ std::string slashes(std::string p) {
     return p;
 }
 
-class rootedfs final : public filesystem {
+class rootedfs final : public forwardingfs {
 public:
-    rootedfs(memoryfs& fs, std::string root) : fs_(fs), root_(std::move(root)) {}
-    entrykind kind(const std::string& path) override { return fs_.kind(at(path)); }
-    std::unique_ptr<inputfile> openread(const std::string& path) override { return fs_.openread(at(path)); }
-    std::unique_ptr<std::istream> opentext(const std::string& path) override { return fs_.opentext(at(path)); }
-    std::unique_ptr<updatefile> openupdate(const std::string& path) override { return fs_.openupdate(at(path)); }
+    rootedfs(memoryfs& fs, std::string root) : forwardingfs(fs), root_(std::move(root)) {}
+    entrykind kind(const std::string& path) override { return inner_.kind(at(path)); }
+    std::unique_ptr<inputfile> openread(const std::string& path) override { return inner_.openread(at(path)); }
+    std::unique_ptr<std::istream> opentext(const std::string& path) override { return inner_.opentext(at(path)); }
+    std::unique_ptr<updatefile> openupdate(const std::string& path) override { return inner_.openupdate(at(path)); }
 
 private:
     std::string at(const std::string& path) const { return root_ + "\\" + path; }
-    memoryfs& fs_;
     std::string root_;
 };
 

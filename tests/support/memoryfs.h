@@ -107,4 +107,19 @@ private:
     fileerror lasterror_;
 };
 
+// A file system that hands every call on to another, the reason for an open's failure included;
+// a fake derives from it and changes only the calls it is about.
+class forwardingfs : public filesystem {
+public:
+    explicit forwardingfs(filesystem& inner) : inner_(inner) {}
+    entrykind kind(const std::string& path) override { return inner_.kind(path); }
+    std::unique_ptr<inputfile> openread(const std::string& path) override { return inner_.openread(path); }
+    std::unique_ptr<std::istream> opentext(const std::string& path) override { return inner_.opentext(path); }
+    std::unique_ptr<updatefile> openupdate(const std::string& path) override { return inner_.openupdate(path); }
+    fileerror lasterror() const override { return inner_.lasterror(); }
+
+protected:
+    filesystem& inner_;
+};
+
 }  // namespace rvk

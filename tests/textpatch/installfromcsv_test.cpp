@@ -245,21 +245,18 @@ TEST(installfromcsv, RefusalsLeaveTheAssetFileUnchanged) {
 
 // The tester's table served fresh at every open: the first open gets first, every later one
 // then, as if an editor saved the table between two reads.
-class changingfs final : public filesystem {
+class changingfs final : public forwardingfs {
 public:
     changingfs(memoryfs& inner, std::string first, std::string then)
-        : inner_(inner), first_(std::move(first)), then_(std::move(then)) {}
+        : forwardingfs(inner), mem_(inner), first_(std::move(first)), then_(std::move(then)) {}
     int opens = 0;
-    entrykind kind(const std::string& path) override { return inner_.kind(path); }
     std::unique_ptr<inputfile> openread(const std::string& path) override {
-        if (path == tablepath) inner_.put(tablepath, opens++ == 0 ? first_ : then_);
+        if (path == tablepath) mem_.put(tablepath, opens++ == 0 ? first_ : then_);
         return inner_.openread(path);
     }
-    std::unique_ptr<std::istream> opentext(const std::string& path) override { return inner_.opentext(path); }
-    std::unique_ptr<updatefile> openupdate(const std::string& path) override { return inner_.openupdate(path); }
 
 private:
-    memoryfs& inner_;
+    memoryfs& mem_;
     std::string first_, then_;
 };
 
