@@ -71,6 +71,7 @@ public:
         cursor = {0, 0};
     }
     bool inputisconsole() override { return input; }
+    std::uint32_t processes() override { return sharing; }
     void discardinput() override {
         log.push_back("discard");
         discarded += static_cast<int>(ahead.size());
@@ -103,6 +104,7 @@ public:
     }
 
     bool output = true, input = true;
+    std::uint32_t sharing = 2;  // processes on the console: this one and the command prompt
     std::uint16_t attributes = 0x1F;
     calls::size cursor{5, 7};
     int refuseat = -1;              // the setting call of this number (counted from 0) fails
@@ -217,6 +219,16 @@ TEST(win32console, WithoutAConsoleNothingIsCalled) {
     EXPECT_EQ(cn->width(), 0);
     for (const std::string& call : con.log) EXPECT_EQ(call, "info");
     EXPECT_EQ(con.coming.size(), 1u) << "a key was read without a console";
+}
+
+// The program is alone on its console (started from Explorer, a file dropped on it) only when the
+// console has no other process; a count that cannot be had is no reason to wait for a key.
+TEST(win32console, AloneOnlyWhenNoOtherProcessShares) {
+    for (const auto& [sharing, alone] : {std::pair{0u, false}, {1u, true}, {2u, false}, {3u, false}}) {
+        fakewinconsole con({120, 300}, {0, 0, 119, 29}, {240, 63});
+        con.sharing = sharing;
+        EXPECT_EQ(makewin32console(con)->alone(), alone) << sharing << " processes";
+    }
 }
 
 // Keys typed before the wait are dropped; the first key pressed during it ends it, except the
