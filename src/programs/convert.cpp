@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "arguments.h"
 #include "buildconfig.h"
 #include "console/convert.h"
 #include "platform/console.h"
@@ -92,11 +93,4 @@ int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, 
 // The Windows program starts here instead (it is linked with -municode): its arguments as wide
 // characters, so that any file name works whatever the console's code page; and "/?" asks for the
 // usage there, as Windows programs take it.
-int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        const std::u8string text = std::filesystem::path(argv[i]).u8string();
-        args.emplace_back(text.begin(), text.end());
-    }
-    return run(std::move(args), true);
-}
+int wmain(int argc, wchar_t** argv) { return run(utf8arguments(argc, argv), true); }

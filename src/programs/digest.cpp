@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "buildconfig.h"
 #include "console/commandline.h"
 #include "platform/files.h"
@@ -21,11 +22,9 @@ std::string whynot(const rvk::fileerror& why) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(const std::vector<std::string>& names) {
     rvk::startprocess();
-    switch (rvk::readrequest(std::vector<std::string>(argv + 1, argv + argc), RVK_SLASH_OPTIONS)) {
+    switch (rvk::readrequest(names, RVK_SLASH_OPTIONS)) {
     case rvk::request::help:
         std::cout << "usage: 7rvk-digest FILE...\n"
                      "Prints the digest of each file as 7rvk-installer computes it (its MD5 in upper-case\n"
@@ -38,29 +37,37 @@ int main(int argc, char** argv) {
     case rvk::request::version: std::cout << "7rvk-digest " RVK_VERSION_TEXT "\n"; return std::cout.flush() ? 0 : 1;
     case rvk::request::run: break;
     }
-    if (argc < 2) {
+    if (names.empty()) {
         std::cerr << "usage: 7rvk-digest FILE...\n";
         return 2;
     }
     int status = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (const std::string& name : names) {
         // Taken as the user wrote the name; only a regular file has a digest.
         rvk::fileerror why;
-        auto file = rvk::opennamed(argv[i], why);
+        auto file = rvk::opennamed(name, why);
         if (!file) {
-            std::cerr << "7rvk-digest: " << argv[i] << ": " << whynot(why) << "\n";
+            std::cerr << "7rvk-digest: " << name << ": " << whynot(why) << "\n";
             status = 1;
             continue;
         }
         // A digest of part of a file would pass for the file's: a read error gives none.
         rvk::md5state state;
         if (!rvk::md5file(state, *file)) {
-            std::cerr << "7rvk-digest: " << argv[i] << ": read error, no digest\n";
+            std::cerr << "7rvk-digest: " << name << ": read error, no digest\n";
             status = 1;
             continue;
         }
-        std::cout << rvk::md5hex(state) << "  " << argv[i] << "\n";
+        std::cout << rvk::md5hex(state) << "  " << name << "\n";
     }
     std::cout.flush();
     return std::cout ? status : 1;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+
+// The Windows program starts here instead (it is linked with -municode): its arguments as wide
+// characters, so that a file of any name has its digest whatever the console's code page.
+int wmain(int argc, wchar_t** argv) { return run(utf8arguments(argc, argv)); }

@@ -64,6 +64,16 @@ for name in folder "${unreadable[@]}"; do
     fi
 done
 
+# A Chinese file name, where the system's code page (under wine, 1252 for the C.UTF-8 locale) has
+# no Chinese: the name reaches the file as it was typed, and the file gets its digest.
+cp f64 '游戏文件.bin'
+actual=$(LC_ALL=C.UTF-8 "${tool[@]}" '游戏文件.bin' 2>errors | tr -d '\r' | cut -c1-32)
+expected=$(md5sum f64 | upper | cut -c1-32)
+if [ "$actual" != "$expected" ]; then
+    echo "a Chinese file name: got '$actual', expected $expected"; cat errors
+    fail=1
+fi
+
 # No file named: a usage line and status 2.
 "${tool[@]}" >/dev/null 2>errors
 status=$?
