@@ -250,4 +250,11 @@ std::unique_ptr<inputfile> opennamed(const std::string& name, fileerror& why) {
     return std::make_unique<posixinput>(fd);
 }
 
+bool createnewfile(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 }  // namespace rvk

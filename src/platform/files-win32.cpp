@@ -271,4 +271,12 @@ std::unique_ptr<inputfile> opennamed(const std::string& name, fileerror& why) {
     return std::make_unique<win32input>(h);
 }
 
+bool createnewfile(const std::string& name) {
+    // CREATE_NEW fails on any name that exists, a link included.
+    HANDLE h = CreateFileW(widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
 }  // namespace rvk

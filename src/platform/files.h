@@ -118,6 +118,12 @@ filerules localfilerules();
 // a link to one, is opened: null otherwise, with why set.
 std::unique_ptr<inputfile> opennamed(const std::string& name, fileerror& why);
 
+// Creates an empty file by that name (UTF-8 text, as opennamed takes it) only if nothing has the
+// name yet: a file, a link (never followed) or anything else there, or a folder that cannot be
+// written, gives false and leaves it as it was. A new file of one's own in a folder that others
+// can write, such as a sticky /tmp, cannot then be one they planted.
+bool createnewfile(const std::string& name);
+
 // A standard input stream over an opened file's raw bytes, for readers that take one.
 class inputstream : public std::istream {
 public:

@@ -36,13 +36,16 @@ public:
             char suffix[48];
             std::snprintf(suffix, sizeof suffix, ".%llx-%u.part", stamp, n);
             temp_ = path_.parent_path() / (u8"." + path_.filename().u8string() + pathof(suffix).u8string());
-            std::error_code e;
-            if (std::filesystem::exists(std::filesystem::symlink_status(temp_, e))) continue;
-            out_.open(temp_, std::ios::binary | std::ios::trunc);
+            // Made new, never over a name that is there (another's file, a link planted in a
+            // shared folder); only then opened, and only a file this sink made is ever removed.
+            const std::u8string name = temp_.u8string();
+            if (!rvk::createnewfile(std::string(name.begin(), name.end()))) continue;
+            created_ = true;
+            out_.open(temp_, std::ios::binary);
         }
     }
     ~filesink() override {
-        if (!placed_) {
+        if (created_ && !placed_) {
             out_.close();
             std::error_code e;
             std::filesystem::remove(temp_, e);
@@ -62,7 +65,7 @@ public:
 private:
     std::filesystem::path path_, temp_;
     std::ofstream out_;
-    bool placed_ = false;
+    bool created_ = false, placed_ = false;
 };
 
 class diskoutputs final : public rvk::outputfiles {

@@ -51,6 +51,26 @@ TEST(filesystem, LinkToAFileIsFollowed) {
     EXPECT_EQ(f->length(), 5);
 }
 
+// A new file is made only where nothing has the name: another's file stays as it is, and a link
+// planted at the name is not followed (its target, missing or not, is never made or written).
+TEST(filesystem, NewFileOnlyWhereNothingHasTheName) {
+    scratch dir;
+    dir.put("theirs", "another's");
+    stdfs::create_symlink(dir.root() / "target", dir.root() / "link");
+    dir.put("kept", "kept");
+    stdfs::create_symlink(dir.root() / "kept", dir.root() / "linktofile");
+    EXPECT_TRUE(createnewfile(dir.path("new")));
+    EXPECT_EQ(dir.get("new"), "");
+    EXPECT_FALSE(createnewfile(dir.path("new"))) << "made twice";
+    EXPECT_FALSE(createnewfile(dir.path("theirs")));
+    EXPECT_EQ(dir.get("theirs"), "another's");
+    EXPECT_FALSE(createnewfile(dir.path("link")));
+    EXPECT_FALSE(stdfs::exists(dir.root() / "target")) << "the link was followed";
+    EXPECT_FALSE(createnewfile(dir.path("linktofile")));
+    EXPECT_EQ(dir.get("kept"), "kept");
+    EXPECT_FALSE(createnewfile(dir.path("nofolder/new")));
+}
+
 // Each part of a path is found as Windows finds it: the exact name first, else the one name that
 // differs from it only in letter case; two such names and no exact one: none is taken.
 TEST(filesystem, NamesAreFoundInAnyLetterCase) {
