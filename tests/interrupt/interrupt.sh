@@ -20,11 +20,11 @@ asan=$(ldd "${installer[-1]}" 2>/dev/null | awk '/libasan/ { print $3 }')
 ulimit -c 0
 
 # Every signal that ends a process by default and can be caught: the terminal's (INT, QUIT, HUP),
-# kill's (TERM, USR1, USR2), the timers' (ALRM, VTALRM, PROF), the CPU limit's, POLL, PWR and
-# the real-time ones.
+# kill's (TERM, USR1, USR2), the timers' (ALRM, VTALRM, PROF), the CPU limit's, POLL, PWR,
+# STKFLT and the real-time ones.
 rtmin=$(kill -l RTMIN)
 rtmax=$(kill -l RTMAX)
-held=(15 2 1 3 10 12 14 26 27 24 29 30 "$rtmin" $((rtmin + 1)) "$rtmax")
+held=(15 2 1 3 10 12 14 26 27 24 29 30 16 "$rtmin" $((rtmin + 1)) "$rtmax")
 
 # Between the text and the zero fill: the signal waits until the region is whole and read back,
 # then ends the run with the signal's own status, before the completion text.
@@ -35,7 +35,6 @@ between() {
         game "$dir"
         (
             newrun "$dir"
-            echo "$temp" >"$dir/.temp"
             cd "$dir" && printf '1\n' | env LD_PRELOAD="$preload" RVK_INTERRUPT_SIGNAL=$sig "${command[@]}" >.out 2>.err
             echo $? >"$dir/.status"
         ) &
@@ -51,7 +50,6 @@ between() {
             fail "signal $sig between the writes: the region is not the whole Chinese table"
         i=$((i + 1))
         expect_lacks "$dir" '完成！'
-        [ ! -e "$(cat "$dir/.temp")/zem_chinese_bgm.tmp" ] || fail "signal $sig between the writes: the tune's file was left behind"
     done
 }
 
@@ -77,11 +75,11 @@ atmenu() {
     exec 3>&-
     [ $status = $((128 + sig)) ] || fail "signal $sig at the menu: exit status $status"
     [ "$(digestof "$dir/Data/sharedassets0.assets")" = "$original" ] || fail "signal $sig at the menu: the game file changed"
-    [ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "signal $sig at the menu: the tune's file was left behind"
 }
 
 # During the final key wait on a terminal (echo and line mode off): the terminal is given back
-# with both on, and the tune's file is removed; for Ctrl-\ (SIGQUIT) as for SIGTERM.
+# with both on; for Ctrl-\ (SIGQUIT) as for SIGTERM. (The tune plays from memory here: there is
+# no file of the tune's to be left behind; music.sh watches the temporary folder.)
 terminal() {
     local sig=$1 dir=$work/terminal$1 temp command
     game "$dir"
@@ -120,7 +118,6 @@ attrs = termios.tcgetattr(fd)
 if attrs[3] & termios.ECHO == 0 or attrs[3] & termios.ICANON == 0:
     sys.exit("echo or line mode still off")
 PY
-    [ ! -e "$temp/zem_chinese_bgm.tmp" ] || fail "SIG$sig during the key wait left the tune's file behind"
 }
 
 menus=()
