@@ -3,16 +3,15 @@
 # the menu) or test-screen.gbk. lib.sh gives them the Windows build's CR LF form.
 source "$(dirname "$0")/lib.sh" "$@"
 
-# Nothing goes to standard error. Under wine two things differ from Windows, and are allowed:
-# wine's command processor has no "mode" command and says so (on Windows the console is sized
-# and nothing is printed), and wine's sound driver reports that this machine has no sound card
-# (lines "ALSA lib ..."; Windows has its own drivers, and the music is silent either way).
+# Nothing goes to standard error. Under wine one thing differs from Windows, and is allowed:
+# wine's sound driver reports that this machine has no sound card (lines "ALSA lib ..."; Windows
+# has its own drivers, and the music is silent either way). The program starts no command
+# processor, so nothing may come from one.
 check_stderr() {
     local err
     if [ "$windows" = 1 ]; then
         err=$(grep -v '^ALSA lib ' "$1/.err" | tr -d '\r')
-        [ "$err" = "Can't recognize 'mode con cols=123 lines=40' as an internal or external command, or batch script." ] ||
-            [ -z "$err" ] || fail "$1: unexpected standard error: $err"
+        [ -z "$err" ] || fail "$1: unexpected standard error: $err"
     else
         [ ! -s "$1/.err" ] || fail "$1: standard error: $(cat "$1/.err")"
     fi

@@ -85,7 +85,10 @@ altered "$work/words";      start "$work/words" '1\nwhy\nokay\nmaybe\n YES \n'
 altered "$work/notyes";     start "$work/notyes" '1\nwhy\nokay\nmaybe\nn\n'
 altered "$work/paste";      start "$work/paste" "1\\n$(head -c 50000 /dev/zero | tr '\0' y)\\nn\\n"
 altered "$work/doublebyte"; start "$work/doublebyte" '1\n\326\320\nn\n'
-altered "$work/restoreno";  start "$work/restoreno" '2\nn\n'
+# (A declined restore starts from a Chinese region, which a restore that wrote would change.)
+alteredchinese "$work/restoreno"
+restorenobefore=$(digestof "$work/restoreno/Data/sharedassets0.assets")
+start "$work/restoreno" '2\nn\n'
 alteredchinese "$work/restoreyes"; start "$work/restoreyes" '2\ny\n'
 fresh "$work/match";        start "$work/match" '1y\n'
 if [ "$(id -u)" != 0 ]; then
@@ -142,7 +145,12 @@ declined "$work/doublebyte" "$installprompt"
 
 # Restore on a file that holds neither this version's Chinese table nor the release's bytes: the
 # restore prompt. (On the release's own file the run says it is English already.)
-declined "$work/restoreno" "$restoreprompt"
+expect_status "$work/restoreno" 0
+expect_has "$work/restoreno" "$checking" "$restoreprompt"
+expect_lacks "$work/restoreno" '完成！'
+expect_lacks "$work/restoreno" '按任意键退出程序'
+[ "$(digestof "$work/restoreno/Data/sharedassets0.assets")" = "$restorenobefore" ] ||
+    fail "restoreno: the declined restore wrote"
 accepted "$work/restoreyes" "$restoreprompt"
 altered "$work/alteredenglish"
 [ "$(digestof "$work/restoreyes/Data/sharedassets0.assets")" = "$(digestof "$work/alteredenglish/Data/sharedassets0.assets")" ] ||
