@@ -42,7 +42,12 @@ cutshort() { local x; echo "${x:?}"; }
 fine() { :; }
 probe sidebyside fine cutshort fine
 [ "$caught" = 1 ] || fail "a case cut short among others was not reported ($caught failures)"
-probe sidebyside fine 'fine /?'
+probe sidebyside fine fine
 [ "$caught" = 0 ] || fail "cases that ended well were reported ($caught failures)"
+# A word of a case is passed as it is written, never as the file names it would match ("/?").
+: >"$work/x"
+questionmark() { [ "$1" = "$work/?" ] || fail "the case got '$1' for '$work/?'"; }
+probe sidebyside "questionmark $work/?"
+[ "$caught" = 0 ] || fail "a case's word was taken as a pattern of file names"
 
 finish
