@@ -15,6 +15,8 @@ mode=$1
 shift
 factsfile=$2
 program=$3
+# The stand-in game and every fact come from the build under test, never from another build.
+export RVK_FACTS=$factsfile
 source "$(dirname "$0")/../e2e/lib.sh" "$1" "$program"
 here=$(dirname "$0")
 skip() {
