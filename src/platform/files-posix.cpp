@@ -88,14 +88,7 @@ public:
     }
     std::int64_t length() override { return fd_ >= 0 ? lengthof(fd_) : -1; }
     std::int64_t read(void* data, std::size_t n) override { return fd_ >= 0 ? readsome(fd_, data, n) : -1; }
-    filestamp stamp() override {
-        struct stat st;
-        if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
-        return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                static_cast<std::int64_t>(st.st_size),
-                static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-                static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
-    }
+    filestamp stamp() override { return stampof(fd_); }
     bool seek(std::int64_t offset) override {
         return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
     }
