@@ -11,12 +11,12 @@
 #include <system_error>
 #include <vector>
 
-#include "arguments.h"
 #include "buildconfig.h"
 #include "console/convert.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "programs/arguments.h"
 
 namespace {
 

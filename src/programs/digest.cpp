@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "arguments.h"
 #include "buildconfig.h"
 #include "console/commandline.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "programs/arguments.h"
 #include "verify/md5.h"
 
 namespace {
