@@ -1,7 +1,9 @@
 #include "console/convert.h"
 
 #include <ostream>
+#include <string_view>
 
+#include "textpatch/convertcsv.h"
 #include "textpatch/locate.h"
 #include "textpatch/tablecheck.h"
 #include "textpatch/textregion.h"
@@ -46,9 +48,32 @@ bool samefile(inputfile& a, const std::string& aname, filesystem& fs, const std:
     return files.same(aname, bname);
 }
 
+// Whether the existing file at name is a text table that a conversion may replace: empty, or its
+// first line the export header, bare or quoted (as the converter and the repair write it). A file
+// that cannot be read cannot be told to be one.
+bool istable(const std::string& name, filesystem& fs) {
+    auto file = fs.openread(name);
+    if (!file) return false;
+    // The longest header: a byte-order mark, the six names quoted, a CR and the LF.
+    char head[128];
+    std::size_t n = 0;
+    while (n < sizeof head) {
+        const std::int64_t got = file->read(head + n, sizeof head - n);
+        if (got < 0) return false;
+        if (got == 0) break;
+        n += static_cast<std::size_t>(got);
+    }
+    if (n == 0) return true;
+    const std::string_view start(head, n);
+    const std::size_t lf = start.find('\n');
+    if (lf == std::string_view::npos && n == sizeof head) return false;
+    return isexportheader(start.substr(0, lf));
+}
+
 // Why the output cannot be written, or null when it can: it is the table itself, the region file
-// given with --pos (posname, or null), the game file of the working folder, or something other
-// than a regular file (a folder, a pipe that would hang the program, a device).
+// given with --pos (posname, or null), the game file of the working folder, something other than
+// a regular file (a folder, a pipe that would hang the program, a device), or a file that is no
+// text table (a game asset by another name, a program, a document): only a table is replaced.
 const char* refuseoutput(inputfile& table, const std::string& tablename, const std::string* posname,
                          const std::string& outputname, filesystem& fs, outputfiles& files) {
     const entrykind kind = fs.kind(outputname);
@@ -61,6 +86,7 @@ const char* refuseoutput(inputfile& table, const std::string& tablename, const s
     }
     if (auto asset = fs.openread(assetpath); asset && samefile(*asset, assetpath, fs, outputname, files))
         return report::outputisgame;
+    if (!istable(outputname, fs)) return report::outputnottable;
     return nullptr;
 }
 

@@ -49,7 +49,8 @@ struct convertcommand {
 // Returns the exit status: 0 when test mode would write the table (or exactly one text asset was
 // found), 1 when it would refuse it (or none or several were found), 2 for a wrong command line
 // or an output that cannot be written. An output is never written over the table, over the game
-// file of the working folder (Data\sharedassets0.assets) or over anything but a regular file.
+// file of the working folder (Data\sharedassets0.assets), over anything but a regular file, or
+// over an existing file that is no text table (empty, or its first line the export header).
 // When the console is the program's alone (started from Explorer, or a table dropped on it), it
 // waits for a key at the end, so that the report can be read before the window closes.
 int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files, console& con, std::ostream& out,

@@ -163,6 +163,9 @@ const char* const outputisgame =
     "输出文件就是游戏文件Data\\sharedassets0.assets，本程序从不写入游戏文件；请另给一个输出文件。\n";
 const char* const outputnotfile =
     "输出文件已经存在，但不是普通文件（而是文件夹、管道或设备），不能写入它；请另给一个输出文件。\n";
+const char* const outputnottable =
+    "输出文件已经存在，但不是表格（既不是空文件，第一行也不是游戏导出的表头），本程序只覆盖表格，不能写入它；"
+    "请另给一个输出文件。\n";
 
 const char* const willwrite = "\n测试模式将把转换后的表格写入游戏文件：\n";
 

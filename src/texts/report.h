@@ -71,6 +71,7 @@ extern const char* const outputistable;
 extern const char* const outputispos;
 extern const char* const outputisgame;
 extern const char* const outputnotfile;
+extern const char* const outputnottable;
 // Test mode's summary begins with this line.
 extern const char* const willwrite;
 // The search of a game file for its text asset: the region as pos.txt takes it (no other byte),

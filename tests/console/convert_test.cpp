@@ -509,14 +509,60 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
         EXPECT_TRUE(files.created.empty()) << output;
         EXPECT_EQ(fs.get("p.txt"), "0x1000\n0x2000\n") << output;
     }
-    // Another file already there is replaced as a whole by what the conversion made.
+    // A file already there is replaced as a whole only when it is a text table: empty, or its
+    // first line the export header in either form. Anything else is left as it was.
     {
-        memoryfs fs;
-        fs.put("t.csv", table);
-        fs.put("out.csv", "old");
+        struct existing {
+            const char* name;
+            std::string bytes;
+            bool replaced;
+        };
+        std::string asset(600, '\0');
+        asset.replace(100, 4, std::string("\x44\0\0\0", 4));
+        asset.replace(104, 69, tableheader);  // a game asset: the table is inside, not at the start
+        const existing cases[] = {
+            {"an empty file", "", true},
+            {"an earlier conversion", converted(table), true},
+            {"the export form", table, true},
+            {"a header line alone, without its line end", quotedheader, true},
+            {"a header after a byte-order mark, CR LF", "\xEF\xBB\xBF" + quotedheader + "\r\nrest", true},
+            {"a line of text", "old", false},
+            {"a game asset by another name", asset, false},
+            {"a program",
+             std::string("\x7F"
+                         "ELF\x02\x01\x01\0",
+                         8) +
+                 std::string(300, '\0'),
+             false},
+            {"a header with a seventh column", quotedheader + ",\"X\"\n", false},
+            {"the header's names in another order",
+             "StringId,NumberId,Text,CharacterId,FabricEventString,FabricFilePath\n", false},
+            {"a long first line that begins like a header", std::string(tableheader, 60) + std::string(5000, 'x'),
+             false},
+        };
+        for (const existing& c : cases) {
+            memoryfs fs;
+            fs.put("t.csv", table);
+            fs.put("out.csv", c.bytes);
+            fakeoutputs files;
+            const result r = run({"t.csv", "out.csv"}, fs, files);
+            EXPECT_EQ(r.status, c.replaced ? 0 : 2) << c.name;
+            if (c.replaced) {
+                EXPECT_EQ(files.closed["out.csv"], converted(table)) << c.name;
+            } else {
+                EXPECT_EQ(r.console, golden("convert-outputnottable")) << c.name;
+                EXPECT_TRUE(files.created.empty()) << c.name;
+            }
+            EXPECT_EQ(fs.get("out.csv"), c.bytes) << c.name;
+        }
+        // A file that cannot be read cannot be told to be a table.
+        memoryfs mem;
+        mem.put("t.csv", table);
+        mem.put("out.csv", "");
+        failingfs fs(mem, "out.csv", 0);
         fakeoutputs files;
-        EXPECT_EQ(run({"t.csv", "out.csv"}, fs, files).status, 0);
-        EXPECT_EQ(files.closed["out.csv"], converted(table));
+        EXPECT_EQ(run({"t.csv", "out.csv"}, fs, files).status, 2);
+        EXPECT_TRUE(files.created.empty());
     }
     {
         memoryfs fs;

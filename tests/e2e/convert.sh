@@ -222,6 +222,10 @@ outputs() {
         expect_status "$dir" 2
         expect_output "$dir" @texts/convert-outputisgame
     done
+    # From inside the test folder, the game file is another folder's: no table, so never replaced.
+    convert "$dir/7rvktest" English.csv ../Data/sharedassets0.assets
+    expect_status "$dir/7rvktest" 2
+    expect_output "$dir/7rvktest" @texts/convert-outputnottable
     [ "$(digestof "$dir/Data/sharedassets0.assets")" = "$gamebefore" ] || fail "$dir: the converter wrote into the game file"
     # Nor the region file that --pos names.
     printf '0x1000\n0x2000\n' >"$dir/pos.txt"
@@ -238,19 +242,19 @@ outputs() {
     [ -z "$(find "$dir" -name '*.part')" ] || fail "$dir: a refused output left a file behind"
 }
 
-# An output that is there is replaced as a whole, once the conversion is done: a hard link to the
-# old file still holds the old bytes.
+# An output that is there (a table) is replaced as a whole, once the conversion is done: a hard
+# link to the old file still holds the old bytes.
 replaced() {
     local dir n args output status seed gamebefore rows vo converted room sep
     dir=$work/replace
     mkdir -p "$dir"
     cp "$src/tests/textpatch/badlines.csv" "$dir/table.csv"
-    echo old >"$dir/out.csv"
+    printf 'NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\nold\n' >"$dir/out.csv"
     ln "$dir/out.csv" "$dir/old.csv"
     convert "$dir" table.csv out.csv
     expect_status "$dir" 0
     expect_model "$dir/out.csv" "$dir/table.csv"
-    [ "$(cat "$dir/old.csv")" = old ] || fail "$dir: the old output was written over instead of replaced"
+    [ "$(tail -n 1 "$dir/old.csv")" = old ] || fail "$dir: the old output was written over instead of replaced"
     convert "$dir" table.csv out.csv
     expect_status "$dir" 0
     expect_model "$dir/out.csv" "$dir/table.csv"
@@ -273,11 +277,11 @@ replaced() {
         dir=$work/failing
         mkdir -p "$dir"
         python3 "$tables" random 9 3000 "$dir/table.csv"
-        echo old >"$dir/out.csv"
+        : >"$dir/out.csv"
         (ulimit -f 8 && convert "$dir" table.csv out.csv)
         expect_status "$dir" 2
         expect_has "$dir" @texts/convert-outputfailed
-        [ "$(cat "$dir/out.csv")" = old ] || fail "$dir: a failed conversion changed the old output"
+        [ ! -s "$dir/out.csv" ] || fail "$dir: a failed conversion changed the old output"
         [ -z "$(find "$dir" -name '*.part')" ] || fail "$dir: a failed conversion left its temporary file behind"
     fi
 }
