@@ -3,7 +3,6 @@
 // when they are shown.
 #include "platform/places.h"
 
-#include <iconv.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/anycase-posix.h"
+#include "platform/showntext.h"
 
 namespace rvk {
 namespace {
@@ -26,14 +26,6 @@ std::string homefolder() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
     if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
     return {};
-}
-
-// The length of the UTF-8 character that starts with byte c, 1 for a byte that starts none.
-std::size_t utf8length(unsigned char c) {
-    if (c >= 0xf0 && c < 0xf8) return 4;
-    if (c >= 0xe0) return c < 0xf0 ? 3 : 1;
-    if (c >= 0xc0) return 2;
-    return 1;
 }
 
 class posixplaces final : public places {
@@ -88,33 +80,7 @@ public:
         std::string text = path;
         for (char& c : text)
             if (c == '\\') c = '/';
-        iconv_t cd = ::iconv_open("GBK", "UTF-8");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return ascii(text);
-        std::string out;
-        char buf[256];
-        char* in = text.data();
-        std::size_t left = text.size();
-        while (left > 0) {
-            char* o = buf;
-            std::size_t room = sizeof buf;
-            const std::size_t r = ::iconv(cd, &in, &left, &o, &room);
-            out.append(buf, static_cast<std::size_t>(o - buf));
-            if (r != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-            // A character GBK lacks, or bytes that are no UTF-8: one '?' for it, then on.
-            const std::size_t skip = std::min(left, utf8length(static_cast<unsigned char>(*in)));
-            in += skip;
-            left -= skip;
-            out += '?';
-        }
-        ::iconv_close(cd);
-        return out;
-    }
-
-private:
-    static std::string ascii(std::string text) {
-        for (char& c : text)
-            if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-        return text;
+        return showntext(text);
     }
 };
 

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "platform/showntext.h"
+
 namespace rvk {
 namespace {
 
@@ -156,13 +158,10 @@ public:
     }
 
     std::string shown(const std::string& path) override {
-        const std::wstring wide = slashed(widen(path));
-        if (wide.empty()) return {};
-        // Code page 936 with '?' for what it lacks, as the console's text is.
-        const int n = WideCharToMultiByte(936, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, "?", nullptr);
-        std::string s(static_cast<std::size_t>(n), '\0');
-        WideCharToMultiByte(936, 0, wide.data(), static_cast<int>(wide.size()), s.data(), n, "?", nullptr);
-        return s;
+        std::string text = path;
+        for (char& c : text)
+            if (c == '/') c = '\\';
+        return showntext(text);
     }
 };
 

@@ -28,8 +28,8 @@ public:
     // followed), so that two ways to one folder give the same name. Nothing when there is no
     // such folder.
     virtual std::optional<std::string> locate(const std::string& path) = 0;
-    // A path as the console shows it: the system's own separators, in GBK, '?' for a character
-    // that GBK lacks.
+    // A path as the console shows it: the system's own separators, then as showntext shows a
+    // name (in GBK, control characters and bytes that are no UTF-8 escaped).
     virtual std::string shown(const std::string& path) = 0;
 
     static places& system();

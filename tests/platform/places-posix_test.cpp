@@ -99,10 +99,9 @@ TEST(places, NamesAreShownInGbk) {
          "/home/\xcd\xe6\xbc\xd2/\xd3\xce\xcf\xb7"},
         {"a Latin letter GBK has", "/home/caf\xc3\xa9", "/home/caf\xa8\xa6"},
         {"a character GBK lacks", "/home/\xf0\x9f\x8e\xae/x", "/home/?/x"},
-        {"bytes that are no UTF-8", "/home/\xff\xfe/x",
-         "/home/?"
-         "?/x"},
-        {"a character cut at the end", "/home/\xe6\xb8", "/home/?"},
+        {"bytes that are no UTF-8", "/home/\xff\xfe/x", "/home/\\xFF\\xFE/x"},
+        {"a character cut at the end", "/home/\xe6\xb8", "/home/\\xE6\\xB8"},
+        {"an escape sequence and a line feed", "/home/p/\x1b[2J\nx", "/home/p/\\x1B[2J\\nx"},
         {"backslashes", "/home/p\\steamapps\\common", "/home/p/steamapps/common"},
     };
     for (const auto& r : rows) EXPECT_EQ(places::system().shown(r.path), r.shown) << r.name;
