@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     const auto installer = [&] {
         auto file = files->openupdate(name);
         rvk::assetdigest d(*file, intr);
-        return d.finish();
+        return d.finish().value_or("unreadable");
     };
     const auto tool = [&] {
         auto file = files->openread(name);

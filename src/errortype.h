@@ -41,6 +41,13 @@ inline constexpr std::int32_t gamefileinuse = 20;     // another program has it 
 inline constexpr std::int32_t gamefiledenied = 21;    // the user lacks the rights to it
 inline constexpr std::int32_t gamefilereadonly = 22;  // the file or its disk is read-only
 inline constexpr std::int32_t nogamefolder = 23;  // no game folder anywhere; detail: the folders looked in, one a line
+// A file in none of the states the installer knows whose length record does not fit the region:
+// the game's text has another length than the release this pack was made for (an update).
+// Number and bytes as 16's.
+inline constexpr std::int32_t gameupdated = 24;
+// The asset file could not be read whole for its digest; the number is the system's error, 0 when
+// the reads ended before the file's length without one.
+inline constexpr std::int32_t gamefileunreadable = 25;
 }  // namespace errorcode
 
 }  // namespace rvk

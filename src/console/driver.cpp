@@ -95,7 +95,10 @@ bool verifygamefile(const job& j, heldasset& asset, filesystem& fs, services& sv
     // A file that could not be had during the dedication (missing, or held by another installer
     // then) is asked for once more, as it would be without the early digest.
     if (!asset.file) asset.hold(openasset(fs));
-    const std::string digest = asset.digest->finish();
+    const std::optional<std::string> digest = asset.digest->finish();
+    // The digest of part of the file would pass for another release's: a disk or a file system
+    // that fails is told as such, and nothing is asked.
+    if (!digest) throw errortype{errorcode::gamefileunreadable, asset.digest->readerror()};
     if (digest == j.expected) return true;
     if (digest == j.already) return false;
     confirm(j.prompt, sv.in, sv.out);

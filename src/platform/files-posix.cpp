@@ -68,7 +68,10 @@ public:
     explicit posixinput(int fd) : fd_(fd) {}
     ~posixinput() override { ::close(fd_); }
     std::int64_t length() override { return lengthof(fd_); }
-    std::int64_t read(void* data, std::size_t n) override { return readsome(fd_, data, n); }
+    std::int64_t read(void* data, std::size_t n) override {
+        const std::int64_t got = readsome(fd_, data, n);
+        return got < 0 ? readfailed(errno) : got;
+    }
     // Which file it is, for telling whether two names lead to one file.
     filestamp stamp() override { return stampof(fd_); }
 
@@ -87,7 +90,11 @@ public:
         if (fd_ >= 0) ::close(fd_);
     }
     std::int64_t length() override { return fd_ >= 0 ? lengthof(fd_) : -1; }
-    std::int64_t read(void* data, std::size_t n) override { return fd_ >= 0 ? readsome(fd_, data, n) : -1; }
+    std::int64_t read(void* data, std::size_t n) override {
+        if (fd_ < 0) return readfailed(EBADF);
+        const std::int64_t got = readsome(fd_, data, n);
+        return got < 0 ? readfailed(errno) : got;
+    }
     filestamp stamp() override { return stampof(fd_); }
     bool seek(std::int64_t offset) override {
         return fd_ >= 0 && ::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);

@@ -68,7 +68,10 @@ public:
     explicit win32input(HANDLE h) : h_(h) {}
     ~win32input() override { CloseHandle(h_); }
     std::int64_t length() override { return lengthof(h_); }
-    std::int64_t read(void* data, std::size_t n) override { return readsome(h_, data, n); }
+    std::int64_t read(void* data, std::size_t n) override {
+        const std::int64_t got = readsome(h_, data, n);
+        return got < 0 ? readfailed(GetLastError()) : got;
+    }
 
 private:
     HANDLE h_;
@@ -104,7 +107,9 @@ public:
     }
     std::int64_t length() override { return h_ != INVALID_HANDLE_VALUE ? lengthof(h_) : -1; }
     std::int64_t read(void* data, std::size_t n) override {
-        return h_ != INVALID_HANDLE_VALUE ? readsome(h_, data, n) : -1;
+        if (h_ == INVALID_HANDLE_VALUE) return readfailed(ERROR_INVALID_HANDLE);
+        const std::int64_t got = readsome(h_, data, n);
+        return got < 0 ? readfailed(GetLastError()) : got;
     }
     filestamp stamp() override {
         BY_HANDLE_FILE_INFORMATION info{};

@@ -51,6 +51,20 @@ public:
         s.length = length();
         return s;
     }
+    // The system's error number (errno; on Windows GetLastError) of the last read that gave -1;
+    // 0 when none did, or when the system gave none. Set on the thread that read; a caller on
+    // another thread sees it once it has seen that read's -1.
+    std::int64_t lastreaderror() const { return readerror_; }
+
+protected:
+    // What read returns on a failure: -1, with the system's number kept for lastreaderror.
+    std::int64_t readfailed(std::int64_t number) {
+        readerror_ = number;
+        return -1;
+    }
+
+private:
+    std::int64_t readerror_ = 0;
 };
 
 // Reads exactly n bytes; false when the file ends or a read fails first.

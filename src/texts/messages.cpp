@@ -125,7 +125,8 @@ std::string message(std::int32_t code, bool testmode) {
     case 19:
     case 20:
     case 21:
-    case 22: return message(errortype{code}, testmode);
+    case 22:
+    case errorcode::gamefileunreadable: return message(errortype{code}, testmode);
     case 14:
         if (testmode)
             return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后移走7rvktest文件夹，重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
@@ -148,6 +149,10 @@ std::string message(const errortype& e, bool testmode, filerules rules) {
         return "7rvktest\\English.csv不是UTF-8编码的文本（从第" + std::to_string(e.number) +
                "行起），游戏文件未作任何修改。它多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）；请把它另存为UTF-8编码，详情可用7rvk-convert查看。";
     case errorcode::nogamefolder: return nogamefolder(e.detail);
+    case errorcode::gamefileunreadable:
+        // A read that only came to an early end gave no error number of the system's.
+        return "无法完整读取游戏文件Data\\sharedassets0.assets，游戏文件未作任何修改。游戏所在的磁盘或文件系统可能出现了故障（例如磁盘有坏道，或者移动硬盘、网络磁盘的连接中断了）。请检查该磁盘及其连接，然后重新运行本程序。" +
+               (e.number != 0 ? "（代码25，系统错误 " + std::to_string(e.number) + "）" : std::string("（代码25）"));
     case 19:
         text =
             "找不到游戏文件Data\\sharedassets0.assets。请确认本程序已经放在Tarvessa文件夹下（在Steam中右键点击Tarvessa，选择“管理”→“浏览本地文件”即可打开该文件夹），并且已经先把下载的压缩包解压出来再运行本程序。";

@@ -25,11 +25,16 @@ public:
     void advance(clock& clk, std::uint64_t deadline);
     // The digest text of the whole file as it is now: what was read before counts only while
     // the file is still the one it was read from (same length and time of change); otherwise it
-    // is read again from its start.
-    std::string finish();
+    // is read again from its start. nullopt when the file could not be read whole: a read failed,
+    // or the reads ended before the file's length. A digest of part of the file would pass for
+    // the digest of another file.
+    std::optional<std::string> finish();
 
     // Bytes digested so far.
     std::int64_t done() const { return done_; }
+    // Why finish gave nullopt: the system's error number of the read that failed, 0 when the
+    // system gave none or the reads ended early.
+    std::int64_t readerror() const { return readerror_; }
 
 private:
     bool step();  // one piece; false once the file is read to its end
@@ -42,6 +47,8 @@ private:
     std::int64_t done_ = 0;
     bool started_ = false;
     bool ended_ = false;
+    bool failed_ = false;  // the file could not be read whole
+    std::int64_t readerror_ = 0;
     std::optional<readahead> reader_;  // while there is more to read
 };
 

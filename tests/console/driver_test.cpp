@@ -617,7 +617,7 @@ struct digestrig {
         auto f = s.fs.openupdate(asset);
         test::fakeinterrupts intr;
         assetdigest d(*f, intr);
-        digesttext = d.finish();
+        digesttext = d.finish().value();
         expected = digesttext;
         f.reset();
         s.fs.asked.clear();
@@ -699,6 +699,41 @@ TEST(driver, ChangeWithItsWriteTimeSetBackIsDigestedAgain) {
     });
     EXPECT_EQ(r.after, r.length) << "read again from its start";
     EXPECT_NE(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the changed file matched";
+}
+
+// A disk or a file system that fails a read of the game file: the run ends with the read error and
+// the system's number, asks nothing and writes nothing, wherever the failed read lies, whichever
+// the choice, and whether the digest was done during the dedication or after the choice. A digest
+// of part of the file would have been taken for another release.
+TEST(driver, ReadErrorDuringTheDigestEndsTheRunWithoutAQuestion) {
+    const std::int64_t length = (6 << 20) + 512;  // several of the reader's pieces
+    const struct {
+        const char* name;
+        std::int64_t failat, endat;
+        errortype failure;
+    } cases[] = {
+        {"the first block", 0, -1, {errorcode::gamefileunreadable, 5}},
+        {"the middle", length / 2 + 3, -1, {errorcode::gamefileunreadable, 5}},
+        {"the last block", length - 10, -1, {errorcode::gamefileunreadable, 5}},
+        {"reads that end early", -1, length - 4096, {errorcode::gamefileunreadable, 0}},
+    };
+    for (const auto& c : cases) {
+        for (const char* input : {"1\ny\n", "2\ny\n"}) {
+            for (bool slowdisk : {false, true}) {
+                session s;
+                s.fs.sparse(asset, length, "bytes", 1 << 20);
+                s.fs.fault(asset).failat = c.failat;
+                s.fs.fault(asset).endat = c.endat;
+                if (slowdisk) s.clk.perlook = 1000;  // the digest goes on after the choice
+                const std::string before = s.fs.get(asset);
+                const std::string where = std::string(c.name) + " " + input[0] + (slowdisk ? " slow" : "");
+                EXPECT_EQ(s.run(input), 1) << where;
+                EXPECT_EQ(s.afterscreen(golden("normal-screen")), checking + message(c.failure) + exitprompt) << where;
+                EXPECT_EQ(s.con.commands(), "cls,mode,pause") << where;
+                EXPECT_EQ(s.fs.get(asset), before) << where;
+            }
+        }
+    }
 }
 
 TEST(driver, NothingIsReadEarlyInTestMode) {

@@ -55,8 +55,13 @@ public:
         bool readbackdiffers = false;  // a read-back of written bytes sees one bit changed
         std::function<void(std::int64_t at, std::size_t n)> afterwrite;  // called after each write
         std::function<void(std::int64_t at, std::size_t n)> afterread;   // after each read of a held file
-        fileerror openerror;                                             // the open fails so (a cause other than none)
-        fileerror writeerror;  // startwrite refuses so: another program has it, say
+        // Reads of a held file stop short of byte failat: a read from it on fails with the system
+        // error readerror (EIO), one that would reach it delivers the bytes before it (-1: none).
+        std::int64_t failat = -1;
+        std::int64_t readerror = 5;
+        std::int64_t endat = -1;  // a held file's reads find its end here, short of its length (-1: none)
+        fileerror openerror;      // the open fails so (a cause other than none)
+        fileerror writeerror;     // startwrite refuses so: another program has it, say
     };
     faults& fault(const std::string& path);
     // Whether an installer holds the file now.

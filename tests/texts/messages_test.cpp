@@ -138,6 +138,21 @@ TEST(messages, EachCauseOfAnUnusableGameFileHasItsTextAndTheSystemsNumber) {
 #endif
 }
 
+// A game file that could not be read whole: the system's number where it gave one.
+TEST(messages, ReadErrorNamesItsCodeAndTheSystemsNumber) {
+    const std::string close = "\xa3\xa9";  // the full-width closing bracket
+    const std::string body = golden("message-25");
+    const std::string code = golden("code") + "25";
+    for (bool testmode : {false, true}) {
+        EXPECT_EQ(message(errortype{errorcode::gamefileunreadable, 5}, testmode),
+                  body + code + golden("code-system-error") + "5" + close);
+        EXPECT_EQ(message(errortype{errorcode::gamefileunreadable, 1117}, testmode),
+                  body + code + golden("code-system-error") + "1117" + close);
+        EXPECT_EQ(message(errortype{errorcode::gamefileunreadable, 0}, testmode), body + code + close);
+    }
+    EXPECT_EQ(message(errorcode::gamefileunreadable), body + code + close);
+}
+
 TEST(messages, OtherCodesGetTheGenericTextWithTheNumber) {
     const std::string generic = golden("message-unknown");
     for (int code : {0, 123, -1, 2147483647, -2147483647 - 1})

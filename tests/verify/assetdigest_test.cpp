@@ -23,7 +23,7 @@ std::string wholedigest(memoryfs& fs, const std::string& name) {
     auto file = fs.openupdate(name);
     test::fakeinterrupts intr;
     assetdigest d(*file, intr);
-    return d.finish();
+    return d.finish().value_or("unreadable");
 }
 
 // A file of more than one read, not a whole number of reads, with a well-known digest.
@@ -86,6 +86,71 @@ TEST(assetdigest, ReadingStopsAtTheDeadline) {
     EXPECT_EQ(intr.events, (std::vector<std::string>{"beforethread", "afterthread"}));
     EXPECT_EQ(d.finish(), digestof(bytes));
     EXPECT_EQ(read, static_cast<std::int64_t>(bytes.size())) << "what was read before is not read again";
+}
+
+// A read that fails, or reads that end before the file's length, leave part of the file
+// undigested: no digest at all, rather than one of part of the file, and the system's error.
+// Wherever it happens: in the first piece, in the middle, in the last piece; and whether the part
+// before it was read while the dedication was shown or all of it after the choice.
+TEST(assetdigest, FileThatCannotBeReadWholeHasNoDigest) {
+    const std::int64_t length = (5 << 20) + 1000;  // five pieces of the reader and a bit
+    const struct {
+        const char* name;
+        std::int64_t failat, endat;
+        std::int64_t readerror;
+    } cases[] = {
+        {"the first read fails", 0, -1, 5},
+        {"a read in the first piece fails", 4096, -1, 5},
+        {"a read in the middle fails", length / 2, -1, 5},
+        {"the last piece fails", length - 1, -1, 5},
+        {"a read fails without a number", length / 2, -1, 0},
+        {"the reads end at the start", -1, 0, 0},
+        {"the reads end in the middle", -1, length / 2, 0},
+        {"the reads end one byte short", -1, length - 1, 0},
+    };
+    for (const auto& c : cases) {
+        for (bool early : {false, true}) {
+            memoryfs fs;
+            fs.sparse("f", length, "data", 77777);
+            fs.fault("f").failat = c.failat;
+            fs.fault("f").endat = c.endat;
+            fs.fault("f").readerror = c.readerror;
+            auto file = fs.openupdate("f");
+            test::fakeinterrupts intr;
+            assetdigest d(*file, intr);
+            if (early) {
+                test::fakeclock clk;
+                clk.perlook = 1;
+                d.advance(clk, clk.ms() + 2);
+            }
+            EXPECT_EQ(d.finish(), std::nullopt) << c.name << early;
+            EXPECT_EQ(d.readerror(), c.readerror) << c.name << early;
+            EXPECT_LE(d.done(), c.failat >= 0 ? c.failat : c.endat) << c.name << early;
+        }
+    }
+    // The same file read whole has its digest: the fault, not the size, made the difference.
+    memoryfs fs;
+    fs.sparse("f", length, "data", 77777);
+    std::string whole(static_cast<std::size_t>(length), '\0');
+    whole.replace(77777, 4, "data");
+    EXPECT_EQ(wholedigest(fs, "f"), digestof(whole));
+}
+
+// A file changed after a failed read is read again, and counts once it reads whole.
+TEST(assetdigest, FailedReadCountsUntilTheFileIsReadAgain) {
+    memoryfs fs;
+    const std::string bytes(3 << 20, 'q');
+    fs.put("f", bytes);
+    fs.fault("f").failat = 1 << 20;
+    auto file = fs.openupdate("f");
+    test::fakeinterrupts intr;
+    assetdigest d(*file, intr);
+    EXPECT_EQ(d.finish(), std::nullopt);
+    EXPECT_EQ(d.finish(), std::nullopt) << "the same file, still unread";
+    fs.fault("f").failat = -1;
+    fs.touch("f");
+    EXPECT_EQ(d.finish(), digestof(bytes));
+    EXPECT_EQ(d.readerror(), 0);
 }
 
 }  // namespace
