@@ -1,21 +1,19 @@
-#!/usr/bin/env python3
-"""The MD5 digest of a file, in capitals, computed once per content within one script's scratch.
+"""The MD5 digest of a file, in capitals, computed once per content and kept in a cache folder
+(a module; as a command, contentdigest.py FILE CACHE prints it).
 
-Usage: contentdigest.py FILE CACHE
-
-The end-to-end scripts digest many copies of the stand-in game: 749 MB files that are nearly all
+The end-to-end cases digest many copies of the stand-in game: 749 MB files that are nearly all
 holes, most of them byte for byte alike (every game a signal was sent to, every refused install).
 Hashing each copy costs a second and a half of processor time. Here a file is first known by its
 content: its length and every 4 KiB block that is not all zeros, with the block's offset, hashed
 with SHA-256. Only the data parts of a sparse file need reading for that, so it takes
 milliseconds. The MD5 digest of a content is computed the first time it is asked for and kept in
-the folder CACHE under the content's name; a later file with the same content gets the digest
-that was computed for the same bytes. Two files with different bytes never share a name (SHA-256).
+the cache folder under the content's name (written whole, then renamed, so that processes
+sharing the folder never read half a digest); a later file with the same content gets the digest
+that was computed for the same bytes. Two files with different bytes never share a name.
 """
 import errno
 import hashlib
 import os
-import sys
 
 BLOCK = 4096
 CHUNK = 1 << 20
@@ -39,6 +37,7 @@ def dataparts(fd, size):
 
 
 def contentname(fd, size):
+    """The name of the content of the open file fd of size bytes."""
     name = hashlib.sha256(b"size %d\n" % size)
     zeros = bytes(CHUNK)
     done = 0  # blocks before this offset are in the name already
@@ -70,30 +69,41 @@ def md5of(fd):
         at += len(chunk)
 
 
-def main():
-    path, cache = sys.argv[1], sys.argv[2]
+def known(cache, name):
+    """The digest kept for the content name, or None."""
+    try:
+        with open(os.path.join(cache, name)) as f:
+            digest = f.read().strip()
+        return digest if len(digest) == 32 else None
+    except FileNotFoundError:
+        return None
+
+
+def keep(cache, name, digest):
+    os.makedirs(cache, exist_ok=True)
+    kept = os.path.join(cache, name)
+    part = "%s.%d" % (kept, os.getpid())
+    with open(part, "w") as f:
+        f.write(digest + "\n")
+    os.replace(part, kept)
+
+
+def digestof(path, cache):
+    """The MD5 digest of the file at path, in capitals, from the cache when its content is known."""
     fd = os.open(path, os.O_RDONLY)
     try:
-        size = os.fstat(fd).st_size
-        os.makedirs(cache, exist_ok=True)
-        kept = os.path.join(cache, contentname(fd, size))
-        try:
-            with open(kept) as f:
-                known = f.read().strip()
-            if len(known) == 32:
-                print(known)
-                return
-        except FileNotFoundError:
-            pass
-        digest = md5of(fd)
-        part = "%s.%d" % (kept, os.getpid())
-        with open(part, "w") as f:
-            f.write(digest + "\n")
-        os.replace(part, kept)
-        print(digest)
+        name = contentname(fd, os.fstat(fd).st_size)
+        digest = known(cache, name)
+        if digest is None:
+            digest = md5of(fd)
+            keep(cache, name, digest)
+        return digest
     finally:
         os.close(fd)
 
 
 if __name__ == "__main__":
-    main()
+    # contentdigest.py FILE CACHE: the digest for the shell scripts' checks.
+    import sys
+
+    print(digestof(sys.argv[1], sys.argv[2]))

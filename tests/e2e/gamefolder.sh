@@ -104,6 +104,7 @@ nowhere() {
         done)请把本程序放到Tarvessa文件夹"
     expect_has "$dir" @texts/exit-prompt
     expect_lacks "$dir" '请选择功能'
+    [ ! -e "$dir/Data/sharedassets0.assets" ] || fail "a missing asset file was created"
 }
 
 # The program in a game folder of its own, to be started by its full path from another folder.

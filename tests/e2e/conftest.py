@@ -1,0 +1,320 @@
+"""The end-to-end suite: the real programs of a build run on stand-in game folders.
+
+Run it (the native build by default; each case is named and runs alone):
+
+    /usr/bin/python3 -m pytest tests/e2e                       # every case, the native build
+    /usr/bin/python3 -m pytest tests/e2e -n auto               # side by side
+    /usr/bin/python3 -m pytest tests/e2e -k NAME               # the cases whose name holds NAME
+    /usr/bin/python3 -m pytest tests/e2e --program build/windows/7rvk-installer.exe   # under wine
+
+Options: --program PATH (the installer under test; a .exe runs under wine), --facts FILE (the
+build's generated/facts.json; by default those of the program's build, else $RVK_FACTS, else
+build/native's), --wine CMD (what starts a .exe, "wine"). Under wine the runs share the prefix
+$WINEPREFIX (else the build's wineprefix folder, made when it is missing).
+
+Every case runs in folders of its own (its tmp_path): each run gets a home folder and a
+temporary folder there (HOME, TMPDIR, temp, XDG_RUNTIME_DIR), and the C locale (LC_ALL=C, LANG
+and the other LC_ names unset) unless the case sets a locale. Cases never share a name outside
+their tmp_path; the one thing they share is the cache of content digests (see digest).
+
+A failing case shows the assertion, with the expected and the found bytes and a diff of both as
+text where a console text was compared (== and in on a run's output), and a section "runs" with
+every run of the case: its folder, command, status, the end of its output and of its standard
+error.
+
+The fixtures, their contracts (kept stable: new cases are written against them):
+
+    facts     the build's facts: facts.region_start, facts["restore_digest"], ...
+    program   the program under test: .installer (path), .windows (a .exe under wine),
+              .system ("windows" or "posix", as the golden texts of two forms are named),
+              .tool("7rvk-convert") (a program built beside it), .command(exe, args, temp)
+              (the argv that starts one), .winpath(path), .env (wine's settings)
+    console   console(*pieces) -> the expected console bytes (see endtoend.consolebytes)
+    digest    digest(path) -> the MD5 digest of the file, in capitals, memoised by content
+    standin   the path of a pristine stand-in asset file (the worker's own; never write it)
+    game      game(name="game", asset=True) -> a new folder tmp_path/name holding a sparse copy
+              of the stand-in as Data/sharedassets0.assets (asset=False: an empty folder)
+    runenv    the environment every run of the case starts from (a dict; see above)
+    start     start(folder, input=None, args=(), env=None, exe=None, asset=None, temp=None,
+              launcher=(), preexec=None) -> a run under way (endtoend.running): .send(data),
+              .close(), .waitfor(*pieces, timeout=60) -> bool, .finish(timeout=180) -> result,
+              .pid. input None keeps the input open for send; bytes or str (UTF-8) are
+              written and the input closed, as a pipe from printf.
+    run       run(folder, input=b"", ...) -> result, as start(...).finish(): the whole run.
+              result: .status, .out (stdout bytes), .err (stderr bytes), .asset (the asset
+              file's state at the end: .exists, .regular, .size, .mtime_ns, .ctime_ns, .ino,
+              .digest), .has(*pieces) -> bool, .folder.
+
+For start and run: folder is the working folder; args the program's arguments; env changes to
+runenv (a value None removes the name); exe another program than the installer (program.tool);
+asset the file whose state the result keeps (folder/Data/sharedassets0.assets by default); temp
+the run's temporary folder (by default a new one in tmp_path); launcher words put before the
+command (["setpriv", ...]); preexec a function run in the child before it starts. Every run
+ends within its timeout or is killed and fails the case. A run that leaves the tune's file in
+its temporary folder (where none was before it) fails the case.
+"""
+import fcntl
+import os
+import re
+import subprocess
+import sys
+
+import pytest
+
+import endtoend
+import contentdigest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE = endtoend.SOURCE
+pytest_plugins = ["pytester"]  # the suite's own checks run a suite of their own
+
+
+def pytest_addoption(parser):
+    group = parser.getgroup("rvk", "the program under test")
+    group.addoption("--program", help="the installer under test (a .exe runs under wine)")
+    group.addoption("--facts", help="the build's generated/facts.json")
+    group.addoption("--wine", default="wine", help="the command that starts a .exe")
+
+
+def pytest_configure(config):
+    config.addinivalue_line("markers", "posix: a case the Windows build has no part in")
+    config.addinivalue_line("markers", "windows: a case for the Windows build only")
+
+
+def paths(config):
+    """(facts, installer) as the options, the environment and the defaults give them."""
+    program, facts = config.getoption("--program"), config.getoption("--facts")
+    if not facts and program:
+        facts = os.path.join(os.path.dirname(os.path.abspath(program)), "generated", "facts.json")
+    if not facts:
+        facts = os.environ.get("RVK_FACTS")
+    facts = facts or os.path.join(SOURCE, "build", "native", "generated", "facts.json")
+    if not program:
+        build = os.path.dirname(os.path.dirname(os.path.abspath(facts)))
+        program = os.path.join(build, "7rvk-installer")
+        if not os.path.exists(program) and os.path.exists(program + ".exe"):
+            program += ".exe"
+    return facts, program
+
+
+def pytest_collection_modifyitems(config, items):
+    windows = paths(config)[1].endswith(".exe")
+    for item in items:
+        if windows and item.get_closest_marker("posix"):
+            item.add_marker(pytest.mark.skip(reason="a case of the native build"))
+        if not windows and item.get_closest_marker("windows"):
+            item.add_marker(pytest.mark.skip(reason="a case of the Windows build"))
+
+
+@pytest.hookimpl(tryfirst=True)
+def pytest_xdist_auto_num_workers(config):
+    """-n auto: as many workers as there are cases to run (most of a case is the installer's
+    dedication, a wait), at most twice the machine's processors. The cases are counted by a
+    collection of their own, cheaper than workers started for nothing; the machine's count when
+    that fails."""
+    most = 2 * (os.cpu_count() or 1)
+    args, skip = [], False
+    for a in config.invocation_params.args:
+        if skip:
+            skip = False
+        elif a in ("-n", "--numprocesses"):
+            skip = True
+        elif not (a.startswith("-n") or a.startswith("--numprocesses=")):
+            args.append(a)
+    counted = subprocess.run([sys.executable, "-m", "pytest", "--collect-only", "-q", "-n", "0", *args],
+                             capture_output=True, text=True, cwd=str(config.invocation_params.dir))
+    if counted.returncode != 0:
+        return most
+    cases = 0
+    for line in counted.stdout.splitlines():
+        quiet = re.fullmatch(r".+\.py: (\d+)", line)  # the form of -qq
+        cases += int(quiet.group(1)) if quiet else "::" in line
+    return max(1, min(cases, most))
+
+
+# --- the build -----------------------------------------------------------------------------
+
+
+@pytest.fixture(scope="session")
+def facts(pytestconfig):
+    path = paths(pytestconfig)[0]
+    if not os.path.isfile(path):
+        pytest.exit(f"no build facts at {path}: configure a build, or name its facts with --facts", 2)
+    return endtoend.loadfacts(path)
+
+
+@pytest.fixture(scope="session")
+def program(pytestconfig, facts):
+    installer = paths(pytestconfig)[1]
+    if not os.path.isfile(installer):
+        pytest.exit(f"no program at {installer}: build it, or name it with --program", 2)
+    p = endtoend.theprogram(installer, pytestconfig.getoption("--wine"))
+    if p.windows:
+        makeprefix(p)
+    return p
+
+
+def makeprefix(p):
+    """The suite's wine prefix, made once when it is missing (the workers race for it: a lock)."""
+    prefix = p.env["WINEPREFIX"]
+    if os.path.isdir(os.path.join(prefix, "drive_c")):
+        return
+    os.makedirs(os.path.dirname(prefix), exist_ok=True)
+    with open(prefix + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.isdir(os.path.join(prefix, "drive_c")):
+            env = dict(os.environ, **p.env)
+            subprocess.run(["wineboot", "-i"], env=env, capture_output=True)
+            subprocess.run(["wineserver", "-w"], env=env, capture_output=True)
+
+
+@pytest.fixture(scope="session")
+def console(program):
+    """console(*pieces): the console bytes of the pieces as this build writes them; see
+    endtoend.consolebytes (raises ValueError when the pieces make no bytes)."""
+    return lambda *pieces: endtoend.consolebytes(program.windows, *pieces)
+
+
+@pytest.fixture(scope="session")
+def digestcache(tmp_path_factory):
+    """The folder of content digests, shared by the workers of one session."""
+    base = tmp_path_factory.getbasetemp()
+    root = base.parent if os.environ.get("PYTEST_XDIST_WORKER") else base
+    cache = root / "digests"
+    cache.mkdir(exist_ok=True)
+    return str(cache)
+
+
+@pytest.fixture(scope="session")
+def digest(digestcache):
+    """digest(path): the MD5 digest of the file's bytes in capitals, each content hashed once."""
+    return lambda path: contentdigest.digestof(str(path), digestcache)
+
+
+@pytest.fixture(scope="session")
+def standin(tmp_path_factory, facts):
+    folder = tmp_path_factory.mktemp("standin")
+    made = subprocess.run([os.path.join(SOURCE, "tools", "make-standin-game"), "--facts", facts.file, str(folder)],
+                          capture_output=True, text=True)
+    assert made.returncode == 0, f"make-standin-game: {made.stderr}"
+    path = folder / "Data" / "sharedassets0.assets"
+    os.chmod(path, 0o444)
+    return str(path)
+
+
+# --- a case's folders and runs -------------------------------------------------------------
+
+
+@pytest.fixture
+def game(tmp_path, standin):
+    def make(name="game", asset=True):
+        folder = tmp_path / name
+        folder.mkdir(parents=True)
+        if asset:
+            (folder / "Data").mkdir()
+            endtoend.sparsecopy(standin, folder / "Data" / "sharedassets0.assets")
+            os.chmod(folder / "Data" / "sharedassets0.assets", 0o644)
+        return folder
+    return make
+
+
+@pytest.fixture
+def runenv(tmp_path, program):
+    home, tmp = tmp_path / "home", tmp_path / "tmp"
+    home.mkdir(mode=0o700)
+    tmp.mkdir(mode=0o700)
+    return dict(endtoend.baseenv(str(home), str(tmp)), **program.env)
+
+
+@pytest.fixture
+def start(request, tmp_path, program, runenv, console, digestcache):
+    runs = request.node.rvkruns = []
+
+    def begin(folder, input=None, args=(), env=None, exe=None, asset=None, temp=None, launcher=(), preexec=None):
+        number = len(runs) + 1
+        own = tmp_path / "runs" / str(number)
+        own.mkdir(parents=True)
+        if temp is None:
+            temp = own / "temp"
+            temp.mkdir(mode=0o700)
+        temp = str(temp)
+        environ = endtoend.merged(runenv, {} if program.windows else {"temp": temp, "TMPDIR": temp,
+                                                                       "XDG_RUNTIME_DIR": temp})
+        environ = endtoend.merged(environ, env)
+        command = list(launcher) + program.command(exe and str(exe), [str(a) for a in args], temp)
+        asset = str(asset) if asset else os.path.join(str(folder), "Data", "sharedassets0.assets")
+        tunebefore = os.path.lexists(os.path.join(temp, endtoend.TUNE))
+        r = endtoend.running(f"run {number}", str(folder), command, environ, subprocess.PIPE,
+                             (str(own / "out"), str(own / "err")), console, asset, digestcache, preexec)
+        r.temp, r.tunebefore = temp, tunebefore
+        runs.append(r)
+        if input is not None:
+            r.feeders = [endtoend.feed(r.proc, input.encode("utf-8") if isinstance(input, str) else input)]
+        finish = r.finish
+
+        def checked(timeout=180):
+            res = finish(timeout)
+            runs[runs.index(r)] = res
+            assert not res.timedout, f"{res.name} did not end within {timeout} s and was stopped"
+            left = os.path.join(temp, endtoend.TUNE)
+            assert tunebefore or not os.path.lexists(left), f"{res.name} left its tune file in {temp}"
+            return res
+        r.finish = checked
+        return r
+
+    yield begin
+    for r in runs:
+        if isinstance(r, endtoend.running) and r.proc.poll() is None:
+            r.kill()
+            r.proc.wait()
+
+
+@pytest.fixture
+def run(start):
+    def whole(folder, input=b"", timeout=180, **kw):
+        return start(folder, input=input, **kw).finish(timeout)
+    return whole
+
+
+# --- failure reports -----------------------------------------------------------------------
+
+
+# The whole explanation of the last comparison of console bytes in the case under way: pytest
+# cuts an explanation to a few lines, so the report shows it whole in a section of its own.
+explained = []
+
+
+def pytest_runtest_setup(item):
+    explained.clear()
+
+
+def pytest_assertrepr_compare(config, op, left, right):
+    """A console text compared with a run's output: the bytes and a diff as text."""
+    lines = None
+    if op == "==" and isinstance(left, endtoend.output) and isinstance(right, bytes):
+        lines = endtoend.explain(right, left, "==")
+    elif op == "==" and isinstance(right, endtoend.output) and isinstance(left, bytes):
+        lines = endtoend.explain(left, right, "==")
+    elif op in ("in", "not in") and isinstance(right, endtoend.output) and isinstance(left, bytes):
+        lines = endtoend.explain(left, right, op)
+    if lines is None:
+        return None
+    explained[:] = lines
+    return [f"console bytes {op} {left if isinstance(left, endtoend.output) else right!r}", *lines]
+
+
+@pytest.hookimpl(hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    report = outcome.get_result()
+    runs = getattr(item, "rvkruns", None)
+    if report.failed and explained and call.when == "call":
+        report.sections.append(("console bytes", "\n".join(explained)))
+    if report.failed and runs:
+        shown = []
+        for r in runs:
+            if isinstance(r, endtoend.running):
+                shown.append(f"{r.name}: in {r.folder}, still running or never finished\n  command: {r.command}")
+            else:
+                shown.append(r.describe())
+        report.sections.append(("runs", "\n".join(shown)))
