@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "platform/holders-win32.h"
+
 namespace rvk {
 namespace {
 
@@ -101,7 +103,8 @@ bool samefile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMAT
 // the very file that was read, else the write is refused.
 class win32file final : public updatefile {
 public:
-    win32file(HANDLE h, std::wstring path) : h_(h), path_(std::move(path)) {}
+    win32file(HANDLE h, std::wstring path, std::wstring folder)
+        : h_(h), path_(std::move(path)), folder_(std::move(folder)) {}
     ~win32file() override {
         if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
     }
@@ -136,6 +139,11 @@ public:
         DWORD attributes = GetFileAttributesW(path_.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) return refuse(moved(errorof(GetLastError(), path_, 0)));
         if (attributes & FILE_ATTRIBUTE_READONLY) return refuse({filecause::readonly, ERROR_ACCESS_DENIED});
+        // Share modes keep out only the programs that share no writing: a game may share it (a C
+        // library's fopen does), map the file and close it, or have read it and run on. The file
+        // is still held here, so nobody new can open it for writing while this looks.
+        std::string holder = holderof(path_, folder_);
+        if (!holder.empty()) return refuse({filecause::inuse, ERROR_SHARING_VIOLATION, std::move(holder)});
         BY_HANDLE_FILE_INFORMATION read{}, written{};
         LARGE_INTEGER here{}, zero{};
         if (!GetFileInformationByHandle(h_, &read) || !SetFilePointerEx(h_, zero, &here, FILE_CURRENT))
@@ -190,6 +198,7 @@ private:
 
     HANDLE h_;
     std::wstring path_;
+    std::wstring folder_;  // the game's: the root folder
     fileerror lasterror_;
     bool writing_ = false;
 };
@@ -234,7 +243,7 @@ public:
             CloseHandle(h);
             return nullptr;
         }
-        return std::make_unique<win32file>(h, native);
+        return std::make_unique<win32file>(h, native, widen(root_.empty() ? "." : root_));
     }
 
     fileerror lasterror() const override { return lasterror_; }

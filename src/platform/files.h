@@ -27,11 +27,14 @@ struct filestamp {
 // nothing by that name, another program has it, the user has not the rights, the file or its
 // disk is read-only, the name stands for no regular file, or anything else. number is the
 // system's own error (errno; on Windows GetLastError), or what a system would give there when
-// the refusal is the installer's own.
+// the refusal is the installer's own. holder names the program that has the file, where the
+// refusal is "in use" and that program is known: its file name, UTF-8 as the system gives it (so
+// not yet fit to be shown).
 enum class filecause { none, missing, inuse, denied, readonly, notregular, other };
 struct fileerror {
     filecause cause = filecause::none;
     std::int64_t number = 0;
+    std::string holder = {};
     bool operator==(const fileerror&) const = default;
 };
 
@@ -80,7 +83,9 @@ public:
     virtual bool seek(std::int64_t offset) = 0;  // absolute position
     // Takes write access to the file that was opened, right before its first byte is written:
     // false when the file cannot be written (read-only, no rights, held by another program: on
-    // POSIX systems any other process that has it open or mapped), or when its path no longer
+    // POSIX systems any other process that has it open or mapped; on Windows any that the
+    // Restart Manager sees using it, and any other program that runs from the root folder or
+    // below it, the game itself above all), or when its path no longer
     // names the file that was opened and read (renamed away, replaced, a link put in its place).
     // Nothing has been written then, and lasterror tells why.
     virtual bool startwrite() = 0;

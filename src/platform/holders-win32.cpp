@@ -1,0 +1,182 @@
+// Other programs that use the asset file or run from the game's folder, seen through the Restart
+// Manager and a snapshot of the processes.
+#include "platform/holders-win32.h"
+
+#include <vector>
+
+#include <windows.h>
+
+#include <restartmanager.h>
+#include <tlhelp32.h>
+
+namespace rvk {
+namespace {
+
+// The same path without the "\\?\" that lifts the length limit: "\\?\C:\x" is "C:\x" and
+// "\\?\UNC\host\share" is "\\host\share".
+std::wstring plain(std::wstring_view path) {
+    if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + std::wstring(path.substr(8));
+    if (path.starts_with(L"\\\\?\\")) path.remove_prefix(4);
+    return std::wstring(path);
+}
+
+bool samenames(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+std::string utf8(std::wstring_view w) {
+    if (w.empty()) return {};
+    const int size = static_cast<int>(w.size());
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), size, s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+std::wstring_view filenameof(std::wstring_view path) {
+    const std::size_t at = path.find_last_of(L"\\/");
+    return at == std::wstring_view::npos ? path : path.substr(at + 1);
+}
+
+std::wstring fullpath(const std::wstring& path) {
+    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return {};
+    std::wstring full(n, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) return {};
+    full.resize(got);
+    return full;
+}
+
+// The folder as the file system names it, through junctions and links and with its long names:
+// a game started through one name of its folder and an installer started through another are in
+// the same place.
+std::wstring finalpath(const std::wstring& folder) {
+    HANDLE h = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::wstring path(32768, L'\0');
+    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(h);
+    if (n == 0 || n >= path.size()) return {};
+    path.resize(n);
+    return path;
+}
+
+// The full path of a process's program file; empty when the process is gone or not ours to ask.
+std::wstring imageof(DWORD pid) {
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!h) return {};
+    std::wstring path(32768, L'\0');
+    DWORD n = static_cast<DWORD>(path.size());
+    const bool ok = QueryFullProcessImageNameW(h, 0, path.data(), &n);
+    CloseHandle(h);
+    if (!ok) return {};
+    path.resize(n);
+    return path;
+}
+
+struct restartmanager {
+    decltype(&RmStartSession) start = nullptr;
+    decltype(&RmRegisterResources) registerfiles = nullptr;
+    decltype(&RmGetList) list = nullptr;
+    decltype(&RmEndSession) end = nullptr;
+};
+
+template <class fn>
+fn find(HMODULE m, const char* name) {
+    // GetProcAddress answers with a generic function pointer; this one has the signature of fn.
+    return reinterpret_cast<fn>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+}
+
+// rstrtmgr.dll is no DLL that Windows always takes from its own folder: a copy beside the program
+// or in the game's folder, where mod loaders put DLLs, would be loaded in its place. It is taken
+// from the system folder alone, or not at all (a Windows 7 without the search flags).
+const restartmanager* loadrestartmanager() {
+    static const restartmanager rm = [] {
+        restartmanager r;
+        HMODULE m = LoadLibraryExW(L"rstrtmgr.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (!m) return r;
+        r.start = find<decltype(r.start)>(m, "RmStartSession");
+        r.registerfiles = find<decltype(r.registerfiles)>(m, "RmRegisterResources");
+        r.list = find<decltype(r.list)>(m, "RmGetList");
+        r.end = find<decltype(r.end)>(m, "RmEndSession");
+        return r;
+    }();
+    return rm.start && rm.registerfiles && rm.list && rm.end ? &rm : nullptr;
+}
+
+// The processes that use the file, as the Restart Manager lists them; none when it fails.
+std::vector<RM_PROCESS_INFO> users(const std::wstring& file) {
+    const restartmanager* rm = loadrestartmanager();
+    if (!rm) return {};
+    DWORD session = 0;
+    WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+    if (rm->start(&session, 0, key) != ERROR_SUCCESS) return {};
+    std::vector<RM_PROCESS_INFO> list;
+    LPCWSTR files[] = {file.c_str()};
+    DWORD result = rm->registerfiles(session, 1, files, 0, nullptr, 0, nullptr);
+    UINT count = 0;
+    // The list may grow between asking its length and fetching it: then ERROR_MORE_DATA again.
+    for (int tries = 0; result == ERROR_SUCCESS && tries < 8; ++tries) {
+        UINT needed = 0;
+        DWORD reasons = 0;
+        count = static_cast<UINT>(list.size());
+        result = rm->list(session, &needed, &count, list.empty() ? nullptr : list.data(), &reasons);
+        if (result != ERROR_MORE_DATA) break;
+        list.resize(std::size_t{needed} + 4);
+        result = ERROR_SUCCESS;
+        count = 0;
+    }
+    rm->end(session);
+    list.resize(result == ERROR_SUCCESS && count <= list.size() ? count : 0);
+    return list;
+}
+
+// A program other than this one whose program file lies in one of the folders: its path.
+std::wstring runningin(const std::vector<std::wstring>& folders, DWORD self) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return {};
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    std::wstring found;
+    for (bool more = Process32FirstW(snapshot, &entry); more && found.empty();
+         more = Process32NextW(snapshot, &entry)) {
+        if (entry.th32ProcessID == self || entry.th32ProcessID == 0) continue;
+        const std::wstring image = imageof(entry.th32ProcessID);
+        for (const std::wstring& folder : folders)
+            if (!image.empty() && liesin(folder, image)) found = image;
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+}  // namespace
+
+bool liesin(std::wstring_view folderpath, std::wstring_view filepath) {
+    const std::wstring folderplain = plain(folderpath), pathplain = plain(filepath);
+    std::wstring_view folder = folderplain, path = pathplain;
+    while (!folder.empty() && (folder.back() == L'\\' || folder.back() == L'/')) folder.remove_suffix(1);
+    if (folder.empty() || path.size() <= folder.size() + 1) return false;
+    const wchar_t after = path[folder.size()];
+    return (after == L'\\' || after == L'/') && samenames(folder, path.substr(0, folder.size()));
+}
+
+std::string holderof(const std::wstring& file, const std::wstring& folder) {
+    const DWORD self = GetCurrentProcessId();
+    // The Restart Manager wants the file's full path.
+    for (const RM_PROCESS_INFO& user : users(fullpath(file))) {
+        if (user.Process.dwProcessId == self) continue;  // the installer's own handle
+        const std::wstring image = imageof(user.Process.dwProcessId);
+        if (!image.empty()) return utf8(filenameof(image));
+        if (user.strAppName[0]) return utf8(user.strAppName);
+    }
+    std::vector<std::wstring> folders;
+    for (std::wstring f : {fullpath(folder), finalpath(fullpath(folder))})
+        if (!f.empty()) folders.push_back(std::move(f));
+    return utf8(filenameof(runningin(folders, self)));
+}
+
+}  // namespace rvk
