@@ -47,7 +47,7 @@ bool readback(updatefile& file, std::int64_t at, std::int64_t n, checkfn check) 
 errortype assetfailure(const fileerror& why) {
     switch (why.cause) {
     case filecause::missing: return {errorcode::gamefilemissing, why.number};
-    case filecause::inuse: return {errorcode::gamefileinuse, why.number};
+    case filecause::inuse: return {errorcode::gamefileinuse, why.number, why.holder};
     case filecause::denied: return {errorcode::gamefiledenied, why.number};
     case filecause::readonly: return {errorcode::gamefilereadonly, why.number};
     default: return {errorcode::gamefile};

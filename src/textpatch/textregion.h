@@ -23,8 +23,9 @@ struct textregion {
 };
 
 // The failure record of an asset file that could not be opened or written, by its cause: 19 it
-// is missing, 20 another program has it, 21 the user lacks the rights, 22 it is read-only, each
-// with the system's error number; 2 for anything else.
+// is missing, 20 another program has it (detail: that program's name where it is known), 21 the
+// user lacks the rights, 22 it is read-only, each with the system's error number; 2 for anything
+// else.
 errortype assetfailure(const fileerror& why);
 
 // Opens and holds the asset file for update. Raises assetfailure's record when it cannot be

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/showntext.h"
 #include "textpatch/regionfile.h"
 #include "textpatch/textregion.h"
 #include "texts/report.h"
@@ -158,8 +159,10 @@ std::string message(const errortype& e, bool testmode, filerules rules) {
             "找不到游戏文件Data\\sharedassets0.assets。请确认本程序已经放在Tarvessa文件夹下（在Steam中右键点击Tarvessa，选择“管理”→“浏览本地文件”即可打开该文件夹），并且已经先把下载的压缩包解压出来再运行本程序。";
         break;
     case 20:
+        // The holder, where it is known, by the name its own file gives it: text from outside.
         text =
-            "游戏文件正被其他程序占用，游戏文件未作任何修改。请先退出游戏（通过Steam或Proton运行时，请等Steam显示游戏已经停止运行），并关闭其他可能打开了游戏文件的程序（例如另一个正在运行的本程序），然后重新运行本程序。";
+            std::string("游戏文件正被其他程序") + (e.detail.empty() ? "" : "（" + showntext(e.detail) + "）") +
+            "占用，游戏文件未作任何修改。请先退出游戏（通过Steam或Proton运行时，请等Steam显示游戏已经停止运行），并关闭其他可能打开了游戏文件的程序（例如另一个正在运行的本程序），然后重新运行本程序。";
         break;
     case 21:
         text =

@@ -180,26 +180,29 @@ TEST(writeregion, ReadOnlyFileIsCode22AndLeftAlone) {
 }
 
 // Each cause of a file that cannot be had has its code and keeps the system's number; any other
-// cause is code 2, which names none.
+// cause is code 2, which names none. A program that has the file goes with code 20 by its name.
 TEST(assetfailure, EachCauseHasItsCode) {
     const struct {
         fileerror why;
         std::int32_t code;
         std::int64_t number;
+        const char* detail;
     } cases[] = {
-        {{filecause::missing, 2}, errorcode::gamefilemissing, 2},
-        {{filecause::missing, 3}, errorcode::gamefilemissing, 3},
-        {{filecause::inuse, 32}, errorcode::gamefileinuse, 32},
-        {{filecause::denied, 13}, errorcode::gamefiledenied, 13},
-        {{filecause::readonly, 30}, errorcode::gamefilereadonly, 30},
-        {{filecause::notregular, 21}, errorcode::gamefile, 0},
-        {{filecause::other, 5}, errorcode::gamefile, 0},
-        {{filecause::none, 0}, errorcode::gamefile, 0},
+        {{filecause::missing, 2}, errorcode::gamefilemissing, 2, ""},
+        {{filecause::missing, 3}, errorcode::gamefilemissing, 3, ""},
+        {{filecause::inuse, 32}, errorcode::gamefileinuse, 32, ""},
+        {{filecause::inuse, 32, "Tarvessa.exe"}, errorcode::gamefileinuse, 32, "Tarvessa.exe"},
+        {{filecause::denied, 13}, errorcode::gamefiledenied, 13, ""},
+        {{filecause::readonly, 30}, errorcode::gamefilereadonly, 30, ""},
+        {{filecause::notregular, 21}, errorcode::gamefile, 0, ""},
+        {{filecause::other, 5, "Tarvessa.exe"}, errorcode::gamefile, 0, ""},
+        {{filecause::none, 0}, errorcode::gamefile, 0, ""},
     };
     for (const auto& c : cases) {
         const errortype e = assetfailure(c.why);
         EXPECT_EQ(e.code, c.code) << c.why.number;
         EXPECT_EQ(e.number, c.number) << c.why.number;
+        EXPECT_EQ(e.detail, c.detail) << c.why.number;
     }
 }
 

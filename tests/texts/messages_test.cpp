@@ -138,6 +138,16 @@ TEST(messages, EachCauseOfAnUnusableGameFileHasItsTextAndTheSystemsNumber) {
 #endif
 }
 
+// The program that has the game file is named where it is known. The name comes from outside: it
+// shows no control character, and its Chinese characters as GBK.
+TEST(messages, TheProgramThatHasTheGameFileIsNamed) {
+    EXPECT_TRUE(
+        message(errortype{errorcode::gamefileinuse, 32, "Tarvessa.exe"}).starts_with(golden("message-20-named")));
+    const std::string shown = message(errortype{errorcode::gamefileinuse, 32, "\x1b[2J\xe6\xb8\xb8\xe6\x88\x8f\n.exe"});
+    EXPECT_NE(shown.find("\xa3\xa8\\x1B[2J\xd3\xce\xcf\xb7\\n.exe\xa3\xa9"), std::string::npos) << shown;
+    for (unsigned char b : shown) ASSERT_GE(b, 0x20) << shown;
+}
+
 // A game file that could not be read whole: the system's number where it gave one.
 TEST(messages, ReadErrorNamesItsCodeAndTheSystemsNumber) {
     const std::string close = "\xa3\xa9";  // the full-width closing bracket
