@@ -57,13 +57,11 @@ linekind readanswer(std::istream& in) {
 }  // namespace
 
 choice readchoice(bool testmode, std::istream& in, std::ostream& out) {
-    bool lineread = false;
     for (;;) {
         in.clear();
-        if (lineread) in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
         char c;
         if (!(in >> c)) return choice::endofinput;
-        lineread = true;
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
         if (c == '1') return choice::install;
         if (c == '2' && !testmode) return choice::restore;
         out << texts::menureprompt;
@@ -101,7 +99,10 @@ answer ask(const std::string& prompt, std::istream& in, std::ostream& out) {
     }
 }
 
-void confirm(const std::string& prompt, std::istream& in, std::ostream& out) {
+void confirm(const std::string& prompt, std::istream& in, std::ostream& out, console& con) {
+    // What the console has handed the program already and it has not read goes too.
+    if (con.discardinput())
+        if (const std::streamsize held = in.rdbuf() ? in.rdbuf()->in_avail() : 0; held > 0) in.ignore(held);
     switch (ask(prompt, in, out)) {
     case answer::yes: return;
     case answer::no: throw exittype{};

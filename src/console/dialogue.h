@@ -7,15 +7,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/console.h"
+
 namespace rvk {
 
 enum class choice { install, restore, endofinput };
 
 // Reads menu choices until one is accepted: "1", or "2" outside test mode; any other first
-// character of a line brings one re-prompt. Each read starts on a fresh line: what is left of
-// the line read before is thrown away, up to its line feed and no further, so piped lines are
-// taken one by one like typed ones. Nothing is discarded after the accepted choice: the rest of
-// that line is the first line a question reads.
+// character of a line brings one re-prompt. The rest of each line read, the accepted choice's
+// too, is thrown away up to its line feed and no further, so piped lines are taken one by one
+// like typed ones, and nothing typed on the choice's line ("1y") can answer a question after it.
 choice readchoice(bool testmode, std::istream& in, std::ostream& out);
 
 // One whole line of input, up to its line feed (which is taken and not kept), of which only the
@@ -35,8 +36,10 @@ answer ask(const std::string& prompt, std::istream& in, std::ostream& out);
 // The input ended at a question: nobody is there to answer, and nothing is written.
 struct inputended {};
 
-// ask, for the confirmation before a write: returns on yes, raises exittype on no and
-// inputended when the input has ended.
-void confirm(const std::string& prompt, std::istream& in, std::ostream& out);
+// ask, for the confirmation before a write, answered only by what is typed after it is shown: on
+// a console, whatever was typed before (while the file was being checked, say) is thrown away
+// first. Piped input is read on as it is. Returns on yes, raises exittype on no and inputended
+// when the input has ended.
+void confirm(const std::string& prompt, std::istream& in, std::ostream& out, console& con);
 
 }  // namespace rvk

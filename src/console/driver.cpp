@@ -101,7 +101,7 @@ bool verifygamefile(const job& j, heldasset& asset, filesystem& fs, services& sv
     if (!digest) throw errortype{errorcode::gamefileunreadable, asset.digest->readerror()};
     if (digest == j.expected) return true;
     if (digest == j.already) return false;
-    confirm(j.prompt, sv.in, sv.out);
+    confirm(j.prompt, sv.in, sv.out, sv.con);
     return true;
 }
 

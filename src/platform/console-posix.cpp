@@ -112,6 +112,12 @@ public:
         waiting = 0;
     }
 
+    bool discardinput() override {
+        if (!::isatty(STDIN_FILENO)) return false;
+        ::tcflush(STDIN_FILENO, TCIFLUSH);
+        return true;
+    }
+
     int width() override { return outputwidth(); }
 };
 

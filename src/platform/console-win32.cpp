@@ -100,6 +100,12 @@ public:
             if (k.down && !modifier(k.virtualkey)) return;
     }
 
+    bool discardinput() override {
+        if (!calls_.inputisconsole()) return false;
+        calls_.discardinput();
+        return true;
+    }
+
     bool alone() override { return calls_.processes() == 1; }
 
     int width() override {

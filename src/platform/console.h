@@ -24,6 +24,10 @@ public:
     // all of it (an escape sequence or a multibyte character too); returns at once without a
     // keyboard.
     virtual void waitkey() = 0;
+    // Throws away what was typed at the console and not yet read, so that the next read takes
+    // only what is typed after this. True when the input is a console (or a terminal), false
+    // when it is a file or a pipe, whose lines are left as they are.
+    virtual bool discardinput() = 0;
     // The columns of the console that standard output is shown on, as it is now; 0 when the
     // output goes to a file or a pipe, or the width cannot be had.
     virtual int width() = 0;

@@ -88,6 +88,7 @@ public:
     void clear() override {}
     void setsize() override {}
     void waitkey() override { ++waits; }
+    bool discardinput() override { return false; }
     int width() override { return 0; }
     bool alone() override { return alone_; }
     int waits = 0;

@@ -7,8 +7,11 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "errortype.h"
+#include "support/fakes.h"
 
 namespace rvk {
 namespace {
@@ -96,36 +99,43 @@ TEST(ask, PromptIsPrintedAsGiven) {
     EXPECT_EQ(out.str(), text);
 }
 
-TEST(confirm, YesReturnsNoDeclinesEndOfInputEnds) {
-    const auto outcome = [](const std::string& input) -> std::string {
-        std::istringstream in(input);
-        std::ostringstream out;
-        try {
-            confirm(prompt, in, out);
-            return "returned";
-        } catch (const exittype&) {
-            return "declined";
-        } catch (const inputended&) {
-            return "ended";
-        }
-    };
-    EXPECT_EQ(outcome("yes\n"), "returned");
-    EXPECT_EQ(outcome("n\n"), "declined");
-    EXPECT_EQ(outcome("why\n\n"), "ended");
+std::string outcome(std::istream& in, std::ostream& out, test::fakeconsole& con) {
+    try {
+        confirm(prompt, in, out, con);
+        return "returned";
+    } catch (const exittype&) {
+        return "declined";
+    } catch (const inputended&) {
+        return "ended";
+    }
 }
 
-// What is left of the menu's line after the choice is the first line the question reads.
-TEST(confirm, RestOfTheMenuLineIsTheFirstAnswer) {
+TEST(confirm, YesReturnsNoDeclinesEndOfInputEnds) {
+    for (const auto& [input, result] : std::vector<std::pair<std::string, std::string>>{
+             {"yes\n", "returned"}, {"n\n", "declined"}, {"why\n\n", "ended"}}) {
+        std::istringstream in(input);
+        std::ostringstream out;
+        test::fakeconsole con;
+        EXPECT_EQ(outcome(in, out, con), result) << input;
+    }
+}
+
+// Nothing typed on the menu's line answers the question after it: the question reads the next
+// line, typed (or piped) after the choice.
+TEST(confirm, OnlyALineAfterTheChoiceAnswers) {
     const struct {
         const char* input;
         choice chosen;
         answer result;
         int reprompts;
     } cases[] = {
-        {"1y\n", choice::install, answer::yes, 0},        {"1\ny\n", choice::install, answer::yes, 0},
-        {"  1  yes \n", choice::install, answer::yes, 0}, {"1n\ny\n", choice::install, answer::no, 0},
-        {"2no\n", choice::restore, answer::no, 0},        {"12\ny\n", choice::install, answer::yes, 1},
-        {"x\n1y\n", choice::install, answer::yes, 0},     {"1", choice::install, answer::ended, 0},
+        {"1y\n", choice::install, answer::ended, 0},    {"1 yes\n", choice::install, answer::ended, 0},
+        {"2n\n", choice::restore, answer::ended, 0},    {"1y\nn\n", choice::install, answer::no, 0},
+        {"1 yes\nn\n", choice::install, answer::no, 0}, {"2n\ny\n", choice::restore, answer::yes, 0},
+        {"1\ny\n", choice::install, answer::yes, 0},    {"  1  \n yes \n", choice::install, answer::yes, 0},
+        {"12\ny\n", choice::install, answer::yes, 0},   {"x\n1y\nn\n", choice::install, answer::no, 0},
+        {"1\nx\ny\n", choice::install, answer::yes, 1}, {"1", choice::install, answer::ended, 0},
+        {"1y", choice::install, answer::ended, 0},
     };
     for (const auto& c : cases) {
         std::istringstream in(c.input);
@@ -133,6 +143,23 @@ TEST(confirm, RestOfTheMenuLineIsTheFirstAnswer) {
         EXPECT_EQ(readchoice(false, in, menu), c.chosen) << c.input;
         EXPECT_STREQ(name(ask(prompt, in, out)), name(c.result)) << c.input;
         EXPECT_EQ(out.str().size(), prompt.size() + c.reprompts * invalid.size()) << c.input;
+    }
+}
+
+// On a console, whatever was typed before the question is shown is gone: the console's own
+// buffer (the fake notes the discard) and what the program was handed already. Piped lines stay.
+TEST(confirm, TypedAheadInputIsDiscardedOnAConsoleOnly) {
+    for (bool typed : {false, true}) {
+        std::istringstream in("1\ny\n");
+        std::ostringstream menu;
+        ASSERT_EQ(readchoice(false, in, menu), choice::install);
+        std::ostringstream out;
+        test::fakeconsole con(&out);
+        con.typed = typed;
+        EXPECT_EQ(outcome(in, out, con), typed ? "ended" : "returned") << typed;
+        ASSERT_EQ(con.commands(), "discard") << typed;
+        EXPECT_EQ(con.events[0].outputbefore, 0u) << typed << ": the question was shown before the discard";
+        EXPECT_EQ(out.str(), prompt) << typed;
     }
 }
 

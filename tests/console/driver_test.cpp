@@ -184,29 +184,62 @@ TEST(driver, BannerFailureIsReportedInBothModes) {
 
 TEST(driver, DeclinedConfirmationEndsQuietly) {
     session s;
-    s.fs.put(asset, "not the game file");
-    EXPECT_EQ(s.run("1n\n"), 0);
+    s.standin(true);
+    const std::string before = s.fs.get(asset, defaults.start - 16, 4096);
+    EXPECT_EQ(s.run("1\nn\n"), 0);
     std::string rest = s.afterscreen(golden("normal-screen"));
-    EXPECT_EQ(rest.substr(0, checking.size()), checking);
-    EXPECT_EQ(rest.find(done), std::string::npos);
-    EXPECT_EQ(s.con.commands(), "cls,mode");  // no key wait
-    EXPECT_EQ(s.fs.get(asset), "not the game file");
+    EXPECT_EQ(rest, checking + golden("texts/install-prompt"));
+    EXPECT_EQ(s.con.commands(), "cls,mode,discard");  // no key wait
+    EXPECT_EQ(s.fs.get(asset, defaults.start - 16, 4096), before);
 }
 
 // Nobody is there to answer: nothing is written, no key is awaited, and the run reports failure.
+// Whatever follows the choice on the menu's line is no answer either ("1y", "1 yes", "2n").
 TEST(driver, InputEndingAtTheQuestionWritesNothingAndEndsWithStatus1) {
-    for (const char* input : {"1\n", "1\nwhy\n\n", "2 okay"}) {
-        session s;
-        s.fs.put(asset, "not the game file");
-        EXPECT_EQ(s.run(input), 1) << input;
+    for (const char* input : {"1\n", "1\nwhy\n\n", "2 okay", "1y\n"}) {
+        session r;
+        r.standin(true);
+        const std::string before = r.fs.get(asset, defaults.start - 16, 4096);
+        EXPECT_EQ(r.run(input), 1) << input;
         const std::string prompt = golden(input[0] == '1' ? "texts/install-prompt" : "texts/restore-prompt");
-        std::string rest = s.afterscreen(golden("normal-screen"));
+        std::string rest = r.afterscreen(golden("normal-screen"));
         EXPECT_EQ(rest.substr(0, checking.size() + prompt.size()), checking + prompt) << input;
         EXPECT_EQ(rest.back(), '\n') << input << ": the console is left on a fresh line";
         EXPECT_EQ(rest.find(done), std::string::npos) << input;
         EXPECT_EQ(rest.find(exitprompt), std::string::npos) << input;
-        EXPECT_EQ(s.con.commands(), "cls,mode") << input << ": no key wait";
-        EXPECT_EQ(s.fs.get(asset), "not the game file") << input;
+        EXPECT_EQ(r.con.commands(), "cls,mode,discard") << input << ": no key wait";
+        EXPECT_EQ(r.fs.get(asset, defaults.start - 16, 4096), before) << input;
+    }
+}
+
+// Only a line typed after the question answers it: the rest of the menu's line is thrown away, and
+// on a console so is everything typed before the question is shown (while the file is checked).
+// Piped lines are answers as they come.
+TEST(driver, OnlyAnAnswerAfterTheQuestionCounts) {
+    const struct {
+        const char* input;
+        bool typed;  // at a console, as opposed to piped
+        int status;
+        bool written;
+    } cases[] = {
+        {"1y\nn\n", false, 0, false}, {"1 yes\nn\n", false, 0, false}, {"2n\ny\n", false, 0, true},
+        {"1\ny\n", false, 0, true},   {"1\ny\n", true, 1, false},      {"2n\ny\n", true, 1, false},
+    };
+    for (const auto& c : cases) {
+        session r;
+        r.standin(true);
+        r.con.typed = c.typed;
+        const std::string where = std::string(c.input) + (c.typed ? " typed" : " piped");
+        EXPECT_EQ(r.run(c.input), c.status) << where;
+        const std::string all = r.out.str();
+        EXPECT_EQ(all.find(done) != std::string::npos, c.written) << where;
+        // Interrupts are held from the first byte written on.
+        EXPECT_EQ(std::count(r.intr.events.begin(), r.intr.events.end(), "hold") > 0, c.written) << where;
+        // The discard comes right before the question is shown.
+        const std::string prompt = golden(c.input[0] == '1' ? "texts/install-prompt" : "texts/restore-prompt");
+        ASSERT_GE(r.con.events.size(), 3u) << where;
+        EXPECT_EQ(r.con.events[2].command, "discard") << where;
+        EXPECT_EQ(r.con.events[2].outputbefore, all.find(prompt)) << where;
     }
 }
 
@@ -214,7 +247,7 @@ TEST(driver, MissingChineseTableFailsAfterVerificationWithoutWriting) {
     session s;
     s.fs.put(asset, "not the game file");
     s.res.data.erase(resid::chinese);
-    EXPECT_EQ(s.run("1y\n"), 1);
+    EXPECT_EQ(s.run("1\ny\n"), 1);
     std::string rest = s.afterscreen(golden("normal-screen"));
     EXPECT_EQ(rest.substr(0, checking.size()), checking);
     EXPECT_EQ(rest.substr(rest.size() - message(1).size() - exitprompt.size()), message(1) + exitprompt);
@@ -229,10 +262,10 @@ TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
     const std::int64_t length = s.fs.length(asset);
 
     // Expected digests of the file do not match here, so both runs confirm with "y".
-    EXPECT_EQ(s.run("1y\n"), 0);
+    EXPECT_EQ(s.run("1\ny\n"), 0);
     std::string rest = s.afterscreen(golden("normal-screen"));
     EXPECT_EQ(rest.substr(rest.size() - done.size()), done);
-    EXPECT_EQ(s.con.commands(), "cls,mode,pause");
+    EXPECT_EQ(s.con.commands(), "cls,mode,discard,pause");
     const std::size_t fill = static_cast<std::size_t>(defaults.end - defaults.start) - chinese.size();
     EXPECT_EQ(s.fs.get(asset, defaults.start, chinese.size()), chinese);
     EXPECT_EQ(s.fs.get(asset, defaults.start + static_cast<std::int64_t>(chinese.size()), fill),
@@ -315,17 +348,17 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
         {"another game release: the text asset lies elsewhere",
          false,
          [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start + 4096); },
-         "1y\n",
+         "1\ny\n",
          {errorcode::notatable}},
         {"another game release, restore",
          false,
          [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start - 64); },
-         "2y\n",
+         "2\ny\n",
          {errorcode::notatable}},
         {"a shorter file: the region lies outside it",
          false,
          [&](session& s) { s.fs.put(asset, english); },
-         "1y\n",
+         "1\ny\n",
          {errorcode::regionoutside}},
         {"a folder at the asset's path", false, [](session& s) { s.fs.folder(asset); }, "1\n", {errorcode::gamefile}},
         {"a pipe at the asset's path", false, [](session& s) { s.fs.special(asset); }, "1\n", {errorcode::gamefile}},
@@ -473,7 +506,7 @@ TEST(driver, SecondInstallerAtTheSameTimeGetsCode20AndWritesNothing) {
         s.standin();
         auto first = s.fs.openupdate(asset);
         ASSERT_TRUE(first);
-        EXPECT_EQ(s.run("1y\n"), 1);
+        EXPECT_EQ(s.run("1\ny\n"), 1);
         const std::string all = s.out.str();
         const std::string want = message(errortype{errorcode::gamefileinuse, 11}) + exitprompt;
         EXPECT_EQ(all.substr(all.size() - want.size()), want) << testmode;
@@ -568,7 +601,7 @@ void cannotbehad(bool testmode) {
                 defaults.start - 4,
                 session::record(static_cast<std::uint32_t>(defaults.end - defaults.start - 1)).data(), 4);
         std::vector<std::pair<std::string, std::string>> before;
-        probinginput probe(s.fs, "1y\n");
+        probinginput probe(s.fs, "1\ny\n");
         probe.onchoice = [&] {
             if (c.atchoice) c.atchoice(s);
             for (const char* path : {assetpath, "old.assets"})
@@ -763,7 +796,7 @@ TEST(driver, InterruptDuringTheWriteEndsTheRunOnlyOnceTheRegionIsWhole) {
                     std::string(fill, '\0');
         printed = s.out.str().size();
     };
-    s.run("1y\n");
+    s.run("1\ny\n");
     EXPECT_EQ(s.intr.ended, 1);
     EXPECT_TRUE(whole) << "the run ended with the region half written";
     EXPECT_EQ(s.out.str().substr(printed).find(done), 0u) << "the end came before the completion text";

@@ -135,7 +135,7 @@ TEST(gamerun, TheGameFoundInASteamLibraryIsWhereTheRunGoesOn) {
                                golden("texts/checking") + golden("texts/install-prompt") + golden("texts/done"));
     // Looked for during the dedication, which keeps its time; the question's screen is cleared.
     EXPECT_EQ(m.clk.sleeps, std::vector<std::uint32_t>{6500});
-    EXPECT_EQ(m.con.commands(), "cls,cls,mode,pause");
+    EXPECT_EQ(m.con.commands(), "cls,cls,mode,discard,pause");
     EXPECT_TRUE(heldatmenu);
     EXPECT_TRUE(m.installed(game));
     EXPECT_FALSE(m.fs.exists(machine::asset("/work")));

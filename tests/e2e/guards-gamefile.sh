@@ -18,7 +18,7 @@ release() {
         seek="$rvk_region_start" conv=notrunc status=none
     local before
     before=$(digestof "$work/release/Data/sharedassets0.assets")
-    runin "$work/release" '1y\n'
+    runin "$work/release" '1\ny\n'
     expect_refused "$work/release" message-11-normal
     expect_has "$work/release" '（Y/N）:'
     expect_digest "$before" "$work/release"
@@ -53,7 +53,7 @@ partial() {
     original=$(digestof "$part/Data/sharedassets0.assets")
     (ulimit -f $(((rvk_region_start + 102400) / 1024)) && runin "$part" '1\n')
     expect_refused "$part" message-14-normal
-    runin "$part" '2y\n'
+    runin "$part" '2\ny\n'
     expect_status "$part" 0
     expect_digest "$original" "$part"
 }

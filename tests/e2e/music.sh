@@ -121,7 +121,7 @@ completed() {
     expect_has "$game" @texts/done
 
     printf 'X' | dd of="$game/Data/sharedassets0.assets" bs=1 seek=100 conv=notrunc status=none
-    runtune declined "$game" "$work/t2" '1n\n'
+    runtune declined "$game" "$work/t2" '1\nn\n'
     expect_status "$game" 0
     expect_has "$game" '（Y/N）:'
     expect_lacks "$game" '完成！'

@@ -77,7 +77,8 @@ altered "$work/yes";        start "$work/yes" '1\ny\n'
 altered "$work/no";         start "$work/no" '1\nn\n'
 altered "$work/upperno";    start "$work/upperno" '1\nN\n'
 altered "$work/sameline";   start "$work/sameline" '1yes\n'
-altered "$work/samelineno"; start "$work/samelineno" '1no\n'
+altered "$work/samelineno"; start "$work/samelineno" '1 y\nn\n'
+altered "$work/restoreline"; start "$work/restoreline" '2n\ny\n'
 altered "$work/eof";        start "$work/eof" '1\n'
 altered "$work/eofblank";   start "$work/eofblank" '1\n\n  \n'
 altered "$work/others";     start "$work/others" '1\nabc\n\n  \t\nY\n'
@@ -105,11 +106,15 @@ installed "$work/yes"
 declined "$work/no" "$installprompt"
 declined "$work/upperno" "$installprompt"
 
-# The rest of the menu line is the answer; the letters after it are not taken as a re-prompt.
-accepted "$work/sameline" "$installprompt"
-installed "$work/sameline"
-[ "$(count "$work/sameline" "$invalid")" = 0 ] || fail "sameline: the rest of the word was judged"
+# The rest of the menu line is no answer: the question reads the line after it, and the input
+# that ends there writes nothing.
+expect_status "$work/sameline" 1
+expect_has "$work/sameline" "$checking" "$installprompt"
+expect_lacks "$work/sameline" '完成！'
+unchanged "$work/sameline"
 declined "$work/samelineno" "$installprompt"
+[ "$(count "$work/samelineno" "$invalid")" = 0 ] || fail "samelineno: the rest of the menu line was judged"
+accepted "$work/restoreline" "$restoreprompt"
 
 # Input that ends at the question never writes, and is no success: status 1, without the
 # failure message or a key wait.

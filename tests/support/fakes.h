@@ -46,6 +46,11 @@ public:
     void clear() override { note("cls"); }
     void setsize() override { note("mode"); }
     void waitkey() override { note("pause"); }
+    // Noted as "discard"; answers whether the test made the input a terminal.
+    bool discardinput() override {
+        note("discard");
+        return typed;
+    }
     int width() override;
 
     struct event {
@@ -56,6 +61,7 @@ public:
     std::string commands() const;  // "cls,mode,pause"
 
     int columns = 0;                      // what width() answers: 0 is a file or pipe
+    bool typed = false;                   // the input is typed at a terminal, not piped
     int widthqueries = 0;                 // how often width() was asked
     std::size_t commandsbeforewidth = 0;  // commands run before it was last asked
 
