@@ -1,10 +1,12 @@
 #include "console/convert.h"
 
+#include <cstdint>
 #include <ostream>
 #include <string_view>
 
 #include "textpatch/convertcsv.h"
 #include "textpatch/locate.h"
+#include "textpatch/repair.h"
 #include "textpatch/tablecheck.h"
 #include "textpatch/textregion.h"
 #include "texts/messages.h"
@@ -90,6 +92,63 @@ const char* refuseoutput(inputfile& table, const std::string& tablename, const s
     return nullptr;
 }
 
+// The most bytes a table to repair may have: a tester's table is a few megabytes, and a game file
+// given by mistake is not read whole into memory.
+constexpr std::uint64_t repairmost = std::uint64_t{64} << 20;
+
+// The repair of a table a spreadsheet saved, into the export form at outputname.
+int repair(const std::string& inputname, const std::string& outputname, bool all, filesystem& fs, outputfiles& files,
+           std::ostream& out) {
+    auto input = fs.openread(inputname);
+    if (!input) {
+        out << report::repairunreadable << std::flush;
+        return 1;
+    }
+    if (const char* refusal = refuseoutput(*input, inputname, nullptr, outputname, fs, files)) {
+        out << refusal << std::flush;
+        return 2;
+    }
+    const std::int64_t length = input->length();
+    if (length > static_cast<std::int64_t>(repairmost)) {
+        out << report::repairtoolarge(repairmost) << std::flush;
+        return 1;
+    }
+    std::string bytes;
+    bytes.reserve(length > 0 ? static_cast<std::size_t>(length) : 0);
+    for (char piece[65536];;) {
+        const std::int64_t got = input->read(piece, sizeof piece);
+        if (got < 0) {
+            out << report::repairunreadable << std::flush;
+            return 1;
+        }
+        if (got == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(got) > repairmost) {  // a file that grew while read
+            out << report::repairtoolarge(repairmost) << std::flush;
+            return 1;
+        }
+        bytes.append(piece, static_cast<std::size_t>(got));
+    }
+    input.reset();
+    const repairresult r = repairtable(bytes, all);
+    out << repairreportof(r);
+    if (r.refused()) {
+        out << std::flush;
+        return 1;
+    }
+    auto sink = files.create(outputname);
+    if (!sink) {
+        out << report::outputfailed << std::flush;
+        return 2;
+    }
+    sink->stream().write(r.table.data(), static_cast<std::streamsize>(r.table.size()));
+    if (!sink->close()) {
+        out << report::outputfailed << std::flush;
+        return 2;
+    }
+    out << report::repairwritten << std::flush;
+    return 0;
+}
+
 }  // namespace
 
 namespace {
@@ -116,7 +175,7 @@ int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files
     const std::string* pos = nullptr;
     const std::string* game = nullptr;
     std::vector<const std::string*> names;
-    bool options = true, wrong = false, all = false;
+    bool options = true, wrong = false, all = false, repairing = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (options && a == "--") {
@@ -135,19 +194,24 @@ int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files
                 value = &args[++i];
         } else if (options && a == "--all") {
             all = true;
+        } else if (options && a == "--repair") {
+            wrong = wrong || repairing;
+            repairing = true;
         } else if (options && a.size() > 1 && a[0] == '-') {
             wrong = true;
         } else {
             names.push_back(&a);
         }
     }
-    // --locate stands alone.
-    if (game && (pos || all || !names.empty())) wrong = true;
+    // --locate stands alone; --repair takes a table and an output, and no region.
+    if (game && (pos || all || repairing || !names.empty())) wrong = true;
+    if (repairing && (pos || names.size() != 2)) wrong = true;
     if (wrong || (!game && (names.empty() || names.size() > 2))) {
         out << report::usage << std::flush;
         return 2;
     }
     if (game) return locate(*game, fs, out, err);
+    if (repairing) return repair(*names[0], *names[1], all, fs, files, out);
     const std::string& tablename = *names[0];
     const std::string* outputname = names.size() == 2 ? names[1] : nullptr;
 

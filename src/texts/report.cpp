@@ -31,13 +31,22 @@ std::string numbers(std::uint64_t n, const std::vector<std::uint64_t>& first) {
     return s;
 }
 
+// The numbers of numbers(), and a pointer to --all when only the first ones are listed.
+std::string listed(std::uint64_t n, const std::vector<std::uint64_t>& first) {
+    std::string s = numbers(n, first);
+    if (first.size() < n) s += "；用--all可以列出全部";
+    return s;
+}
+
 }  // namespace
 
 const char* const usage =
     "用法：7rvk-convert [--pos 文件] [--all] 表格 [输出文件]\n"
+    "      7rvk-convert --repair [--all] 表格 输出文件\n"
     "      7rvk-convert --locate 游戏文件\n"
     "按测试模式的方式转换测试表格并报告结果，不读写任何游戏文件；给出输出文件时把转换后的表格写入其中。"
     "--all列出所有丢弃的行。\n"
+    "--repair把电子表格（Excel、LibreOffice）另存过的表格恢复成翻译平台导出的格式，写入输出文件。\n"
     "--locate在游戏文件中找出游戏的文本，把它的区域按pos.txt的格式写到标准输出。\n";
 
 std::string version(const char* text) { return std::string("7rvk-convert ") + text + "\n"; }
@@ -188,6 +197,68 @@ std::string locatefailed(std::uint64_t count, const std::vector<textregion>& fou
 
 const char* const locateunreadable = "无法读取给出的游戏文件。请确认该文件存在、是普通文件并且可以读取。\n";
 
+std::string encoding(tableencoding e, char separator) {
+    std::string s = "读入的编码：";
+    switch (e) {
+    case tableencoding::utf8: s += "UTF-8"; break;
+    case tableencoding::utf8bom: s += "UTF-8（带BOM，Excel的“CSV UTF-8”）"; break;
+    case tableencoding::utf16le: s += "UTF-16 LE（带BOM，Excel的“Unicode文本”）"; break;
+    case tableencoding::utf16be: s += "UTF-16 BE（带BOM）"; break;
+    case tableencoding::gbk: s += "GBK（不是UTF-8，按中文Windows的ANSI编码读入，Excel的“CSV（逗号分隔）”）"; break;
+    }
+    if (separator == '\t') s += "，字段以制表符分隔";
+    return s + "\n";
+}
+
+std::string badbytes(tableencoding e, std::uint64_t n, const std::vector<std::uint64_t>& numbers) {
+    std::string s = "有" + number(n);
+    switch (e) {
+    case tableencoding::utf8bom: s += "行不是UTF-8编码（尽管文件以UTF-8 BOM开头）"; break;
+    case tableencoding::utf16le:
+    case tableencoding::utf16be: s += "行不是完整的UTF-16文本（缺少字节或有不成对的代理项，文件可能不完整）"; break;
+    default: s += "行既不是UTF-8编码也不是GBK编码"; break;
+    }
+    return s + listed(n, numbers) + "。\n";
+}
+
+const char* const badheader =
+    "第一行不是游戏导出的表头：它应当是NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath"
+    "六个列名（以逗号或制表符分隔，带或不带引号），前面和中间不能有其他的列或空行。\n";
+
+std::string wrongfields(std::uint64_t n, const std::vector<std::uint64_t>& numbers) {
+    return "有" + number(n) + "行的字段数不是6个" + listed(n, numbers) +
+           "。多出的字段多半来自表格右边多出的列，缺少的字段多半是行被截断了；请在电子表格中改正后重新保存。\n";
+}
+
+std::string unclosed(std::uint64_t line) {
+    return "第" + number(line) +
+           "行中的双引号直到文件末尾都没有闭合（表头为第1行）。请在该行中补上右引号，或删去多余的引号。\n";
+}
+
+const char* const notrepaired = "无法修复这个表格，没有写入任何文件。\n";
+
+std::string repaired(std::uint64_t rows) { return "修复的行：" + number(rows) + "\n"; }
+
+std::string linebreaks(std::uint64_t n, const std::vector<std::uint64_t>& numbers) {
+    std::string s =
+        "有" + number(n) + "行的字段中有换行，已改为游戏的换行写法\\n（反斜杠和n两个字符）。它们在修复后的表格中";
+    s += numbers.size() < n ? "前" + number(numbers.size()) + "个的行号（表头为第1行）："
+                            : std::string("的行号（表头为第1行）：");
+    for (std::size_t i = 0; i < numbers.size(); ++i) s += (i ? ", " : "") + number(numbers[i]);
+    if (numbers.size() < n) s += "；用--all可以列出全部";
+    return s + "\n";
+}
+
+const char* const repairwritten =
+    "修复后的表格已写入输出文件，格式与翻译平台导出的相同（UTF-8编码，CR LF换行，每个字段都带双引号）。"
+    "可以用“7rvk-convert 输出文件”检查它，再把它作为English.csv放进7rvktest文件夹。\n";
+
+const char* const repairunreadable = "无法读取该表格。请确认该文件存在、是普通文件并且可以读取。\n";
+
+std::string repairtoolarge(std::uint64_t most) {
+    return "该文件超过" + number(most >> 20) + " MiB，不可能是测试表格，没有修复。\n";
+}
+
 }  // namespace texts::report
 
 namespace {
@@ -268,6 +339,21 @@ std::string reportof(const tablecheck& c, bool outputwritten, bool all) {
     if (outputwritten) r += report::written;
     r += c.refusal ? report::refusal(c.refusal) : std::string(report::accepted);
     return r;
+}
+
+std::string repairreportof(const repairresult& r) {
+    std::string s = report::encoding(r.encoding, r.separator);
+    if (r.refused()) {
+        if (r.badbytes.count > 0) s += report::badbytes(r.encoding, r.badbytes.count, r.badbytes.numbers);
+        if (r.badheader) s += report::badheader;
+        if (r.wrongfields.count > 0) s += report::wrongfields(r.wrongfields.count, r.wrongfields.numbers);
+        if (r.unclosed > 0) s += report::unclosed(r.unclosed);
+        return s + report::notrepaired;
+    }
+    s += report::repaired(r.rows);
+    if (r.breaks.count > 0) s += report::linebreaks(r.breaks.count, r.breaks.numbers);
+    if (r.blank > 0) s += report::blanklines(r.blank);
+    return s;
 }
 
 std::string testsummary(const tablecheck& c, bool posfile) {

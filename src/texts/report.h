@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "textpatch/repair.h"
 #include "textpatch/tablecheck.h"
 
 namespace rvk {
@@ -18,6 +19,10 @@ std::string reportof(const tablecheck& c, bool outputwritten = false, bool all =
 // What test mode is about to write, before it writes: the region (from 7rvktest\pos.txt when
 // posfile), the rows kept, the rows and lines dropped, the size and the room left.
 std::string testsummary(const tablecheck& c, bool posfile);
+
+// The report of a repair: how the table was read and what was made of it (the output written), or
+// why it was refused (nothing written).
+std::string repairreportof(const repairresult& r);
 
 // A line of a file as the console shows it: printable ASCII as it is, every other byte escaped
 // (\r, \t, \xNN), so that no byte of a file can disturb the console.
@@ -81,6 +86,19 @@ std::string posfile(std::int64_t start, std::int64_t end);
 std::string locatedone(std::int64_t start, std::int64_t end);
 std::string locatefailed(std::uint64_t count, const std::vector<textregion>& found);
 extern const char* const locateunreadable;
+// The repair: the encoding read (and the tab between fields); its refusals, each with the count
+// of lines and the line numbers listed; what it made; and why it could not read the table.
+std::string encoding(tableencoding e, char separator);
+std::string badbytes(tableencoding e, std::uint64_t n, const std::vector<std::uint64_t>& numbers);
+extern const char* const badheader;
+std::string wrongfields(std::uint64_t n, const std::vector<std::uint64_t>& numbers);
+std::string unclosed(std::uint64_t line);
+extern const char* const notrepaired;
+std::string repaired(std::uint64_t rows);
+std::string linebreaks(std::uint64_t n, const std::vector<std::uint64_t>& numbers);
+extern const char* const repairwritten;
+extern const char* const repairunreadable;
+std::string repairtoolarge(std::uint64_t most);
 }  // namespace texts::report
 
 }  // namespace rvk

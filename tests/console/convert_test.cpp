@@ -617,6 +617,143 @@ TEST(convertreport, StandInTestersTableConvertsToTheChineseTable) {
     EXPECT_EQ(r.console.substr(r.console.size() - golden("convert-accepted").size()), golden("convert-accepted"));
 }
 
+// A table as Excel saves it on Chinese Windows as "CSV UTF-8": a mark, fields bare where they can
+// be, a line break in a cell; and what the repair makes of it.
+const std::string excelsaved =
+    "\xEF\xBB\xBFNumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n"
+    "1,UI_1,\xE5\xBC\x80\xE5\xA7\x8B,,,\r\n"
+    "2,UI_2,\"Go, \"\"now\"\"\nthen\",HERO,e,a.wav\r\n"
+    "3,ID_CORE_VO_3,voice,,e,vo.wav\r\n";
+const std::string excelrepaired = quotedheader + "\r\n" +
+                                  "\"1\",\"UI_1\",\"\xE5\xBC\x80\xE5\xA7\x8B\",\"\",\"\",\"\"\r\n"
+                                  "\"2\",\"UI_2\",\"Go, \"\"now\"\"\\nthen\",\"HERO\",\"e\",\"a.wav\"\r\n"
+                                  "\"3\",\"ID_CORE_VO_3\",\"voice\",\"\",\"e\",\"vo.wav\"\r\n";
+
+TEST(convertrepair, WritesTheExportFormAndSaysWhatItRead) {
+    struct tcase {
+        const char* golden;
+        std::string input;
+        std::vector<std::string> args;
+        int status;
+        std::string output;  // none when empty
+    };
+    std::string refused = "\xEF\xBB\xBF" + quotedheader + "\r\n1,UI_1\r\n2,UI_2,\"open,,,\r\n";
+    std::string gbkrows = "NumberId\tStringId\tText\tCharacterId\tFabricEventString\tFabricFilePath\r\n";
+    for (int n = 1; n <= 25; ++n) gbkrows += std::to_string(n) + "\tUI\t\"\xC4\xE3\n\xBA\xC3\"\t\t\t\r\n";
+    const tcase cases[] = {
+        {"convert-repair-excel", excelsaved, {"--repair", "t.csv", "out.csv"}, 0, excelrepaired},
+        {"convert-repair-gbktabs", gbkrows, {"t.csv", "--repair", "out.csv"}, 0, ""},
+        {"convert-repair-gbktabs-all", gbkrows, {"--all", "--repair", "t.csv", "out.csv"}, 0, ""},
+        {"convert-repair-refused", refused, {"--repair", "t.csv", "out.csv"}, 1, ""},
+        {"convert-repair-badheader", "x\r\n", {"--repair", "t.csv", "out.csv"}, 1, ""},
+        {"convert-repair-badbytes", quotedheader + "\r\n1,UI_1,\xFF,,,\r\n", {"--repair", "t.csv", "out.csv"}, 1, ""},
+    };
+    for (const tcase& c : cases) {
+        memoryfs fs;
+        fs.put("t.csv", c.input);
+        fakeoutputs files;
+        const result r = run(c.args, fs, files);
+        EXPECT_EQ(r.status, c.status) << c.golden;
+        EXPECT_EQ(r.console, golden(c.golden)) << c.golden;
+        EXPECT_EQ(files.created.size(), c.status == 0 ? 1u : 0u) << c.golden << ": only a repaired table is written";
+        if (!c.output.empty()) {
+            EXPECT_EQ(files.closed["out.csv"], c.output) << c.golden;
+        }
+        EXPECT_EQ(fs.get("t.csv"), c.input) << c.golden;
+    }
+    // What it writes, the converter and test mode take as the export: every row kept.
+    memoryfs fs;
+    fs.put("t.csv", excelsaved);
+    fakeoutputs files;
+    ASSERT_EQ(run({"--repair", "t.csv", "out.csv"}, fs, files).status, 0);
+    fs.put("7rvktest\\English.csv", files.closed["out.csv"]);
+    const result check = run({"7rvktest\\English.csv"}, fs);
+    EXPECT_EQ(check.status, 0);
+    EXPECT_NE(check.console.find(golden("convert-accepted")), std::string::npos);
+    convertstats stats;
+    std::istringstream in(files.closed["out.csv"]);
+    std::ostringstream out;
+    convertcsv(in, out, &stats);
+    EXPECT_EQ(stats.rows, 2u);
+    EXPECT_EQ(stats.voiceover, 1u);
+    EXPECT_EQ(stats.cut + stats.trailing, 0u);
+}
+
+TEST(convertrepair, OutputRulesAreTheConvertersAndWrongCommandLinesGetTheUsage) {
+    struct tcase {
+        const char* name;
+        std::function<void(memoryfs&)> make;
+        std::string output;
+        int status;
+        const char* golden;  // the whole output, or null for the repair's report
+    };
+    const tcase cases[] = {
+        {"the input itself", [](memoryfs&) {}, "t.csv", 2, "convert-outputistable"},
+        {"another name of the input", [](memoryfs& fs) { fs.link("t.csv", "again.csv"); }, "again.csv", 2,
+         "convert-outputistable"},
+        {"the game file", [](memoryfs&) {}, "Data\\sharedassets0.assets", 2, "convert-outputisgame"},
+        {"a file that is no table", [](memoryfs& fs) { fs.put("out.csv", "notes"); }, "out.csv", 2,
+         "convert-outputnottable"},
+        {"a folder", [](memoryfs& fs) { fs.folder("out.csv"); }, "out.csv", 2, "convert-outputnotfile"},
+        {"an earlier repair", [](memoryfs& fs) { fs.put("out.csv", excelrepaired + "\"9\",\"x\"\r\n"); }, "out.csv", 0,
+         nullptr},
+    };
+    for (const tcase& c : cases) {
+        memoryfs fs;
+        fs.put("t.csv", excelsaved);
+        fs.put("Data\\sharedassets0.assets", "GAME");
+        c.make(fs);
+        fakeoutputs files;
+        const result r = run({"--repair", "t.csv", c.output}, fs, files);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        if (c.golden) {
+            EXPECT_EQ(r.console, golden(c.golden)) << c.name;
+            EXPECT_TRUE(files.created.empty()) << c.name;
+        } else {
+            EXPECT_EQ(files.closed[c.output], excelrepaired) << c.name;
+        }
+        EXPECT_EQ(fs.get("t.csv"), excelsaved) << c.name;
+        EXPECT_EQ(fs.get("Data\\sharedassets0.assets"), "GAME") << c.name;
+    }
+    // A table that cannot be read, or is too large to be one, and an output that fails.
+    {
+        memoryfs fs;
+        fs.folder("dir");
+        fs.sparse("huge.csv", std::int64_t{65} << 20);
+        for (const char* input : {"none.csv", "dir", "huge.csv"}) {
+            fakeoutputs files;
+            const result r = run({"--repair", input, "out.csv"}, fs, files);
+            EXPECT_EQ(r.status, 1) << input;
+            EXPECT_EQ(r.console, golden(input == std::string("huge.csv") ? "convert-repair-toolarge"
+                                                                         : "convert-repair-unreadable"))
+                << input;
+            EXPECT_TRUE(files.created.empty()) << input;
+        }
+        fs.put("t.csv", excelsaved);
+        fakeoutputs files;
+        files.closefails = true;
+        const result r = run({"--repair", "t.csv", "out.csv"}, fs, files);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.console, golden("convert-repair-excel-report") + golden("convert-outputfailed"));
+    }
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--repair", "t.csv"},
+             {"--repair", "t.csv", "a.csv", "b.csv"},
+             {"--repair", "--pos", "p.txt", "t.csv", "out.csv"},
+             {"--repair", "--locate", "t.csv"},
+             {"--repair", "--repair", "t.csv", "out.csv"},
+         }) {
+        memoryfs fs;
+        fs.put("t.csv", excelsaved);
+        fakeoutputs files;
+        const result r = run(args, fs, files);
+        EXPECT_EQ(r.status, 2) << args.size();
+        EXPECT_EQ(r.console, golden("convert-usage"));
+        EXPECT_TRUE(files.created.empty());
+        EXPECT_TRUE(fs.asked.empty());
+    }
+}
+
 struct located {
     int status;
     std::string out, err;
