@@ -1,17 +1,28 @@
-#!/usr/bin/env python3
-"""Tester's folders for the end-to-end runs of test mode: random tester's tables with awkward
-lines, and the asset file a test-mode install must leave. The conversion itself is
-tools/convertmodel.py, the one model that tools/check-data uses too.
-
-  testertables.py random SEED ROWS OUT         a random tester's table with awkward lines
-  testertables.py expect ASSET START END TEXT OUT
-                                               the asset file as it must be after TEXT is
-                                               written at START with zeros up to END
-"""
+"""Testers' files for the end-to-end cases of the converter and of test mode: random tester's
+tables with awkward lines, the game's form of a table by the model (tools/convertmodel.py, the
+one model that tools/check-data uses too, kept apart from the program's code), and the bytes an
+asset file must hold after a test-mode install."""
+import importlib.util
+import os
 import random
-import sys
 
+import endtoend
+
+HEADER = b'"NumberId","StringId","Text","CharacterId","FabricEventString","FabricFilePath"'
 PIECES = ["a", "Z", "0", "9", " ", ",", ",,", "_", "\\n", "你", "好", "说", "\u3000", "é", "\t", "\r"]
+
+_spec = importlib.util.spec_from_file_location("convertmodel", os.path.join(endtoend.SOURCE, "tools",
+                                                                           "convertmodel.py"))
+convertmodel = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(convertmodel)
+
+
+def model(table):
+    """The game's form (bytes) of the tester's table (bytes, or the path of a file)."""
+    if not isinstance(table, bytes):
+        with open(table, "rb") as f:
+            table = f.read()
+    return convertmodel.convert(table)
 
 
 def randomfield(rng, text):
@@ -25,11 +36,15 @@ def quoted(fields):
 
 
 def randomtable(seed, rows):
+    """A tester's table of the header and rows lines, the same for the same seed: a byte-order
+    mark or none, CR LF and LF ends mixed, voice-over rows and their near misses, and now and
+    then a blank line, a line cut short, stray bytes after the last field or another
+    separator."""
     rng = random.Random(seed)
     parts = []
     if rng.random() < 0.5:
         parts.append(b"\xef\xbb\xbf")
-    parts.append(quoted([b"NumberId", b"StringId", b"Text", b"CharacterId", b"FabricEventString", b"FabricFilePath"]))
+    parts.append(HEADER)
     parts.append(rng.choice([b"\r\n", b"\n"]))
     for i in range(rows):
         r = rng.random()
@@ -55,23 +70,17 @@ def randomtable(seed, rows):
     return b"".join(parts)
 
 
-def main(argv):
-    if argv[1] == "random":
-        with open(argv[4], "wb") as f:
-            f.write(randomtable(int(argv[2]), int(argv[3])))
-    elif argv[1] == "expect":
-        asset, start, end = argv[2], int(argv[3], 0), int(argv[4], 0)
-        with open(asset, "rb") as f:
-            data = bytearray(f.read())
-        with open(argv[5], "rb") as f:
-            text = f.read()
-        assert 0 <= start <= end <= len(data) and len(text) <= end - start
-        data[start:end] = text + bytes(end - start - len(text))
-        with open(argv[6], "wb") as f:
-            f.write(data)
-    else:
-        sys.exit("unknown command " + argv[1])
+def installed(before, start, end, text):
+    """The asset file's bytes before, as they must be after text is written at start with zeros
+    up to end."""
+    assert 0 <= start <= end <= len(before) and len(text) <= end - start
+    return before[:start] + text + bytes(end - start - len(text)) + before[end:]
 
 
-if __name__ == "__main__":
-    main(sys.argv)
+def difference(got, want):
+    """None when the bytes are alike; else where they first differ, in words."""
+    if got == want:
+        return None
+    at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+    return (f"{len(got)} bytes found, {len(want)} expected; first difference at byte {at} (0x{at:x}): "
+            f"found {got[at:at + 16]!r}, expected {want[at:at + 16]!r}")
