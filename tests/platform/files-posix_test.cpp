@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,9 +14,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 
+#include "platform/files-holders.h"
 #include "platform/files.h"
 #include "support/scratch.h"
 
@@ -210,11 +215,12 @@ TEST(filesystem, WriteIsRefusedWhenThePathNoLongerNamesTheHeldFile) {
     }
 }
 
-// Another process with a pipe back to the test: it opens (or maps) the file, says so, and keeps it
-// until the pipe closes.
+// Another process with a pipe back to the test, named "rvkholder": it opens (or maps) the file
+// that reach names once it has run in the new process, says so, and keeps it until the pipe
+// closes. reach gives an empty name when it cannot be done here (no rights for a mount).
 class holder {
 public:
-    holder(const std::string& path, bool mapped) {
+    holder(const std::function<std::string()>& reach, bool mapped) {
         int ready[2], hold[2];
         if (::pipe(ready) != 0 || ::pipe(hold) != 0) return;
         pid_ = ::fork();
@@ -222,13 +228,18 @@ public:
             // Nothing of the test's own: a forked child would hold the test's descriptors too.
             for (int fd = 3; fd < 4096; ++fd)
                 if (fd != ready[1] && fd != hold[0]) ::close(fd);
+            ::prctl(PR_SET_NAME, "rvkholder");
+            const std::string path = reach();
+            char c = 's';
+            if (path.empty()) _exit(::write(ready[1], &c, 1) == 1 ? 0 : 1);
             int fd = ::open(path.c_str(), O_RDONLY);
-            if (fd >= 0 && mapped) {
+            if (fd < 0) _exit(1);
+            if (mapped) {
                 void* m = ::mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);
                 ::close(fd);  // only the mapping is left
                 if (m == MAP_FAILED) _exit(1);
             }
-            char c = 'r';
+            c = 'r';
             if (::write(ready[1], &c, 1) != 1) _exit(1);
             while (::read(hold[0], &c, 1) > 0) {}
             _exit(0);
@@ -236,48 +247,98 @@ public:
         ::close(ready[1]);
         ::close(hold[0]);
         release_ = hold[1];
-        char c;
-        ok_ = ::read(ready[0], &c, 1) == 1;
+        char c = 0;
+        if (::read(ready[0], &c, 1) == 1) state_ = c;
         ::close(ready[0]);
     }
+    holder(const std::string& path, bool mapped) : holder([path] { return path; }, mapped) {}
     ~holder() {
         if (release_ >= 0) ::close(release_);
         if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
     }
-    bool ok() const { return ok_; }
+    bool ok() const { return state_ == 'r'; }
+    bool cannot() const { return state_ == 's'; }
 
 private:
     pid_t pid_ = -1;
     int release_ = -1;
-    bool ok_ = false;
+    char state_ = 0;
 };
 
+// The file at path seen through a bind mount of folder in a mount namespace of the caller's own,
+// as a sandboxed game (Flatpak, Steam's runtime container) sees its library; empty without the
+// rights to make one.
+std::string throughbindmount(const std::string& folder, const std::string& path) {
+    if (::unshare(CLONE_NEWNS) != 0) return {};
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return {};
+    const std::string point = folder + "/bound";
+    ::mkdir(point.c_str(), 0700);
+    if (::mount(folder.c_str(), point.c_str(), nullptr, MS_BIND, nullptr) != 0) return {};
+    return point + "/" + path;
+}
+
 // Linux has no share modes: a game running under wine or Proton has the file open or mapped while
-// a native program writes it, unless the writer looks. The installer's own descriptors do not
-// count.
+// a native program writes it, unless the writer looks, however it reached the file. The
+// installer's own descriptors do not count.
 TEST(filesystem, WriteIsRefusedWhileAnotherProcessHasTheFileOpenOrMapped) {
-    for (bool mapped : {false, true}) {
-        scratch dir;
-        dir.put("Data/sharedassets0.assets", std::string(8192, 'a'));
-        dir.put("other.assets", "another file");
-        auto fs = filesystem::make(dir.root().string());
-        auto f = fs->openupdate("Data\\sharedassets0.assets");
-        ASSERT_TRUE(f);
-        {
-            holder game(dir.path("Data/sharedassets0.assets"), mapped);
-            ASSERT_TRUE(game.ok());
-            EXPECT_FALSE(f->startwrite()) << (mapped ? "mapped" : "open");
-            EXPECT_EQ(f->lasterror(), (fileerror{filecause::inuse, EBUSY})) << (mapped ? "mapped" : "open");
-            EXPECT_EQ(f->write("X", 1), 0u);
-        }
-        {
-            holder elsewhere(dir.path("other.assets"), mapped);
-            ASSERT_TRUE(elsewhere.ok());
-            auto reader = fs->openread("Data\\sharedassets0.assets");  // this process's own
-            ASSERT_TRUE(reader);
-            EXPECT_TRUE(f->startwrite()) << "another file held elsewhere, or the file held here, stops nothing";
+    const struct {
+        const char* name;
+        std::function<std::string(const scratch&)> reach;
+    } ways[] = {
+        {"by its name", [](const scratch& d) { return d.path("Data/sharedassets0.assets"); }},
+        {"through a hard link", [](const scratch& d) { return d.path("hard.assets"); }},
+        {"through a symbolic link", [](const scratch& d) { return d.path("soft.assets"); }},
+        {"through a bind mount",
+         [](const scratch& d) { return throughbindmount(d.root().string(), "Data/sharedassets0.assets"); }},
+    };
+    for (const auto& w : ways) {
+        for (bool mapped : {false, true}) {
+            const std::string name = std::string(w.name) + (mapped ? ", mapped only" : ", open");
+            scratch dir;
+            dir.put("Data/sharedassets0.assets", std::string(8192, 'a'));
+            dir.put("other.assets", "another file");
+            stdfs::create_hard_link(dir.root() / "Data/sharedassets0.assets", dir.root() / "hard.assets");
+            stdfs::create_symlink(dir.root() / "Data/sharedassets0.assets", dir.root() / "soft.assets");
+            auto fs = filesystem::make(dir.root().string());
+            auto f = fs->openupdate("Data\\sharedassets0.assets");
+            ASSERT_TRUE(f);
+            {
+                holder game([&] { return w.reach(dir); }, mapped);
+                if (game.cannot()) {
+                    std::cout << name << ": not tried here (no rights to make a mount)\n";
+                    continue;
+                }
+                ASSERT_TRUE(game.ok()) << name;
+                EXPECT_FALSE(f->startwrite()) << name;
+                EXPECT_EQ(f->lasterror(), (fileerror{filecause::inuse, EBUSY})) << name;
+                EXPECT_EQ(f->write("X", 1), 0u) << name;
+            }
+            {
+                holder elsewhere(dir.path("other.assets"), mapped);
+                ASSERT_TRUE(elsewhere.ok());
+                auto reader = fs->openread("Data\\sharedassets0.assets");  // this process's own
+                ASSERT_TRUE(reader);
+                EXPECT_TRUE(f->startwrite()) << name << ": another file held elsewhere, or the file held here";
+            }
         }
     }
+}
+
+// The holder is named by the command name the system keeps for it, which ps shows.
+TEST(filesystem, TheHolderIsNamed) {
+    scratch dir;
+    dir.put("game.assets", std::string(8192, 'a'));
+    const int fd = ::open(dir.path("game.assets").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    struct stat st;
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(heldelsewhere(fd, st), std::nullopt);
+    {
+        holder game(dir.path("game.assets"), false);
+        ASSERT_TRUE(game.ok());
+        EXPECT_EQ(heldelsewhere(fd, st), "rvkholder");
+    }
+    ::close(fd);
 }
 
 }  // namespace
