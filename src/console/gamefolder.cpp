@@ -1,9 +1,13 @@
 #include "console/gamefolder.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <istream>
+#include <mutex>
 #include <optional>
 #include <ostream>
+#include <system_error>
+#include <thread>
 
 #include "console/dialogue.h"
 #include "textpatch/textregion.h"
@@ -118,10 +122,52 @@ std::optional<std::string> readbounded(filesystem& fs, const std::string& path) 
     return text;
 }
 
-std::string below(const std::string& folder, const char* path) {
-    if (folder.empty()) return path;
-    const char last = folder.back();
-    return last == '\\' || last == '/' ? folder + path : folder + "\\" + path;
+// What a look at one place found: the place under its located name, its library's name when it
+// is a library, whether it holds the game, and a Steam folder's list of libraries.
+struct placelook {
+    std::optional<std::string> located;
+    std::optional<std::string> list;
+    std::optional<std::string> library;
+    bool holds = false;
+};
+
+// Runs each job on a thread of its own, all side by side, and waits for them until bound has
+// passed: the result of each that has finished by then, nothing for each that has not. Those
+// are left to finish on their own, or never (a file system that has stopped answering); what
+// they work on is their own, so nothing waits for them. A job that fails has found nothing.
+template <class result>
+std::vector<std::optional<result>> alongside(std::vector<std::function<result()>> jobs,
+                                             std::chrono::milliseconds bound) {
+    struct shared {
+        std::mutex m;
+        std::condition_variable finished;
+        std::vector<std::optional<result>> results;
+        std::size_t left;
+    };
+    auto state = std::make_shared<shared>();
+    state->results.resize(jobs.size());
+    state->left = jobs.size();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        auto run = [state, i, job = std::move(jobs[i])] {
+            result r{};
+            try {
+                r = job();
+            } catch (...) {}
+            const std::lock_guard lock(state->m);
+            state->results[i] = std::move(r);
+            --state->left;
+            state->finished.notify_all();
+        };
+        try {
+            std::thread(run).detach();
+        } catch (const std::system_error&) {
+            run();  // no thread to be had: the look is made here, without its bound
+        }
+    }
+    std::unique_lock lock(state->m);
+    state->finished.wait_until(lock, deadline, [&] { return state->left == 0; });
+    return state->results;
 }
 
 }  // namespace
@@ -153,47 +199,107 @@ std::vector<std::string> libraryfolders(std::string_view text) {
     return paths;
 }
 
-gamesearch findgame(places& where, const openfolder& open) {
-    gamesearch s;
-    std::vector<std::string> seen;  // folders looked in, under their located names
-    // Looks in folder unless it was looked in before; false when there is no such folder.
-    auto lookin = [&](const std::string& folder) {
-        const std::optional<std::string> located = where.locate(folder);
-        if (!located) return false;
-        if (std::find(seen.begin(), seen.end(), *located) != seen.end()) return true;
-        seen.push_back(*located);
-        s.lookedin.push_back(where.shown(*located));
-        if (auto fs = open(*located); fs && holdsgame(*fs)) s.found.push_back(*located);
-        return true;
-    };
-
+gamesearch findgame(places& where, const openfolder& open, std::chrono::milliseconds bound) {
     // The working folder was looked in before the search; it is named first and not again.
     const std::string working = where.workingfolder();
-    if (const auto located = where.locate(working)) seen.push_back(*located);
-    s.lookedin.push_back(where.shown(working));
+    const std::string program = where.programfolder();
+    const std::vector<std::string> steams = where.steamfolders();
 
-    lookin(where.programfolder());
+    // First the working and the program folder are located and each Steam folder's list read,
+    // side by side; then each library and the program folder are looked in, side by side again.
+    std::vector<std::function<placelook()>> first;
+    for (const std::string& folder : {working, program})
+        first.push_back([&where, folder] {
+            placelook look;
+            look.located = where.locate(folder);
+            return look;
+        });
+    for (const std::string& steam : steams)
+        first.push_back([&where, open, steam] {
+            placelook look;
+            look.located = where.locate(steam);
+            if (!look.located) return look;
+            if (auto fs = open(*look.located)) look.list = readbounded(*fs, libraryfile);
+            return look;
+        });
+    const std::vector<std::optional<placelook>> firsts = alongside(std::move(first), bound);
+
+    gamesearch s;
+    std::vector<std::string> seen;  // folders looked in, under their located names
+    s.lookedin.push_back(where.shown(working));
+    if (firsts[0] && firsts[0]->located) seen.push_back(*firsts[0]->located);
+
+    // What is looked in next, in its order: the program's folder, then each Steam folder's own
+    // library and those its list names; a Steam folder that did not answer is named in its place.
+    struct place {
+        std::string folder;  // the program's folder, or a library
+        bool library;
+        bool answered;
+    };
+    std::vector<place> next;
+    if (!firsts[1])
+        next.push_back({program, false, false});
+    else if (firsts[1]->located)
+        next.push_back({*firsts[1]->located, false, true});
+    for (std::size_t i = 0; i < steams.size(); ++i) {
+        const std::optional<placelook>& steam = firsts[i + 2];
+        if (!steam) {
+            next.push_back({steams[i], true, false});
+            continue;
+        }
+        if (!steam->located) continue;
+        next.push_back({*steam->located, true, true});
+        if (steam->list)
+            for (const std::string& library : libraryfolders(*steam->list))
+                if (const auto name = where.fromutf8(library)) next.push_back({*name, true, true});
+    }
+
+    std::vector<std::function<placelook()>> second;
+    for (const place& p : next) {
+        if (!p.answered) {
+            second.push_back([] { return placelook{}; });
+            continue;
+        }
+        second.push_back([&where, open, p, seen] {
+            placelook look;
+            std::string game = p.folder;
+            if (p.library) {
+                look.library = where.locate(p.folder);
+                if (!look.library) return look;
+                game = where.join(*look.library, steamgamepath);
+            }
+            look.located = where.locate(game);
+            // A folder looked in already is not opened again.
+            if (!look.located || std::find(seen.begin(), seen.end(), *look.located) != seen.end()) return look;
+            if (auto fs = open(*look.located)) look.holds = holdsgame(*fs);
+            return look;
+        });
+    }
+    const std::vector<std::optional<placelook>> seconds = alongside(std::move(second), bound);
 
     std::vector<std::string> libraries;  // located, each once
-    auto addlibrary = [&](const std::string& folder) {
-        const std::optional<std::string> located = where.locate(folder);
-        if (located && std::find(libraries.begin(), libraries.end(), *located) == libraries.end())
-            libraries.push_back(*located);
-    };
-    for (const std::string& steam : where.steamfolders()) {
-        const std::optional<std::string> root = where.locate(steam);
-        if (!root) continue;
-        addlibrary(*root);
-        auto fs = open(*root);
-        if (!fs) continue;
-        if (const auto text = readbounded(*fs, libraryfile))
-            for (const std::string& library : libraryfolders(*text))
-                if (const auto name = where.fromutf8(library)) addlibrary(*name);
-    }
-    for (const std::string& library : libraries) {
-        const std::string game = below(library, steamgamepath);
-        // A library without the game's folder is named as a place looked in all the same.
-        if (!lookin(game)) s.lookedin.push_back(where.shown(game));
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        const place& p = next[i];
+        const std::optional<placelook>& look = seconds[i];
+        if (!p.answered || !look) {
+            const std::string named = p.library && p.answered ? where.join(p.folder, steamgamepath) : p.folder;
+            s.lookedin.push_back(texts::notanswering(where.shown(named)));
+            continue;
+        }
+        if (p.library) {
+            if (!look->library) continue;  // a library that is not there is no place looked in
+            if (std::find(libraries.begin(), libraries.end(), *look->library) != libraries.end()) continue;
+            libraries.push_back(*look->library);
+            // A library without the game's folder is named as a place looked in all the same.
+            if (!look->located) {
+                s.lookedin.push_back(where.shown(where.join(*look->library, steamgamepath)));
+                continue;
+            }
+        }
+        if (!look->located || std::find(seen.begin(), seen.end(), *look->located) != seen.end()) continue;
+        seen.push_back(*look->located);
+        s.lookedin.push_back(where.shown(*look->located));
+        if (look->holds) s.found.push_back(*look->located);
     }
     return s;
 }

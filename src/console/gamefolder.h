@@ -2,6 +2,7 @@
 // Steam libraries are looked in, in that order.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -42,16 +43,25 @@ std::vector<std::string> libraryfolders(std::string_view text);
 
 // What the search found: the game's folders in the order they were looked in, each under the
 // name places::locate gives it, and every folder looked in, as the console shows it (the working
-// folder first), for the message when none is taken.
+// folder first, one that did not answer in time said to be so), for the message when none is
+// taken.
 struct gamesearch {
     std::vector<std::string> found;
     std::vector<std::string> lookedin;
 };
 
+// How long a place may take to answer (a network share, a disk waking up) before it is passed
+// over as one that does not answer.
+inline constexpr std::chrono::milliseconds placebound{2000};
+
 // Looks in the program's own folder, then in each Steam library of each Steam folder (the
 // Steam folder itself first, then those its libraryfolders.vdf lists) at steamgamepath. A folder
-// reached twice, by another name or through a link, is looked in once.
-gamesearch findgame(places& where, const openfolder& open);
+// reached twice, by another name or through a link, is looked in once. The places are looked at
+// side by side, each given bound to answer: first the Steam folders' lists, then the libraries,
+// so that the search takes at most about twice bound however many places stall. Calls on where
+// and open are made from other threads, several at once; a call that never returns is left
+// behind, holding copies of open and of its paths, and where must outlive it.
+gamesearch findgame(places& where, const openfolder& open, std::chrono::milliseconds bound = placebound);
 
 // Asks the player whether to go on in a folder found (shown as the console shows them): one
 // with the Y/N question, several as a numbered list whose number is typed (0 for none). Answers

@@ -40,11 +40,12 @@ std::string findpart(const std::string& folder, const std::string& part) {
 
 }  // namespace
 
-std::string anycasepath(const std::string& base, const std::string& path) {
-    std::string native = !path.empty() && (path[0] == '/' || path[0] == '\\') ? "/" : base;
+std::string anycasepath(const std::string& base, const std::string& path, bool backslashes) {
+    const auto separator = [&](char c) { return c == '/' || (backslashes && c == '\\'); };
+    std::string native = !path.empty() && separator(path[0]) ? "/" : base;
     std::string part;
     for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && path[i] != '\\' && path[i] != '/') {
+        if (i < path.size() && !separator(path[i])) {
             part += path[i];
             continue;
         }

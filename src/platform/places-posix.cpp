@@ -1,6 +1,6 @@
 // Where things are on Linux and other POSIX systems: the program by /proc/self/exe, Steam in
-// the home folder (native, the old ~/.steam link, Flatpak). Names are bytes, taken as UTF-8
-// when they are shown.
+// the home folder (native, the old ~/.steam link, Flatpak, Snap). Names are bytes, taken as
+// UTF-8 when they are shown; a backslash is one of their characters, never a separator.
 #include "platform/places.h"
 
 #include <pwd.h>
@@ -18,7 +18,7 @@
 namespace rvk {
 namespace {
 
-std::string join(const std::string& folder, const std::string& name) {
+std::string inside(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
@@ -57,8 +57,16 @@ public:
     std::vector<std::string> steamfolders() override {
         const std::string home = homefolder();
         if (home.empty()) return {};
-        return {join(home, ".local/share/Steam"), join(home, ".steam/steam"),
-                join(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam")};
+        return {inside(home, ".local/share/Steam"), inside(home, ".steam/steam"),
+                inside(home, ".var/app/com.valvesoftware.Steam/.local/share/Steam"),
+                inside(home, "snap/steam/common/.local/share/Steam")};
+    }
+
+    std::string join(const std::string& folder, const std::string& below) override {
+        std::string path = folder.empty() ? below : below.empty() ? folder : inside(folder, below);
+        for (std::size_t i = folder.size(); i < path.size(); ++i)
+            if (path[i] == '\\') path[i] = '/';
+        return path;
     }
 
     // Names are bytes here, and Steam's lists hold them as they are.
@@ -66,7 +74,7 @@ public:
 
     std::optional<std::string> locate(const std::string& path) override {
         if (path.empty()) return std::nullopt;
-        const std::string native = anycasepath("", path);
+        const std::string native = anycasepath("", path, false);
         char* real = ::realpath(native.c_str(), nullptr);
         if (!real) return std::nullopt;
         std::string name(real);
@@ -76,12 +84,7 @@ public:
         return name;
     }
 
-    std::string shown(const std::string& path) override {
-        std::string text = path;
-        for (char& c : text)
-            if (c == '\\') c = '/';
-        return showntext(text);
-    }
+    std::string shown(const std::string& path) override { return showntext(path); }
 };
 
 }  // namespace

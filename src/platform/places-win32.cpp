@@ -1,4 +1,5 @@
-// Where things are on Windows: the program by GetModuleFileNameW, Steam by the registry. Paths
+// Where things are on Windows: the program by GetModuleFileNameW, Steam by the registry or in
+// its default folders. Paths
 // leave here as UTF-8 text, the form the file system widens back, so that a folder of any name
 // can be had whatever the system's code page.
 #include "platform/places.h"
@@ -52,6 +53,18 @@ std::optional<std::wstring> registrytext(HKEY root, const wchar_t* key, const wc
     bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
     if (RegGetValueW(root, key, name, types, nullptr, value.data(), &bytes) != ERROR_SUCCESS) return std::nullopt;
     value.resize(wcsnlen(value.c_str(), value.size()));
+    if (value.empty()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::wstring> environmenttext(const wchar_t* name) {
+    const DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+    if (n == 0) return std::nullopt;
+    std::wstring value(n, L'\0');
+    const DWORD got = GetEnvironmentVariableW(name, value.data(), n);
+    if (got == 0 || got >= n) return std::nullopt;
+    value.resize(got);
+    while (!value.empty() && (value.back() == L'\\' || value.back() == L'/')) value.pop_back();
     if (value.empty()) return std::nullopt;
     return value;
 }
@@ -125,7 +138,19 @@ public:
         for (const auto& v : values)
             if (v)
                 if (auto folder = narrow(slashed(*v))) folders.push_back(*folder);
+        if (!folders.empty()) return folders;
+        // A Steam folder copied from another machine, or an install whose registry was cleaned,
+        // leaves no value: Steam's installer puts it in its default folder.
+        for (const wchar_t* programs : {L"ProgramFiles(x86)", L"ProgramFiles"})
+            if (const auto root = environmenttext(programs))
+                if (auto folder = narrow(slashed(*root + L"\\Steam"))) folders.push_back(*folder);
         return folders;
+    }
+
+    std::string join(const std::string& folder, const std::string& below) override {
+        if (folder.empty() || below.empty()) return folder + below;
+        const char last = folder.back();
+        return last == '\\' || last == '/' ? folder + below : folder + "\\" + below;
     }
 
     std::optional<std::string> fromutf8(const std::string& text) override {

@@ -39,6 +39,8 @@ std::string foundfolders(const std::vector<std::string>& folders) {
 }
 
 const char* const folderreprompt = "无效的编号，请重新输入：";
+
+std::string notanswering(const std::string& place) { return place + "（没有响应，已跳过）"; }
 }  // namespace texts
 
 namespace {

@@ -34,6 +34,8 @@ std::string foundfolder(const std::string& folder);
 std::string foundfolders(const std::vector<std::string>& folders);
 // An answer to that question that is no number of the list.
 extern const char* const folderreprompt;
+// A place looked at (as the console shows it) whose disk or share did not answer in time.
+std::string notanswering(const std::string& place);
 }  // namespace texts
 
 // The message for an error code, with no line feed after it. Where the cause to check differs

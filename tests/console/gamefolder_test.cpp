@@ -2,12 +2,15 @@
 // and the search over a machine held in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "console/gamefolder.h"
 #include "support/fakeplaces.h"
 #include "support/memoryfs.h"
+#include "texts/messages.h"
 
 namespace rvk {
 namespace {
@@ -137,8 +140,9 @@ struct machine {
     void vdf(const std::string& steam, const std::string& text) {
         fs.put(steam + "/steamapps/libraryfolders.vdf", text);
     }
-    gamesearch search() {
-        return findgame(where, [this](const std::string& root) { return where.open(root); });
+    gamesearch search(std::chrono::milliseconds bound = placebound) {
+        return findgame(
+            where, [this](const std::string& root) { return where.open(root); }, bound);
     }
     static std::string shown(const std::string& folder) { return "[" + folder + "]"; }
 };
@@ -292,6 +296,84 @@ TEST(findgame, TheWorkingFolderIsNotLookedInAgain) {
     EXPECT_TRUE(s.found.empty());
     EXPECT_EQ(s.lookedin, (strings{machine::shown(machine::gamein(m.native)), machine::shown("/work")}));
     for (const std::string& root : m.where.opened) EXPECT_NE(root, machine::gamein(m.native));
+}
+
+// A place whose file system stops answering (a dead network share, a FUSE server gone quiet)
+// is passed over once its bound has passed and named as not answering where it would have been
+// named; the others are looked in all the same.
+TEST(findgame, APlaceThatDoesNotAnswerIsPassedOverAndNamed) {
+    using namespace std::chrono_literals;
+    machine m;
+    const std::string nas = "/mnt/nas/SteamLibrary";
+    const std::string native = machine::gamein(m.native), data = machine::gamein("/data/games"),
+                      share = machine::gamein(nas), flatpak = machine::gamein(m.flatpak);
+    const auto shown = [](const std::string& f) { return machine::shown(f); };
+    const auto none = [](const std::string& f) { return texts::notanswering(machine::shown(f)); };
+    const struct {
+        const char* name;
+        std::string stalled;
+        strings found;
+        strings lookedin;
+    } rows[] = {
+        {"a library",
+         nas,
+         {data, flatpak},
+         {shown("/work"), shown("/downloads/7rvk"), shown(native), shown(data), none(share), shown(flatpak)}},
+        {"the game's folder in a library",
+         share,
+         {data, flatpak},
+         {shown("/work"), shown("/downloads/7rvk"), shown(native), shown(data), none(share), shown(flatpak)}},
+        {"a Steam folder",
+         m.native,
+         {flatpak},
+         {shown("/work"), shown("/downloads/7rvk"), none(m.native), shown(flatpak)}},
+        {"the program's folder",
+         "/downloads",
+         {data, share, flatpak},
+         {shown("/work"), none("/downloads/7rvk"), shown(native), shown(data), shown(share), shown(flatpak)}},
+    };
+    for (const auto& r : rows) {
+        machine t;
+        t.steamat(t.native);
+        t.steamat(t.flatpak);
+        t.game(flatpak);
+        for (const std::string& library : {std::string("/data/games"), nas}) {
+            t.fs.folder(library);
+            t.game(machine::gamein(library));
+        }
+        t.vdf(t.native, R"("libraryfolders" { "1" { "path" "/data/games" } "2" { "path" "/mnt/nas/SteamLibrary" } })");
+        t.where.stalled = {r.stalled};
+        const gamesearch s = t.search(500ms);
+        EXPECT_EQ(s.found, r.found) << r.name;
+        EXPECT_EQ(s.lookedin, r.lookedin) << r.name;
+        EXPECT_EQ(t.where.waiting(), 1) << r.name << ": the stalled look is left behind, still waiting";
+    }
+}
+
+// However many places stall, each waits out its bound beside the others, not after them: the
+// search takes about two bounds (the lists, then the libraries), not one for each place.
+TEST(findgame, PlacesThatDoNotAnswerAreWaitedForSideBySide) {
+    using namespace std::chrono_literals;
+    machine m;
+    m.steamat(m.native);
+    std::string list = R"("libraryfolders" {)";
+    strings stalled;
+    for (int i = 0; i < 8; ++i) {
+        const std::string library = "/mnt/share" + std::to_string(i);
+        m.fs.folder(library);
+        stalled.push_back(library);
+        list += " \"" + std::to_string(i) + "\" { \"path\" \"" + library + "\" }";
+    }
+    m.vdf(m.native, list + " }");
+    m.where.stalled = stalled;
+    const auto start = std::chrono::steady_clock::now();
+    const gamesearch s = m.search(500ms);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, 2500ms) << "eight stalled libraries at 500 ms each, one after another, take 4 s";
+    EXPECT_EQ(m.where.waiting(), 8);
+    EXPECT_TRUE(s.found.empty());
+    EXPECT_EQ(s.lookedin.size(), 11u);  // the working, the program's and the Steam folder, and the eight
+    EXPECT_EQ(s.lookedin.back(), texts::notanswering("[" + machine::gamein("/mnt/share7") + "]"));
 }
 
 }  // namespace

@@ -66,10 +66,12 @@ TEST(places, SteamIsLookedForInTheHomeFolder) {
     } rows[] = {
         {"/home/p",
          {"/home/p/.local/share/Steam", "/home/p/.steam/steam",
-          "/home/p/.var/app/com.valvesoftware.Steam/.local/share/Steam"}},
+          "/home/p/.var/app/com.valvesoftware.Steam/.local/share/Steam",
+          "/home/p/snap/steam/common/.local/share/Steam"}},
         {"/home/p/",
          {"/home/p/.local/share/Steam", "/home/p/.steam/steam",
-          "/home/p/.var/app/com.valvesoftware.Steam/.local/share/Steam"}},
+          "/home/p/.var/app/com.valvesoftware.Steam/.local/share/Steam",
+          "/home/p/snap/steam/common/.local/share/Steam"}},
     };
     for (const auto& r : rows) {
         setenvfor home("HOME", r.home);
@@ -80,8 +82,23 @@ TEST(places, SteamIsLookedForInTheHomeFolder) {
     const std::vector<std::string> folders = places::system().steamfolders();
     const passwd* pw = ::getpwuid(::getuid());
     ASSERT_TRUE(pw && pw->pw_dir);
-    ASSERT_EQ(folders.size(), 3u);
+    ASSERT_EQ(folders.size(), 4u);
     EXPECT_EQ(folders[0], std::string(pw->pw_dir) + "/.local/share/Steam");
+}
+
+// A backslash is a character of a name here: a library in "my\\games" is that folder, never
+// "my/games", and the installer's own path is joined below it with slashes.
+TEST(places, ABackslashIsACharacterOfTheName) {
+    scratch dir;
+    stdfs::create_directories(dir.root() / "my\\games/steamapps/common/Tarvessa");
+    stdfs::create_directories(dir.root() / "my/games/steamapps/common/Tarvessa");
+    places& p = places::system();
+    const std::string library = dir.path("my\\games");
+    const std::string game = p.join(library, "steamapps\\common\\Tarvessa");
+    EXPECT_EQ(game, library + "/steamapps/common/Tarvessa");
+    EXPECT_EQ(p.locate(game), stdfs::canonical(dir.root()).string() + "/my\\games/steamapps/common/Tarvessa");
+    stdfs::remove_all(dir.root() / "my\\games");
+    EXPECT_FALSE(p.locate(game)) << "found by the other name";
 }
 
 TEST(places, TheProgramsFolderHoldsTheRunningProgram) {
@@ -102,7 +119,7 @@ TEST(places, NamesAreShownInGbk) {
         {"bytes that are no UTF-8", "/home/\xff\xfe/x", "/home/\\xFF\\xFE/x"},
         {"a character cut at the end", "/home/\xe6\xb8", "/home/\\xE6\\xB8"},
         {"an escape sequence and a line feed", "/home/p/\x1b[2J\nx", "/home/p/\\x1B[2J\\nx"},
-        {"backslashes", "/home/p\\steamapps\\common", "/home/p/steamapps/common"},
+        {"a backslash, a character of the name", "/home/p\\steamapps", "/home/p\\steamapps"},
     };
     for (const auto& r : rows) EXPECT_EQ(places::system().shown(r.path), r.shown) << r.name;
 }

@@ -1,5 +1,5 @@
 // The system's places on the real disk, in what every system shares: a folder is named one way
-// whichever separator and letter case it was asked for by, and a file or nothing is no folder.
+// whichever letter case and form it was asked for by, and a file or nothing is no folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,8 +22,9 @@ TEST(places, AFolderHasOneNameHoweverItIsAskedFor) {
     const auto name = p.locate(root + "/Steam/steamapps/common/Tarvessa");
     ASSERT_TRUE(name);
     for (const std::string& other :
-         {root + "\\Steam\\steamapps\\common\\Tarvessa", root + "/Steam/steamapps/common/Tarvessa/",
-          root + "/steam/STEAMAPPS/Common/tarvessa", root + "/Steam/steamapps/./common/Tarvessa"})
+         {root + "/Steam/steamapps/common/Tarvessa/", root + "/steam/STEAMAPPS/Common/tarvessa",
+          root + "/Steam/steamapps/./common/Tarvessa", p.join(root, "Steam\\steamapps\\common\\Tarvessa"),
+          p.join(root + "/", "steam\\STEAMAPPS\\common\\TARVESSA")})
         EXPECT_EQ(p.locate(other), name) << other;
     // The name is one the file system takes for a root.
     EXPECT_EQ(filesystem::make(*name)->kind("Data\\sharedassets0.assets"), entrykind::file);
@@ -46,11 +47,10 @@ TEST(places, WorkingAndProgramFoldersAreFolders) {
     EXPECT_EQ(p.locate(p.workingfolder()), p.locate(std::filesystem::current_path().string()));
 }
 
-TEST(places, AnAsciiPathIsShownAsItIsWithOneKindOfSeparator) {
+TEST(places, AnAsciiPathOfTheSystemIsShownAsItIs) {
     places& p = places::system();
-    const std::string shown = p.shown("C:/Games\\Steam/steamapps");
-    const bool slashes = shown == "C:/Games/Steam/steamapps", backslashes = shown == "C:\\Games\\Steam\\steamapps";
-    EXPECT_TRUE(slashes || backslashes) << shown;
+    const std::string path = p.join(p.workingfolder(), "steamapps\\common\\Tarvessa");
+    EXPECT_EQ(p.shown(path), path);
 }
 
 }  // namespace

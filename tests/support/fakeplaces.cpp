@@ -14,16 +14,34 @@ std::string slashes(std::string p) {
 
 class rootedfs final : public forwardingfs {
 public:
-    rootedfs(memoryfs& fs, std::string root) : forwardingfs(fs), root_(std::move(root)) {}
-    entrykind kind(const std::string& path) override { return inner_.kind(at(path)); }
-    std::unique_ptr<inputfile> openread(const std::string& path) override { return inner_.openread(at(path)); }
-    std::unique_ptr<std::istream> opentext(const std::string& path) override { return inner_.opentext(at(path)); }
-    std::unique_ptr<updatefile> openupdate(const std::string& path) override { return inner_.openupdate(at(path)); }
+    rootedfs(fakeplaces& where, std::string root) : forwardingfs(where.fs()), where_(where), root_(std::move(root)) {}
+    entrykind kind(const std::string& path) override {
+        std::unique_lock l(where_.lock);
+        return where_.answers(at(path), l) ? inner_.kind(at(path)) : entrykind::none;
+    }
+    std::unique_ptr<inputfile> openread(const std::string& path) override {
+        std::unique_lock l(where_.lock);
+        return where_.answers(at(path), l) ? inner_.openread(at(path)) : nullptr;
+    }
+    std::unique_ptr<std::istream> opentext(const std::string& path) override {
+        std::unique_lock l(where_.lock);
+        return where_.answers(at(path), l) ? inner_.opentext(at(path)) : nullptr;
+    }
+    std::unique_ptr<updatefile> openupdate(const std::string& path) override {
+        std::unique_lock l(where_.lock);
+        return where_.answers(at(path), l) ? inner_.openupdate(at(path)) : nullptr;
+    }
 
 private:
     std::string at(const std::string& path) const { return root_ + "\\" + path; }
+    fakeplaces& where_;
     std::string root_;
 };
+
+bool inside(const std::string& path, const std::string& folder) {
+    const std::string p = slashes(path), f = slashes(folder);
+    return p == f || p.rfind(f + "/", 0) == 0;
+}
 
 }  // namespace
 
@@ -32,8 +50,37 @@ std::optional<std::string> fakeplaces::fromutf8(const std::string& text) {
     return text;
 }
 
+fakeplaces::~fakeplaces() {
+    std::unique_lock l(lock);
+    ending_ = true;
+    changed_.notify_all();
+    changed_.wait(l, [this] { return waiting_ == 0; });
+}
+
+bool fakeplaces::answers(const std::string& path, std::unique_lock<std::mutex>& l) {
+    if (!std::any_of(stalled.begin(), stalled.end(), [&](const std::string& f) { return inside(path, f); }))
+        return true;
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(l, [this] { return ending_; });
+    --waiting_;
+    changed_.notify_all();
+    return false;
+}
+
+int fakeplaces::waiting() {
+    const std::lock_guard l(lock);
+    return waiting_;
+}
+
+std::string fakeplaces::join(const std::string& folder, const std::string& below) {
+    return slashes(folder + "/" + below);
+}
+
 std::optional<std::string> fakeplaces::locate(const std::string& path) {
     if (path.empty()) return std::nullopt;
+    std::unique_lock l(lock);
+    if (!answers(path, l)) return std::nullopt;
     std::string p = slashes(path);
     // The longest linked folder that p lies in leads elsewhere; a link may lead to a link.
     for (int hops = 0; hops < 8; ++hops) {
@@ -55,8 +102,9 @@ std::optional<std::string> fakeplaces::locate(const std::string& path) {
 std::string fakeplaces::shown(const std::string& path) { return "[" + slashes(path) + "]"; }
 
 std::unique_ptr<filesystem> fakeplaces::open(const std::string& root) {
+    const std::lock_guard l(lock);
     opened.push_back(root);
-    return std::make_unique<rootedfs>(fs_, root);
+    return std::make_unique<rootedfs>(*this, root);
 }
 
 }  // namespace rvk::test
