@@ -112,7 +112,7 @@ public:
         // Nothing here keeps other programs from writing or reading it meanwhile, as share modes do
         // on Windows: one that has it open (the game) is looked for. The system gives no error
         // number for that; "busy" is the one it would give.
-        if (heldelsewhere(fd_, held)) return refuse({filecause::inuse, EBUSY});
+        if (auto holder = heldelsewhere(fd_, held)) return refuse({filecause::inuse, EBUSY, std::move(*holder)});
         writing_ = true;
         return true;
     }

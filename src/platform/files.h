@@ -29,7 +29,8 @@ struct filestamp {
 // system's own error (errno; on Windows GetLastError), or what a system would give there when
 // the refusal is the installer's own. holder names the program that has the file, where the
 // refusal is "in use" and that program is known: its file name, UTF-8 as the system gives it (so
-// not yet fit to be shown).
+// not yet fit to be shown); on POSIX systems the command name the system keeps for the process,
+// which is its file name's first 15 bytes (under wine the Windows program's).
 enum class filecause { none, missing, inuse, denied, readonly, notregular, other };
 struct fileerror {
     filecause cause = filecause::none;

@@ -37,9 +37,12 @@ first=$!
 runin "$mapped" '1\n' &
 second=$!
 wait $first $second
+# Each is named by its command name, as ps shows it.
 for dir in "$open" "$mapped"; do
+    holder=sleep
+    [ "$dir" = "$mapped" ] && holder=python3
     expect_status "$dir" 1
-    expect_has "$dir" @texts/checking @texts/message-20 '（系统错误 16）' @texts/exit-prompt
+    expect_has "$dir" @texts/checking "游戏文件正被其他程序（$holder）占用，游戏文件未作任何修改。请先退出游戏（通过Steam或Proton运行时，请等Steam显示游戏已经停止运行），并关闭其他可能打开了游戏文件的程序（例如另一个正在运行的本程序），然后重新运行本程序。（系统错误 16）" @texts/exit-prompt
     expect_lacks "$dir" '完成！'
     [ "$(digestof "$dir/Data/sharedassets0.assets")" = "$original" ] || fail "$dir: written while another process had it"
 done

@@ -18,7 +18,6 @@
 #include <string>
 #include <thread>
 
-#include "platform/files-holders.h"
 #include "platform/files.h"
 #include "support/scratch.h"
 
@@ -215,7 +214,8 @@ TEST(filesystem, WriteIsRefusedWhenThePathNoLongerNamesTheHeldFile) {
     }
 }
 
-// Another process with a pipe back to the test, named "rvkholder": it opens (or maps) the file
+// Another process with a pipe back to the test, named "rvkholder" (the name the installer gives
+// the player for it): it opens (or maps) the file
 // that reach names once it has run in the new process, says so, and keeps it until the pipe
 // closes. reach gives an empty name when it cannot be done here (no rights for a mount).
 class holder {
@@ -310,7 +310,7 @@ TEST(filesystem, WriteIsRefusedWhileAnotherProcessHasTheFileOpenOrMapped) {
                 }
                 ASSERT_TRUE(game.ok()) << name;
                 EXPECT_FALSE(f->startwrite()) << name;
-                EXPECT_EQ(f->lasterror(), (fileerror{filecause::inuse, EBUSY})) << name;
+                EXPECT_EQ(f->lasterror(), (fileerror{filecause::inuse, EBUSY, "rvkholder"})) << name;
                 EXPECT_EQ(f->write("X", 1), 0u) << name;
             }
             {
@@ -322,23 +322,6 @@ TEST(filesystem, WriteIsRefusedWhileAnotherProcessHasTheFileOpenOrMapped) {
             }
         }
     }
-}
-
-// The holder is named by the command name the system keeps for it, which ps shows.
-TEST(filesystem, TheHolderIsNamed) {
-    scratch dir;
-    dir.put("game.assets", std::string(8192, 'a'));
-    const int fd = ::open(dir.path("game.assets").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    struct stat st;
-    ASSERT_EQ(::fstat(fd, &st), 0);
-    EXPECT_EQ(heldelsewhere(fd, st), std::nullopt);
-    {
-        holder game(dir.path("game.assets"), false);
-        ASSERT_TRUE(game.ok());
-        EXPECT_EQ(heldelsewhere(fd, st), "rvkholder");
-    }
-    ::close(fd);
 }
 
 }  // namespace
