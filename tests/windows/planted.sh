@@ -1,16 +1,17 @@
 # Programs planted in a game folder, as a mod loader or another user leaves them there: a
-# winmm.dll (loaded by wine when a native override asks for it, as Windows loads a DLL beside a
-# program that imports it) and mode.bat, mode.com and mode.exe (which a command processor runs
-# for "mode con" from the current folder). Each leaves a mark beside itself when it runs. A whole
-# install, and runs of the other two programs, leave no mark, and the installer's winmm comes
-# from the system folder when the music starts.
+# winmm.dll and an rstrtmgr.dll (loaded by wine when a native override asks for it, as Windows
+# loads a DLL beside a program that imports it) and mode.bat, mode.com and mode.exe (which a
+# command processor runs for "mode con" from the current folder). Each leaves a mark beside itself
+# when it runs. A whole install, and runs of the other two programs, leave no mark, the
+# installer's winmm comes from the system folder when the music starts, and its Restart Manager
+# from there when it looks for the running game.
 # Arguments: the source folder, wine, the installer, 7rvk-convert, 7rvk-digest, the planted
 # winmm.dll, the marker program, the program that imports winmm.
 convert=$4 digest=$5 planteddll=$6 marker=$7 importer=$8
 set -- "$1" "$2" "$3"
 source "$(dirname "$0")/../e2e/lib.sh" "$@"
 
-overrides="$WINEDLLOVERRIDES;winmm=n,b"
+overrides="$WINEDLLOVERRIDES;winmm=n,b;rstrtmgr=n,b"
 game=$work/game
 newgame "$game"
 cp "${installer[1]}" "$game/7rvk-installer.exe"
@@ -19,6 +20,7 @@ cp "$digest" "$game/7rvk-digest.exe"
 cp "$importer" "$game/importer.exe"
 plant() {
     cp "$planteddll" "$game/winmm.dll"
+    cp "$planteddll" "$game/rstrtmgr.dll"
     cp "$marker" "$game/mode.exe"
     cp "$marker" "$game/mode.com"
     printf '@echo ran>"%%~dp0mode.bat.ran"\r\n' >"$game/mode.bat"
@@ -54,6 +56,10 @@ loaded=$(grep -i 'winmm' "$game/.err" | grep -i 'loaded')
 echo "$loaded" | grep -qi 'system32\\\\winmm.dll' ||
     fail "the installer did not load the system's winmm when the music started: $(grep -i loaded "$game/.err" | head -c 600)"
 ! echo "$loaded" | grep -vi 'system32' | grep -q . || fail "the installer loaded another winmm: $loaded"
+loaded=$(grep -i 'rstrtmgr' "$game/.err" | grep -i 'loaded')
+echo "$loaded" | grep -qi 'system32\\\\rstrtmgr.dll' ||
+    fail "the installer did not load the system's Restart Manager before the write: $(grep -i loaded "$game/.err" | head -c 600)"
+! echo "$loaded" | grep -vi 'system32' | grep -q . || fail "the installer loaded another rstrtmgr: $loaded"
 
 # The other two programs, in the same folder.
 rm -f "$game"/*.ran "$game"/*.RAN
