@@ -44,8 +44,22 @@ std::int32_t refusalof(const tablecheck& c) {
 
 errortype refusalerror(const tablecheck& c) {
     if (c.refusal == errorcode::regionfile) return c.posrefusal;
-    if (c.refusal == errorcode::notutf8) return {c.refusal, static_cast<std::int64_t>(c.stats.badutf8lines.front())};
+    if (c.refusal == errorcode::notutf8)
+        return {c.refusal, static_cast<std::int64_t>(c.stats.badutf8lines.front()),
+                utf16table(c.stats) ? "UTF-16" : ""};
+    if (c.refusal == errorcode::emptytable) return {c.refusal, emptyreason(c.stats)};
     return {c.refusal};
+}
+
+std::int64_t emptyreason(const convertstats& s) {
+    if (s.unquoted > 0) return emptywhy::unquoted;
+    if (!s.headerended && s.headercr > 0) return emptywhy::crlines;
+    return emptywhy::unknown;
+}
+
+bool utf16table(const convertstats& s) {
+    const std::string_view start = std::string_view(s.header).substr(0, 2);
+    return start == "\xFF\xFE" || start == "\xFE\xFF";
 }
 
 void readregion(filesystem& fs, const std::string* pos, tablecheck& c) {

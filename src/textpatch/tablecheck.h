@@ -45,8 +45,23 @@ struct tablecheck {
 // (9, 16 and 11 there) needs the game file and is test mode's alone.
 std::int32_t refusalof(const tablecheck& c);
 
-// The failure record of the check's refusal, naming what its message names.
+// The failure record of the check's refusal, naming what its message names: for code 12 why no
+// row was kept (the number, one of emptywhy), for code 17 the first line that is not UTF-8 (the
+// number) and the encoding the table is in when it can be told (the detail: "UTF-16").
 errortype refusalerror(const tablecheck& c);
+
+// Why a table converts to no row, as far as its lines tell: its fields lost their quotes (lines
+// cut short without a single double quote, as a spreadsheet saves them), it has CR line ends only
+// (one line, dropped as the header), or neither.
+namespace emptywhy {
+inline constexpr std::int64_t unknown = 0;
+inline constexpr std::int64_t unquoted = 1;
+inline constexpr std::int64_t crlines = 2;
+}  // namespace emptywhy
+std::int64_t emptyreason(const convertstats& s);
+
+// Whether the table begins with the byte-order mark of UTF-16 (Excel's "Unicode text").
+bool utf16table(const convertstats& s);
 
 // The region test mode would use: the built-in one, or the one in the file pos (a name as the
 // file seam takes it) read exactly as test mode reads 7rvktest\pos.txt; a refused file is noted

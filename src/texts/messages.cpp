@@ -4,6 +4,7 @@
 
 #include "platform/showntext.h"
 #include "textpatch/regionfile.h"
+#include "textpatch/tablecheck.h"
 #include "textpatch/textregion.h"
 #include "texts/report.h"
 
@@ -52,6 +53,10 @@ std::string posform() {
     return std::string("请检查7rvktest\\pos.txt：起始位置和终止位置须写成以0x开头的十六进制数（例如0x") + start +
            "），二者以换行隔开。";
 }
+
+// How a table that a spreadsheet saved is taken back into the export form.
+const std::string repairway =
+    "用“7rvk-convert --repair English.csv 新表格.csv”把它恢复成翻译平台导出的格式，再用新表格替换English.csv。";
 
 std::string recordtext(const errortype& e) {
     std::string s = "pos.txt给出的区域不是游戏的文本，游戏文件未作任何修改：";
@@ -123,7 +128,7 @@ std::string message(std::int32_t code, bool testmode) {
         if (testmode) return "pos.txt给出的位置上没有找到游戏的文本，游戏文件未作任何修改。" + posform();
         return "游戏文件中预定的位置上没有找到游戏的文本，游戏文件未作任何修改。这可能是由于游戏版本不同，请确认游戏版本与本汉化包相符。";
     case 12:
-        return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改。请检查该文件的内容，以及它的换行符是否为CR LF或LF。";
+        return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改。请检查该文件的内容，详情可用7rvk-convert查看。";
     case 13: return "无法读取7rvktest\\English.csv，游戏文件未作任何修改。请确认该文件存在、是普通文件并且可以读取。";
     case 19:
     case 20:
@@ -148,9 +153,21 @@ std::string message(const errortype& e, bool testmode, filerules rules) {
     case 15:
         return "7rvktest\\pos.txt的内容不符合格式，游戏文件未作任何修改。" + posfaulttext(posfault::of(e)) + posform();
     case 16: return recordtext(e);
+    case 12:
+        if (e.number == emptywhy::unquoted)
+            return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改：它的字段没有导出时的双引号，多半是用电子表格（Excel、LibreOffice）另存时去掉了。请" +
+                   repairway;
+        if (e.number == emptywhy::crlines)
+            return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改：文件中没有LF换行符（只有CR），整个文件只算一行。请用CR LF或LF换行符重新保存它，或者" +
+                   repairway;
+        return message(e.code, testmode);
     case 17:
+        if (e.detail == "UTF-16")
+            return "7rvktest\\English.csv是UTF-16编码的文本（Excel的“Unicode文本”），测试模式只接受UTF-8，游戏文件未作任何修改。请" +
+                   repairway;
         return "7rvktest\\English.csv不是UTF-8编码的文本（从第" + std::to_string(e.number) +
-               "行起），游戏文件未作任何修改。它多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）；请把它另存为UTF-8编码，详情可用7rvk-convert查看。";
+               "行起），游戏文件未作任何修改。它多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）。请" +
+               repairway;
     case errorcode::nogamefolder: return nogamefolder(e.detail);
     case errorcode::gamefileunreadable:
         // A read that only came to an early end gave no error number of the system's.

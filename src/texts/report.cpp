@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "errortype.h"
+#include "platform/showntext.h"
 #include "texts/messages.h"
 
 namespace rvk {
@@ -65,7 +66,8 @@ const char* const noheader =
 
 std::string onelinefile(std::uint64_t crs) {
     return "注意：文件中没有LF换行符，整个文件只算一行，其中有" + number(crs) +
-           "个CR（回车符）。测试模式只按LF（包括CR LF）分行，因此整个文件都被当作表头丢弃。请用CR LF或LF换行符保存该文件。\n";
+           "个CR（回车符）。测试模式只按LF（包括CR LF）分行，因此整个文件都被当作表头丢弃。请用CR LF或LF换行符保存该文件，"
+           "或用“7rvk-convert --repair 表格 新表格”把它恢复成导出的格式。\n";
 }
 
 std::string headercr(std::uint64_t crs) {
@@ -73,10 +75,14 @@ std::string headercr(std::uint64_t crs) {
            "个不在行尾的CR（回车符）。测试模式只按LF（包括CR LF）分行，CR之后的内容也属于第一行，被一起丢弃。\n";
 }
 
-std::string notutf8(std::uint64_t n, const std::vector<std::uint64_t>& first) {
+std::string notutf8(std::uint64_t n, const std::vector<std::uint64_t>& first, bool utf16) {
+    if (utf16)
+        return "注意：这个表格是UTF-16编码的（文件以UTF-16的BOM开头，Excel的“Unicode文本”就是这样保存的），测试模式只接受"
+               "UTF-8。请用“7rvk-convert --repair 表格 新表格”把它恢复成导出的格式。\n";
     return "注意：有" + number(n) + "行不是UTF-8编码" + numbers(n, first) +
-           "。这个表格多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）。请把它另存为UTF-8编码："
-           "Excel在“另存为”中选“CSV UTF-8（逗号分隔）”；记事本在“另存为”中把“编码”选为UTF-8。\n";
+           "。这个表格多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）。请用“7rvk-convert --repair 表格 "
+           "新表格”把它恢复成UTF-8编码的导出格式（--repair能读GBK）；也可以先在Excel中另存为“CSV UTF-8（逗号分隔）”，"
+           "再用--repair修复（另存时去掉的引号由它补回）。\n";
 }
 
 std::string rows(std::uint64_t n) { return "保留的行：" + number(n) + "\n"; }
@@ -87,7 +93,10 @@ std::string cutlines(std::uint64_t n, const std::vector<std::uint64_t>& numbers,
                      bool onebyone) {
     std::string s = "丢弃的行（在第六个字段的右引号之前就已结束）：" + number(n);
     if (numbers.empty()) return s + "\n";
-    const auto id = [&](std::size_t i) { return i < ids.size() && !ids[i].empty() ? showline(ids[i]) : std::string(); };
+    const auto id = [&](std::size_t i) {
+        return i < ids.size() && !ids[i].empty() ? showfield(ids[i], ids[i].size() == convertstats::keptid)
+                                                 : std::string();
+    };
     if (onebyone) {
         s += "，行号（表头为第1行）和StringId：\n";
         for (std::size_t i = 0; i < numbers.size(); ++i) s += "  第" + number(numbers[i]) + "行  " + id(i) + "\n";
@@ -105,8 +114,8 @@ std::string cutlines(std::uint64_t n, const std::vector<std::uint64_t>& numbers,
 
 std::string unquoted(std::uint64_t n) {
     return "注意：丢弃的行中有" + number(n) +
-           "行没有一个双引号。这个表格多半在保存时去掉了游戏的引号（例如用Excel另存为CSV）；测试表格的每个字段都必须"
-           "像翻译平台导出的那样用双引号括起来。请使用导出的原文件，或用保留引号的编辑器编辑它。\n";
+           "行没有一个双引号：导出时的引号丢失了，多半是用电子表格（Excel、LibreOffice）另存时去掉的。测试表格的每个字段"
+           "都必须像翻译平台导出的那样用双引号括起来。请用“7rvk-convert --repair 表格 新表格”把它恢复成导出的格式。\n";
 }
 
 std::string trailing(std::uint64_t n, const std::vector<std::uint64_t>& first) {
@@ -286,7 +295,30 @@ std::string regionline(const tablecheck& c, const char* from) {
     return report::region(c.region.start, c.region.end, from, c.regionvalid(), c.room());
 }
 
+// The region lines: the region the table is measured against and how it fits.
+std::string regionlines(const tablecheck& c, bool fit) {
+    if (c.posrefusal.code) return report::posrefused(c.posrefusal);  // no region to measure the table against
+    std::string r = c.from == regionsource::posunreadable ? report::posunreadable : "";
+    r += regionline(c, c.from == regionsource::posfile ? report::posregion : report::builtinregion);
+    return fit ? r + fitline(c) : r;
+}
+
 }  // namespace
+
+std::string showfield(const std::string& bytes, bool cut) {
+    std::string_view b = bytes;
+    if (cut) {
+        // Kept up to a count of bytes: a character cut there is left out, not shown as bytes.
+        for (std::size_t back = 1; back <= 3 && back <= b.size(); ++back) {
+            const auto lead = static_cast<unsigned char>(b[b.size() - back]);
+            if ((lead & 0xC0) == 0x80) continue;
+            const std::size_t need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (need > back) b.remove_suffix(back);
+            break;
+        }
+    }
+    return showntext(b);
+}
 
 std::string showline(const std::string& bytes) {
     std::string s;
@@ -309,6 +341,12 @@ std::string showline(const std::string& bytes) {
 std::string reportof(const tablecheck& c, bool outputwritten, bool all) {
     if (!c.opened) return report::refusal(errorcode::testtable);
     const convertstats& s = c.stats;
+    const std::string verdict = c.refusal ? report::refusal(c.refusal) : std::string(report::accepted);
+    if (utf16table(s)) {
+        // Read as bytes, a UTF-16 table's lines and fields say nothing.
+        std::string r = report::notutf8(s.badutf8, s.badutf8lines, true) + regionlines(c, false);
+        return r + (outputwritten ? report::written : "") + verdict;
+    }
     // The CR of a CR LF that ends the first line, and the byte-order mark before it, are no
     // part of what it says.
     std::string first = s.header;
@@ -316,7 +354,7 @@ std::string reportof(const tablecheck& c, bool outputwritten, bool all) {
     const bool whole = bytes == first.size();
     if (whole && s.headerended && !first.empty() && first.back() == '\r') first.pop_back();
     if (s.bom) first.erase(0, 3), bytes -= 3;
-    std::string r = report::firstline(showline(first), bytes, whole);
+    std::string r = report::firstline(showfield(first, !whole), bytes, whole);
     if (s.bom) r += report::bom;
     if (!s.headerended && s.headercr > 0) {
         r += report::onelinefile(s.headercr);
@@ -324,21 +362,14 @@ std::string reportof(const tablecheck& c, bool outputwritten, bool all) {
         r += report::headercr(s.headercr);
     }
     if (s.lines > 0 && !s.exportheader) r += report::noheader;
-    if (s.badutf8 > 0) r += report::notutf8(s.badutf8, s.badutf8lines);
+    if (s.badutf8 > 0) r += report::notutf8(s.badutf8, s.badutf8lines, false);
     r += rowlines(s, all);
     if (s.blank > 0) r += report::blanklines(s.blank);
     if (s.crlines > 0) r += report::crlines(s.crlines);
     r += report::size(s.size);
-    if (c.posrefusal.code) {
-        r += report::posrefused(c.posrefusal);  // no region to measure the table against
-    } else {
-        if (c.from == regionsource::posunreadable) r += report::posunreadable;
-        r += regionline(c, c.from == regionsource::posfile ? report::posregion : report::builtinregion);
-        r += fitline(c);
-    }
+    r += regionlines(c, true);
     if (outputwritten) r += report::written;
-    r += c.refusal ? report::refusal(c.refusal) : std::string(report::accepted);
-    return r;
+    return r + verdict;
 }
 
 std::string repairreportof(const repairresult& r) {

@@ -24,6 +24,11 @@ std::string testsummary(const tablecheck& c, bool posfile);
 // why it was refused (nothing written).
 std::string repairreportof(const repairresult& r);
 
+// A field or line of a tester's table (UTF-8) as the console shows it: its text in the console's
+// encoding, control characters and bytes that are not UTF-8 escaped (see showntext). With cut, the
+// bytes were kept up to a count, and a character cut short at the end is left out.
+std::string showfield(const std::string& bytes, bool cut);
+
 // A line of a file as the console shows it: printable ASCII as it is, every other byte escaped
 // (\r, \t, \xNN), so that no byte of a file can disturb the console.
 std::string showline(const std::string& bytes);
@@ -33,7 +38,7 @@ std::string showline(const std::string& bytes);
 namespace texts::report {
 extern const char* const usage;
 std::string version(const char* text);
-// The first line as shown (see showline), with the count of its bytes when only a part is shown.
+// The first line as shown (see showfield), with the count of its bytes when only a part is shown.
 std::string firstline(const std::string& shown, std::uint64_t bytes, bool whole);
 extern const char* const bom;
 extern const char* const noheader;
@@ -41,8 +46,8 @@ extern const char* const noheader;
 std::string onelinefile(std::uint64_t crs);
 // CR bytes inside the first line of a file that does have an LF.
 std::string headercr(std::uint64_t crs);
-// Lines that are not UTF-8: their count and the first of their numbers.
-std::string notutf8(std::uint64_t n, const std::vector<std::uint64_t>& first);
+// Lines that are not UTF-8: their count and the first of their numbers; or a UTF-16 table.
+std::string notutf8(std::uint64_t n, const std::vector<std::uint64_t>& first, bool utf16);
 std::string rows(std::uint64_t n);
 std::string voiceover(std::uint64_t n);
 // Lines cut short: their count and the numbers listed, each with its StringId when it has one;

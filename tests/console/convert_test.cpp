@@ -19,6 +19,7 @@
 #include "textpatch/regionfile.h"
 #include "textpatch/tablecheck.h"
 #include "textpatch/textregion.h"
+#include "texts/messages.h"
 #include "texts/report.h"
 
 namespace rvk {
@@ -265,6 +266,52 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
             check.refusal = refusalof(check);
         EXPECT_EQ(check.refusal, c.code) << c.name;
     }
+}
+
+// A table that test mode refuses for what a spreadsheet's save did to it: the message names the
+// loss (the quotes, the encoding) and the way back, and names line ends only when they are the
+// cause. The check's report says the same.
+TEST(convertreport, RefusalsSayWhatWasLost) {
+    const std::string excel =
+        "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n1,UI_1,Start,,,\r\n2,UI_2,\"Go, "
+        "now\",,,\r\n";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : table) utf16 += std::string{c, '\0'};  // the table's ASCII, as UTF-16 holds it
+    struct tcase {
+        const char* name;
+        std::string table;
+        const char* message;
+    };
+    const tcase cases[] = {
+        {"saved by Excel: the quotes gone", excel, "message-12-unquoted"},
+        {"CR line ends", quotedheader + "\r\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\r", "message-12-crlines"},
+        {"CR line ends and no quotes",
+         "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r1,UI_1,x,,,\r", "message-12-crlines"},
+        {"only voice-over rows", quotedheader + "\n\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n", "message-12"},
+        {"lines cut short that kept their quotes", quotedheader + "\n\"1\",\"UI_1\",\"x\n", "message-12"},
+        {"saved as Unicode text", utf16, "message-17-utf16"},
+    };
+    for (const tcase& c : cases) {
+        memoryfs fs;
+        fs.put(testtablepath, c.table);
+        fs.sparse(assetpath, 10000, std::string("\0\x10\0\0", 4) + tableheader, 96);  // a text asset of 4096 bytes
+        test::fakeinterrupts intr;
+        std::string text;
+        try {
+            installfromcsv(testtablepath, {100, 4196}, fs, intr);
+            ADD_FAILURE() << c.name << ": test mode took the table";
+        } catch (const errortype& e) {
+            text = message(e, true);
+        }
+        EXPECT_EQ(text, golden(c.message)) << c.name;
+    }
+    // The report of the Unicode text names UTF-16, not GBK.
+    memoryfs fs;
+    fs.put("t.csv", utf16);
+    fs.put("pos.txt", "0x1000\n0x1100\n");
+    const result r = run({"--pos", "pos.txt", "t.csv"}, fs);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, golden("convert-report-utf16"));
 }
 
 TEST(convertreport, ReportsAreTheirStoredBytes) {
@@ -601,6 +648,35 @@ TEST(convertreport, FirstLineIsShownWithEveryOtherByteEscaped) {
         {"a GBK character", "\xD6\xD0", "\\xD6\\xD0"},
     };
     for (const tcase& c : cases) EXPECT_EQ(showline(c.bytes), c.shown) << c.name;
+}
+
+// The table's own text is shown as the installer shows Chinese: in the console's encoding, with
+// only control characters and bytes that are not UTF-8 escaped.
+TEST(convertreport, FieldsAreShownAsText) {
+    const std::string tarvessa = "\xE5\xA1\x94\xE7\xBB\xB4\xE8\x90\xA8";  // 塔维萨 in UTF-8
+    const std::string gbk = "\xCB\xFE\xCE\xAC\xC8\xF8";                   // and as the console's GBK
+    struct tcase {
+        const char* name;
+        std::string bytes;
+        bool cut;
+        std::string shown;
+    };
+    const tcase cases[] = {
+        {"Chinese", "\"" + tarvessa + "\"", false, "\"" + gbk + "\""},
+        {"an escape sequence, a tab", "a\x1B[2Jb\tc", false, "a\\x1B[2Jb\\tc"},
+        {"bytes that are no UTF-8 (GBK)", "\xCB\xFE", false, "\\xCB\\xFE"},
+        {"a character cut by the count kept", "ab" + tarvessa.substr(0, 4), true, "ab\xCB\xFE"},
+        {"a whole last character kept", "ab" + tarvessa.substr(0, 3), true, "ab\xCB\xFE"},
+        {"a cut character in a whole line", "ab" + tarvessa.substr(0, 4), false, "ab\xCB\xFE\\xE7"},
+    };
+    for (const tcase& c : cases) EXPECT_EQ(showfield(c.bytes, c.cut), c.shown) << c.name;
+
+    // A table without its header: its first row is shown as text.
+    memoryfs fs;
+    fs.put("t.csv", "\"116\",\"ID_UI_MENU_TITLE\",\"" + tarvessa + "\",\"\",\"\",\"\"\r\n" + rows);
+    const result r = run({"t.csv"}, fs);
+    EXPECT_NE(r.console.find("\"" + gbk + "\""), std::string::npos) << r.console;
+    EXPECT_EQ(r.console.find("\\x"), std::string::npos) << r.console;
 }
 
 TEST(convertreport, StandInTestersTableConvertsToTheChineseTable) {

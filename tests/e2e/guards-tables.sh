@@ -60,7 +60,8 @@ expect_refused_with() {
 expect_refused_with "$work/decimal" "pos.txt的内容不符合格式，游戏文件未作任何修改。第1行：起始位置应以0x开头，这里却是“$rvk_region_start”。"
 expect_refused_with "$work/utf16" 'pos.txt的内容不符合格式，游戏文件未作任何修改。该文件是UTF-16编码'
 expect_refused_with "$work/elsewhere" 'pos.txt给出的区域不是游戏的文本，游戏文件未作任何修改：起始位置之前记录的文本长度是'
-for d in empty headeronly cronly; do expect_refused "$work/$d" message-12; done
+for d in empty headeronly; do expect_refused "$work/$d" message-12; done
+expect_refused "$work/cronly" message-12-crlines  # the line ends are named where they are the cause
 expect_refused "$work/tablefolder" message-13
 [ "$windows" = 1 ] || expect_refused "$work/zero" message-13
 dirs=()
