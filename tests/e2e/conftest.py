@@ -44,6 +44,14 @@ The fixtures, their contracts (kept stable: new cases are written against them):
               result: .status, .out (stdout bytes), .err (stderr bytes), .asset (the asset
               file's state at the end: .exists, .regular, .size, .mtime_ns, .ctime_ns, .ino,
               .digest), .has(*pieces) -> bool, .folder.
+    terminal  terminal(folder, cols=130, env=None, probe=True, codepage=None) -> a run of the
+              installer on a pseudo-terminal of its own, cols wide (terminal.session):
+              .expect(text, encoding="utf-8", timeout=60) -> bool, .until(holds, timeout)
+              -> bool (holds(session) came true), .send(bytes), .drain(seconds),
+              .alive(), .captured(encoding) -> str, .finish(timeout=60) -> status, .probed()
+              -> (line mode, echo, input left) from the probe run after a native program,
+              .leftover() (the names in its temporary folder, temp and TMPDIR; XDG_RUNTIME_DIR
+              stays the case's). codepage: under wine, the console's code page set first (chcp).
 
 For start and run: folder is the working folder; args the program's arguments; env changes to
 runenv (a value None removes the name); exe another program than the installer (program.tool);
@@ -61,8 +69,9 @@ import sys
 
 import pytest
 
-import endtoend
 import contentdigest
+import endtoend
+import terminal as terminalmodule
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = endtoend.SOURCE
@@ -228,7 +237,7 @@ def runenv(tmp_path, program):
 
 @pytest.fixture
 def start(request, tmp_path, program, runenv, console, digestcache):
-    runs = request.node.rvkruns = []
+    runs = request.node.__dict__.setdefault("rvkruns", [])
 
     def begin(folder, input=None, args=(), env=None, exe=None, asset=None, temp=None, launcher=(), preexec=None):
         number = len(runs) + 1
@@ -274,6 +283,32 @@ def run(start):
     def whole(folder, input=b"", timeout=180, **kw):
         return start(folder, input=input, **kw).finish(timeout)
     return whole
+
+
+@pytest.fixture
+def terminal(request, tmp_path, program, runenv):
+    runs = request.node.__dict__.setdefault("rvkruns", [])
+    sessions = []
+
+    def begin(folder, cols=130, env=None, probe=True, codepage=None):
+        number = len(runs) + 1
+        temp = tmp_path / "runs" / str(number) / "temp"
+        temp.mkdir(parents=True, mode=0o700)
+        # (XDG_RUNTIME_DIR stays the case's: the sound server's library keeps a folder there.)
+        environ = endtoend.merged(runenv, {} if program.windows else {"temp": str(temp), "TMPDIR": str(temp)})
+        environ = endtoend.merged(environ, env)
+        command = program.command(temp=str(temp))
+        if program.windows and codepage:
+            command[-1] = f"chcp {codepage}>nul& " + command[-1]
+        s = terminalmodule.session(f"terminal run {number}", command, folder, environ, cols, str(temp),
+                                   probe and not program.windows)
+        runs.append(s)
+        sessions.append(s)
+        return s
+
+    yield begin
+    for s in sessions:
+        s.kill()
 
 
 # --- failure reports -----------------------------------------------------------------------
