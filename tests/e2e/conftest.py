@@ -40,7 +40,8 @@ The fixtures, their contracts (kept stable: new cases are written against them):
               .close(), .waitfor(*pieces, timeout=60) -> bool, .finish(timeout=180) -> result,
               .pid. input None keeps the input open for send; bytes or str (UTF-8) are
               written and the input closed, as a pipe from printf.
-    run       run(folder, input=b"", ...) -> result, as start(...).finish(): the whole run.
+    run       run(folder, input=b"", ...) -> result, as start(...).finish(): the whole run
+              (input None: the input is /dev/null).
               result: .status, .out (stdout bytes), .err (stderr bytes), .asset (the asset
               file's state at the end: .exists, .regular, .size, .mtime_ns, .ctime_ns, .ino,
               .digest), .has(*pieces) -> bool, .folder.
@@ -56,7 +57,9 @@ The fixtures, their contracts (kept stable: new cases are written against them):
 For start and run: folder is the working folder; args the program's arguments; env changes to
 runenv (a value None removes the name); exe another program than the installer (program.tool);
 asset the file whose state the result keeps (folder/Data/sharedassets0.assets by default); temp
-the run's temporary folder (by default a new one in tmp_path); launcher words put before the
+the run's temporary folder (temp, TMPDIR, XDG_RUNTIME_DIR; by default a new one in tmp_path;
+False: the case's own, and a .exe started by wine directly, without the command processor that
+names it); launcher words put before the
 command (["setpriv", ...]); preexec a function run in the child before it starts. Every run
 ends within its timeout or is killed and fails the case. A run that leaves the tune's file in
 its temporary folder (where none was before it) fails the case.
@@ -246,18 +249,23 @@ def start(request, tmp_path, program, runenv, console, digestcache):
         if temp is None:
             temp = own / "temp"
             temp.mkdir(mode=0o700)
-        temp = str(temp)
-        environ = endtoend.merged(runenv, {} if program.windows else {"temp": temp, "TMPDIR": temp,
-                                                                       "XDG_RUNTIME_DIR": temp})
+        if temp is False:
+            temp = None  # the case's own folder, and under wine no command processor
+            environ = dict(runenv)
+        else:
+            temp = str(temp)
+            environ = endtoend.merged(runenv, {} if program.windows else {"temp": temp, "TMPDIR": temp,
+                                                                           "XDG_RUNTIME_DIR": temp})
         environ = endtoend.merged(environ, env)
         command = list(launcher) + program.command(exe and str(exe), [str(a) for a in args], temp)
         asset = str(asset) if asset else os.path.join(str(folder), "Data", "sharedassets0.assets")
-        tunebefore = os.path.lexists(os.path.join(temp, endtoend.TUNE))
-        r = endtoend.running(f"run {number}", str(folder), command, environ, subprocess.PIPE,
+        tunebefore = temp is None or os.path.lexists(os.path.join(temp, endtoend.TUNE))
+        stdin = subprocess.DEVNULL if input is nothing else subprocess.PIPE
+        r = endtoend.running(f"run {number}", str(folder), command, environ, stdin,
                              (str(own / "out"), str(own / "err")), console, asset, digestcache, preexec)
         r.temp, r.tunebefore = temp, tunebefore
         runs.append(r)
-        if input is not None:
+        if input is not None and input is not nothing:
             r.feeders = [endtoend.feed(r.proc, input.encode("utf-8") if isinstance(input, str) else input)]
         finish = r.finish
 
@@ -265,8 +273,8 @@ def start(request, tmp_path, program, runenv, console, digestcache):
             res = finish(timeout)
             runs[runs.index(r)] = res
             assert not res.timedout, f"{res.name} did not end within {timeout} s and was stopped"
-            left = os.path.join(temp, endtoend.TUNE)
-            assert tunebefore or not os.path.lexists(left), f"{res.name} left its tune file in {temp}"
+            assert tunebefore or not os.path.lexists(os.path.join(temp, endtoend.TUNE)), \
+                f"{res.name} left its tune file in {temp}"
             return res
         r.finish = checked
         return r
@@ -281,8 +289,11 @@ def start(request, tmp_path, program, runenv, console, digestcache):
 @pytest.fixture
 def run(start):
     def whole(folder, input=b"", timeout=180, **kw):
-        return start(folder, input=input, **kw).finish(timeout)
+        return start(folder, input=input if input is not None else nothing, **kw).finish(timeout)
     return whole
+
+
+nothing = object()  # start's input: /dev/null
 
 
 @pytest.fixture

@@ -145,11 +145,19 @@ class theprogram:
         return os.path.join(self.folder, name + (".exe" if self.windows else ""))
 
     def winpath(self, path):
-        """The Windows name of a path under wine (wine maps "/" to a drive)."""
+        """The Windows name of a path under wine: the prefix maps a drive to "/" (read from its
+        dosdevices, which costs no wine process; winepath's answer where none is found)."""
         if self.drive is None:
-            answer = subprocess.run([self.wine, "winepath", "-w", "/"], capture_output=True, text=True,
-                                    env=dict(os.environ, **self.env))
-            self.drive = answer.stdout.strip().rstrip("\\") or "Z:"
+            devices = os.path.join(self.env["WINEPREFIX"], "dosdevices")
+            drives = [d for d in sorted(os.listdir(devices)) if len(d) == 2 and d[1] == ":"
+                      and os.path.islink(os.path.join(devices, d)) and os.readlink(os.path.join(devices, d)) == "/"
+                      ] if os.path.isdir(devices) else []
+            if drives:
+                self.drive = drives[0].upper()
+            else:
+                answer = subprocess.run([self.wine, "winepath", "-w", "/"], capture_output=True, text=True,
+                                        env=dict(os.environ, **self.env))
+                self.drive = answer.stdout.strip().rstrip("\\") or "Z:"
         return self.drive + os.path.abspath(path).replace("/", "\\")
 
     def command(self, exe=None, args=(), temp=None):

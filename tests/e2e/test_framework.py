@@ -44,8 +44,9 @@ def test_a_run_that_does_not_end_fails_and_is_stopped(tmp_path, start):
 def test_a_case_cut_short_fails(pytester):
     """Cases side by side: one whose worker dies half way, one that raises after a part of its
     checks, one that passes. Only the last passes."""
-    for name in ("conftest.py", "endtoend.py", "contentdigest.py"):
-        shutil.copy(os.path.join(HERE, name), pytester.path / name)
+    for name in os.listdir(HERE):  # the suite's own modules, its conftest.py among them
+        if name.endswith(".py") and not name.startswith("test_"):
+            shutil.copy(os.path.join(HERE, name), pytester.path / name)
     pytester.makepyfile(test_inner="""
         import os
         def test_dies():

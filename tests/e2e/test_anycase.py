@@ -1,0 +1,50 @@
+"""The game's names in other letter cases, as a game folder copied from Windows or a tester's
+files named there may have them: found as Windows finds them, on both builds."""
+import pytest
+
+from endtoend import readat, sparsecopy
+
+
+def test_normal_mode(tmp_path, run, console, standin, facts):
+    """"data/SharedAssets0.assets" is the asset file."""
+    g = tmp_path / "game"
+    (g / "data").mkdir(parents=True)
+    asset = g / "data" / "SharedAssets0.assets"
+    sparsecopy(standin, asset)
+    r = run(g, "1\n", asset=asset)
+    assert r.status == 0
+    assert console("@texts/checking", "@texts/done") in r.out
+    assert r.asset.digest == facts.restore_digest, "the install did not find data/SharedAssets0.assets"
+    assert not (g / "Data").exists(), "a folder Data was made beside data"
+
+
+def test_test_mode(tmp_path, run, console, standin, facts):
+    """"7RVKTest/english.csv" and "7RVKTest/POS.TXT", the game file "DATA/sharedassets0.ASSETS"."""
+    g = tmp_path / "tester"
+    (g / "DATA").mkdir(parents=True)
+    (g / "7RVKTest").mkdir()
+    asset = g / "DATA" / "sharedassets0.ASSETS"
+    sparsecopy(standin, asset)
+    (g / "7RVKTest" / "english.csv").write_bytes(
+        b'"NumberId","StringId","Text","CharacterId","FabricEventString","FabricFilePath"\r\n"1","UI_1","x","","",""\r\n')
+    (g / "7RVKTest" / "POS.TXT").write_text(f"0x{facts.region_start:x}\n0x{facts.region_end:x}\n")
+    r = run(g, "1\n", asset=asset)
+    assert r.status == 0
+    assert console("@test-screen") in r.out
+    assert console("@texts/done") in r.out
+    assert readat(asset, facts.region_start, 80) == \
+        b"NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n1,UI_1,x,,,\n", \
+        "test mode did not write english.csv's table into DATA/sharedassets0.ASSETS"
+
+
+@pytest.mark.posix
+def test_two_names_in_other_cases(tmp_path, run, console, standin):
+    """Two names that differ from the asked one only in case, and none exact: neither is taken,
+    so the folder holds no game file. (A Windows folder cannot hold both names.)"""
+    g = tmp_path / "both"
+    for data in ("data", "DATA"):
+        (g / data).mkdir(parents=True)
+        sparsecopy(standin, g / data / "sharedassets0.assets")
+    r = run(g, "1\n")
+    assert r.status == 1
+    assert console("没有找到游戏文件") in r.out

@@ -1,0 +1,71 @@
+"""Why the game file cannot be had, told by its cause with the system's error number, on real
+files: no file, a read-only file, and (native, as root) a player without the rights to it.
+Nothing is written and nothing is created."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+import pytest
+
+from endtoend import sparsecopy
+
+
+def accesserror(program):
+    """What an open for writing gets without the rights: ERROR_ACCESS_DENIED, EACCES."""
+    return 5 if program.windows else 13
+
+
+def test_no_file(tmp_path, run, console):
+    """A tester's folder with the Data folder but without the file: no such file on either
+    system. (A player's folder without it is not taken for the game's: the game is looked for
+    elsewhere.)"""
+    folder = tmp_path / "nofile"
+    (folder / "Data").mkdir(parents=True)
+    (folder / "7rvktest").mkdir()
+    (folder / "7rvktest" / "English.csv").write_text('h\n"1","UI_1","x","","",""\n')
+    r = run(folder, "1\n")
+    assert r.status == 1
+    assert console("@texts/message-19", "（系统错误 2）", "@texts/exit-prompt") in r.out
+    assert not r.asset.exists, "a missing asset file was created"
+
+
+def test_read_only_file(game, run, console, program, digest, standin):
+    """The file without any write permission (on Windows its read-only mark): the write is
+    refused with what an open for writing gets, after the check."""
+    g = game()
+    asset = g / "Data" / "sharedassets0.assets"
+    os.chmod(asset, 0o444)
+    r = run(g, "1\n")
+    os.chmod(asset, 0o644)
+    assert r.status == 1
+    assert console("@texts/checking", f"@texts/message-22-{program.system}", f"（系统错误 {accesserror(program)}）",
+                   "@texts/exit-prompt") in r.out
+    assert r.asset.digest == digest(standin), "the read-only file was written"
+
+
+@pytest.fixture
+def othersfolder():
+    """A folder another user can pass through (the case's own is private to this user)."""
+    folder = tempfile.mkdtemp(prefix="rvk-theirs.")
+    os.chmod(folder, 0o711)
+    yield folder
+    shutil.rmtree(folder, ignore_errors=True)
+
+
+@pytest.mark.posix
+@pytest.mark.skipif(os.geteuid() != 0 or not shutil.which("setpriv"), reason="needs root and setpriv")
+def test_another_users_game(othersfolder, run, console, digest, standin):
+    """Another user's game folder, run by a player who may read it and not write it: no rights,
+    EACCES."""
+    subprocess.run(["id", "nobody"], check=True, capture_output=True)
+    theirs = os.path.join(othersfolder, "game")
+    os.makedirs(os.path.join(theirs, "Data"), mode=0o755)
+    os.chmod(theirs, 0o755)
+    asset = os.path.join(theirs, "Data", "sharedassets0.assets")
+    sparsecopy(standin, asset)
+    os.chmod(asset, 0o644)
+    r = run(theirs, "1\n", launcher=["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"], temp=False)
+    assert r.status == 1
+    assert console("@texts/checking", "@texts/message-21-posix", "（系统错误 13）", "@texts/exit-prompt") in r.out
+    assert r.asset.digest == digest(standin), "another user's file was written"
