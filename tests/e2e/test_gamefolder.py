@@ -1,0 +1,219 @@
+"""Started outside the game's folder: the game found in a Steam library (on Linux in the home
+folder, under wine by the registry's SteamPath and InstallPath), beside the program, several at
+once, or nowhere; and the run going on in the folder taken as if started there."""
+import os
+import shutil
+import subprocess
+
+import pytest
+
+import endtoend
+from endtoend import readat
+
+NOTFOUND = "当前文件夹中没有游戏文件Data\\sharedassets0.assets。\n"
+
+
+@pytest.fixture(scope="module")
+def steamprefix(program, tmp_path_factory):
+    """Under wine, a prefix of this worker's own for the cases here: the Steam values a case
+    writes to its registry must not reach the runs of other cases, which share the suite's
+    prefix. A copy of the suite's prefix, made in a moment where a wineboot takes twenty seconds:
+    the system's programs and libraries, which wine only reads once a prefix is made, are hard
+    links (630 MB), everything else (the registry above all) is copied."""
+    if not program.windows:
+        yield None
+        return
+    suite = program.env["WINEPREFIX"]
+    prefix = tmp_path_factory.mktemp("steamprefix") / "prefix"
+    shared = tuple(os.path.join(suite, "drive_c", "windows", d) + os.sep for d in ("system32", "syswow64", "winsxs"))
+
+    def copy(source, target):
+        if source.startswith(shared):
+            try:
+                return os.link(source, target)
+            except OSError:
+                pass  # another file system: a copy
+        shutil.copy2(source, target)
+    shutil.copytree(suite, prefix, symlinks=True, copy_function=copy)
+    yield str(prefix)
+    subprocess.run(["wineserver", "-k"], env={**os.environ, **program.env, "WINEPREFIX": str(prefix)},
+                   capture_output=True)
+    shutil.rmtree(prefix, ignore_errors=True)
+
+
+class steamsetup:
+    """Steam on this machine as a case sees it: Steam's folder, which is a library itself, and a
+    second library (an SD card) that Steam's libraryfolders.vdf lists. On Linux Steam is the
+    home folder's usual folder, with its old name ~/.steam/steam a link to it; under wine the
+    registry's SteamPath names it (or, with installpath, the machine's InstallPath alone)."""
+
+    def __init__(self, program, runenv, prefix, root):
+        self.program, self.prefix = program, prefix
+        self.sdcard = root / "sdcard"
+        if program.windows:
+            self.folder = root / "Steam"
+        else:
+            self.folder = root / "home" / ".local" / "share" / "Steam"
+            assert runenv["HOME"] == str(root / "home")
+        self.game = self.sdcard / "steamapps" / "common" / "TARVESSA"  # found in any case on Linux
+        self.env = {"WINEPREFIX": prefix} if program.windows else {}
+        libraries = [self.folder, self.sdcard]
+        for library in libraries:
+            (library / "steamapps" / "common").mkdir(parents=True)
+        lines = ['"libraryfolders"', "{"]
+        for n, library in enumerate(libraries):
+            lines += [f'\t"{n}"', "\t{", '\t\t"path"\t\t"%s"' % self.shown(library).replace("\\", "\\\\")]
+            if n:
+                lines += ['\t\t"apps"', "\t\t{", '\t\t\t"2415010"\t\t"1"', "\t\t}"]
+            lines.append("\t}")
+        lines.append("}")
+        (self.folder / "steamapps" / "libraryfolders.vdf").write_text("\n".join(lines) + "\n")
+        if program.windows:
+            # As Steam writes it: forward slashes, lower case.
+            self.registry(steampath=self.shown(self.folder).replace("\\", "/").lower())
+        else:
+            (root / "home" / ".steam").mkdir()
+            os.symlink(self.folder, root / "home" / ".steam" / "steam")
+
+    def shown(self, folder):
+        """A folder as the program shows it: the real name, under wine the Windows path."""
+        real = os.path.realpath(folder)
+        return self.program.winpath(real) if self.program.windows else real
+
+    def libgame(self, library):
+        """Where a library keeps the game, as the program names it."""
+        if self.program.windows:
+            return self.shown(library) + "\\steamapps\\common\\Tarvessa"
+        return os.path.realpath(library) + "/steamapps/common/Tarvessa"
+
+    def registry(self, steampath=None, installpath=None):
+        """Sets the two values in the case's prefix, each removed when None."""
+        def value(v):
+            return "-" if v is None else '"%s"' % v.replace("\\", "\\\\")
+        regfile = self.folder.parent / "steam.reg"
+        regfile.write_text("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Valve\\Steam]\r\n"
+                           f'"SteamPath"={value(steampath)}\r\n\r\n'
+                           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\Valve\\Steam]\r\n"
+                           f'"InstallPath"={value(installpath)}\r\n')
+        done = subprocess.run([self.program.wine, "reg", "import", self.program.winpath(regfile)],
+                              env={**os.environ, **self.program.env, "WINEPREFIX": self.prefix},
+                              capture_output=True)
+        assert done.returncode == 0, f"the Steam values could not be written: {done.stderr[-300:]!r}"
+
+    def question(self, folder):
+        """The question for the one folder found."""
+        return f"{NOTFOUND}找到游戏文件夹：{self.shown(folder)}\n是否使用这个文件夹？（Y/N）:"
+
+
+@pytest.fixture
+def steam(program, runenv, steamprefix, tmp_path):
+    return steamsetup(program, runenv, steamprefix, tmp_path)
+
+
+@pytest.fixture
+def gamein(standin):
+    """gamein(folder): the stand-in game's asset file, a sparse copy, in folder."""
+    def put(folder):
+        (folder / "Data").mkdir(parents=True, exist_ok=True)
+        endtoend.sparsecopy(standin, folder / "Data" / "sharedassets0.assets")
+        os.chmod(folder / "Data" / "sharedassets0.assets", 0o644)
+        return folder
+    return put
+
+
+def installed(folder, facts):
+    """Whether the game in folder holds the Chinese table at its region (the whole table: the
+    English one begins with the same header line)."""
+    with open(facts.chinese_csv, "rb") as f:
+        table = f.read()
+    return readat(folder / "Data" / "sharedassets0.assets", facts.region_start, len(table)) == table
+
+
+def test_nowhere(run, steam, program, console, tmp_path):
+    """Nothing anywhere: code 23 before the menu, naming the folder started in, the program's
+    folder and both libraries, each once; status 1 after the key."""
+    folder = tmp_path / "nowhere"
+    folder.mkdir()
+    r = run(folder, "1\n", env=steam.env)
+    assert r.status == 1
+    looked = [steam.shown(folder), steam.shown(program.folder), steam.libgame(steam.folder), steam.libgame(steam.sdcard)]
+    assert console("没有找到游戏文件Data\\sharedassets0.assets。已经找过以下文件夹：\n",
+                   *(f"\t{f}\n" for f in looked), "请把本程序放到Tarvessa文件夹") in r.out
+    assert console("@texts/exit-prompt") in r.out
+    assert console("请选择功能") not in r.out
+    assert not r.asset.exists, "a missing asset file was created"
+
+
+def test_found(run, steam, gamein, console, facts, tmp_path):
+    """The game in the second library, its folder named in capitals: one folder found, "y", and
+    the install goes on there; once installed, the same run says so and writes nothing."""
+    gamein(steam.game)
+    folder = tmp_path / "found"
+    folder.mkdir()
+    r = run(folder, "y\n1\n", env=steam.env)
+    assert r.status == 0
+    assert console("@dedication", steam.question(steam.game)) in r.out
+    assert console("@normal-screen", "@texts/checking", "@texts/done") in r.out
+    assert installed(steam.game, facts), "the game found in the Steam library was not installed"
+    assert os.listdir(folder) == [], "something was written where the program was started"
+
+    r = run(folder, "y\n1\n", env=steam.env)
+    assert r.status == 0
+    assert console("@texts/checking", "@texts/already-installed") in r.out
+
+
+def test_declined(run, steam, gamein, console, tmp_path):
+    """"n": as if nothing were found."""
+    gamein(steam.game)
+    folder = tmp_path / "declined"
+    folder.mkdir()
+    r = run(folder, "n\n", env=steam.env)
+    assert r.status == 1
+    assert console(steam.question(steam.game), "没有找到游戏文件") in r.out
+    assert console("请选择功能") not in r.out
+
+
+@pytest.fixture
+def beside(gamein, program, tmp_path):
+    """The program in a game folder of its own, to be started by its full path from another
+    folder: the path of that copy."""
+    folder = gamein(tmp_path / "beside")
+    copy = folder / os.path.basename(program.installer)
+    shutil.copy2(program.installer, copy)
+    return copy
+
+
+def test_beside_first(run, steam, gamein, beside, console, facts, tmp_path):
+    """Started by its full path from another folder, the program's own folder comes first, the
+    Steam library second; "1" takes the program's."""
+    gamein(steam.game)
+    folder = tmp_path / "besidefirst"
+    folder.mkdir()
+    r = run(folder, "1\n1\n", env=steam.env, exe=beside)
+    assert r.status == 0
+    assert console(f"{NOTFOUND}找到了以下几个游戏文件夹：\n\t1：{steam.shown(beside.parent)}\n"
+                   f"\t2：{steam.shown(steam.game)}\n") in r.out
+    assert console("@texts/done") in r.out
+    assert installed(beside.parent, facts), "the game beside the program was not installed"
+    assert not installed(steam.game, facts), "the game in the library was installed instead"
+
+
+def test_beside_none(run, steam, gamein, beside, console, tmp_path):
+    """0 takes none."""
+    gamein(steam.game)
+    folder = tmp_path / "besidenone"
+    folder.mkdir()
+    r = run(folder, "0\n", env=steam.env, exe=beside)
+    assert r.status == 1
+    assert console("没有找到游戏文件") in r.out
+
+
+@pytest.mark.windows
+def test_install_path(run, steam, gamein, console, tmp_path):
+    """The machine's InstallPath alone leads to Steam as well."""
+    gamein(steam.game)
+    steam.registry(installpath=steam.shown(steam.folder))
+    folder = tmp_path / "installpath"
+    folder.mkdir()
+    r = run(folder, "n\n", env=steam.env)
+    assert console(steam.question(steam.game)) in r.out
