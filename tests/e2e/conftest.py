@@ -118,7 +118,7 @@ def pytest_collection_modifyitems(config, items):
             item.add_marker(pytest.mark.skip(reason="a case of the Windows build"))
 
 
-@pytest.hookimpl(tryfirst=True)
+@pytest.hookimpl(tryfirst=True, optionalhook=True)  # (a hook of xdist, which may be off)
 def pytest_xdist_auto_num_workers(config):
     """-n auto: as many workers as there are cases to run (most of a case is the installer's
     dedication, a wait), at most twice the machine's processors. The cases are counted by a
@@ -187,12 +187,16 @@ def console(program):
     return lambda *pieces: endtoend.consolebytes(program.windows, *pieces)
 
 
+def sessionroot(tmp_path_factory):
+    """The folder shared by the workers of one session (their own folders are inside it)."""
+    base = tmp_path_factory.getbasetemp()
+    return base.parent if os.environ.get("PYTEST_XDIST_WORKER") else base
+
+
 @pytest.fixture(scope="session")
 def digestcache(tmp_path_factory):
     """The folder of content digests, shared by the workers of one session."""
-    base = tmp_path_factory.getbasetemp()
-    root = base.parent if os.environ.get("PYTEST_XDIST_WORKER") else base
-    cache = root / "digests"
+    cache = sessionroot(tmp_path_factory) / "digests"
     cache.mkdir(exist_ok=True)
     return str(cache)
 
@@ -205,12 +209,19 @@ def digest(digestcache):
 
 @pytest.fixture(scope="session")
 def standin(tmp_path_factory, facts):
-    folder = tmp_path_factory.mktemp("standin")
-    made = subprocess.run([os.path.join(SOURCE, "tools", "make-standin-game"), "--facts", facts.file, str(folder)],
-                          capture_output=True, text=True)
-    assert made.returncode == 0, f"make-standin-game: {made.stderr}"
-    path = folder / "Data" / "sharedassets0.assets"
-    os.chmod(path, 0o444)
+    """The stand-in game's asset file, made once per session (the first worker to need it makes
+    it, the others wait on the lock) and read-only from then on."""
+    root = sessionroot(tmp_path_factory)
+    path = root / "standin" / "Data" / "sharedassets0.assets"
+    with open(root / "standin.lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not path.exists():
+            part = root / "standin.part"
+            made = subprocess.run([os.path.join(SOURCE, "tools", "make-standin-game"), "--facts", facts.file, str(part)],
+                                  capture_output=True, text=True)
+            assert made.returncode == 0, f"make-standin-game: {made.stderr}"
+            os.chmod(part / "Data" / "sharedassets0.assets", 0o444)
+            os.rename(part, root / "standin")
     return str(path)
 
 
