@@ -25,13 +25,15 @@ NOHEADERPOS = b"0x1000\n0x1050\n"
 @pytest.fixture
 def convert(run, program):
     """convert(folder, *args, **run's options): a run of 7rvk-convert in folder (made when
-    missing), names relative to it, its input empty."""
+    missing), names relative to it, its input empty. The converter plays no tune: it keeps the
+    case's temporary folder, and under wine it is started directly, its arguments as given,
+    with no command processor between."""
     tool = program.tool("7rvk-convert")
     assert os.path.isfile(tool), f"no converter beside {program.installer}"
 
     def go(folder, *args, **kw):
         os.makedirs(folder, exist_ok=True)
-        return run(folder, args=args, exe=tool, **kw)
+        return run(folder, args=args, exe=tool, temp=False, **kw)
     return go
 
 
