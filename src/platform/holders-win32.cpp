@@ -111,7 +111,7 @@ const restartmanager* loadrestartmanager() {
 // The processes that use the file, as the Restart Manager lists them; none when it fails.
 std::vector<RM_PROCESS_INFO> users(const std::wstring& file) {
     const restartmanager* rm = loadrestartmanager();
-    if (!rm) return {};
+    if (!rm || file.empty()) return {};
     DWORD session = 0;
     WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
     if (rm->start(&session, 0, key) != ERROR_SUCCESS) return {};
@@ -174,7 +174,8 @@ std::string holderof(const std::wstring& file, const std::wstring& folder) {
         if (user.strAppName[0]) return utf8(user.strAppName);
     }
     std::vector<std::wstring> folders;
-    for (std::wstring f : {fullpath(folder), finalpath(fullpath(folder))})
+    const std::wstring full = fullpath(folder);
+    for (std::wstring f : {full, finalpath(full)})
         if (!f.empty()) folders.push_back(std::move(f));
     return utf8(filenameof(runningin(folders, self)));
 }
