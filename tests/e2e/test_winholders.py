@@ -15,6 +15,8 @@ import time
 
 import pytest
 
+from conftest import sessionroot
+
 pytestmark = pytest.mark.windows
 
 NAMED = "@texts/message-20-named"  # code 20 naming Tarvessa.exe
@@ -124,9 +126,7 @@ def test_a_holder_elsewhere_that_shares_no_writing_stops_the_install(game, start
 def fakermprefix(tmp_path_factory, program):
     """A wine prefix whose rstrtmgr.dll in the system folder is rvk-fakerm.dll, made once for
     all the workers of a session (the first makes it, under a lock)."""
-    base = tmp_path_factory.getbasetemp()
-    root = base.parent if os.environ.get("PYTEST_XDIST_WORKER") else base
-    prefix = root / "fakerm-prefix"
+    prefix = sessionroot(tmp_path_factory) / "fakerm-prefix"
     with open(str(prefix) + ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         system = prefix / "drive_c" / "windows" / "system32"
