@@ -88,7 +88,7 @@ struct heldasset {
 // The check before a write outside test mode: the file's digest against the job's, and the
 // player's word when they differ. False when the file already holds what the job would write:
 // there is nothing to do and nothing to ask.
-bool verifygamefile(const job& j, heldasset& asset, filesystem& fs, services& sv) {
+bool verifygamefile(const job& j, const textregion& region, heldasset& asset, filesystem& fs, services& sv) {
     // Shown before the open is judged, so a missing file also gets it before the failure message;
     // flushed because the digest of the whole file takes a while.
     sv.out << texts::checking << std::flush;
@@ -101,6 +101,11 @@ bool verifygamefile(const job& j, heldasset& asset, filesystem& fs, services& sv
     if (!digest) throw errortype{errorcode::gamefileunreadable, asset.digest->readerror()};
     if (digest == j.expected) return true;
     if (digest == j.already) return false;
+    // Another state than the known ones: the player may say go on only where the region still
+    // holds the game's text asset as it is long. After a game update the text has another length,
+    // and the region would cut into it or into what follows it; no answer must force that.
+    // (A known digest is its own proof: the real release's record is not known here.)
+    checktextasset(*asset.file, region, errorcode::gameupdated);
     confirm(j.prompt, sv.in, sv.out, sv.con);
     return true;
 }
@@ -181,7 +186,7 @@ int runwithmusic(services& sv, const digests& expected) {
             const job restore{expected.restore, texts::restoreprompt, resid::english, expected.install,
                               texts::alreadyenglish};
             const job& j = c == choice::install ? install : restore;
-            if (!verifygamefile(j, asset, *fs, sv)) {
+            if (!verifygamefile(j, region, asset, *fs, sv)) {
                 // Already in the state asked for: said so, nothing written, no question.
                 sv.out << j.alreadytext;
                 sv.out.flush();

@@ -16,7 +16,7 @@ void installfromcsv(const std::string& path, const textregion& region, filesyste
     if (!table) throw errortype{errorcode::testtable};
     // A region that is not the text asset is refused before the table is read: the room the table
     // is measured against would be wrong.
-    checktextasset(*asset, region);
+    checktextasset(*asset, region, errorcode::notextasset);
 
     tablecheck c;
     c.region = region;

@@ -76,9 +76,9 @@ bool fitsrecord(const textregion& region, std::uint32_t length) {
            region.end <= recordend(region.start, length);
 }
 
-void checktextasset(updatefile& file, const textregion& region) {
+void checktextasset(updatefile& file, const textregion& region, std::int32_t misfit) {
     checkroom(file, region, 0);
-    if (region.start < 4) throw errortype{errorcode::notextasset, -1};
+    if (region.start < 4) throw errortype{misfit, -1};
     unsigned char record[4];
     if (!file.seek(region.start - 4) || !readexact(file, record, sizeof record)) throw errortype{errorcode::gamefile};
     const std::uint32_t length =
@@ -86,7 +86,7 @@ void checktextasset(updatefile& file, const textregion& region) {
     if (!fitsrecord(region, length)) {
         char end[24];
         std::snprintf(end, sizeof end, "0x%llx", static_cast<unsigned long long>(recordend(region.start, length)));
-        throw errortype{errorcode::notextasset, length, end};
+        throw errortype{misfit, length, end};
     }
     checktable(file, region);
 }

@@ -43,12 +43,13 @@ void checkroom(updatefile& file, const textregion& region, std::uint64_t textsiz
 std::int64_t recordend(std::int64_t start, std::uint32_t length);
 bool fitsrecord(const textregion& region, std::uint32_t length);
 
-// The checks of a region that a tester named, before the tester's table is read: raises 9 when
-// the region does not lie inside the opened file, 16 when the four bytes before it hold no
-// length record that fits it (the number is the length found, -1 when the region starts too
-// early to have one; the bytes are the end it gives, as 0x...), 11 when it does not begin with a
-// text table's header line, 2 when the file cannot be read.
-void checktextasset(updatefile& file, const textregion& region);
+// Whether the region of the opened file is the text asset: raises 9 when the region does not lie
+// inside the file, misfit when the four bytes before it hold no length record that fits it (the
+// number is the length found, -1 when the region starts too early to have one; the bytes are the
+// end it gives, as 0x...), 11 when it does not begin with a text table's header line, 2 when the
+// file cannot be read. The misfit of a region a tester named is 16 (notextasset); of the built-in
+// region in a game file in none of the states the installer knows, 24 (gameupdated).
+void checktextasset(updatefile& file, const textregion& region, std::int32_t misfit);
 
 // Writes text at region.start and zero bytes up to region.end into the opened asset file, makes
 // sure it was handed to the disk, reads it back and closes the file. Interrupts are held from the

@@ -58,6 +58,19 @@ std::string posform() {
 const std::string repairway =
     "用“7rvk-convert --repair English.csv 新表格.csv”把它恢复成翻译平台导出的格式，再用新表格替换English.csv。";
 
+// The way back to the game as Steam has it, for a file the installer cannot or will not mend.
+const char* const steamverify =
+    "要让游戏恢复原样（英文），请在Steam的库中右键点击Tarvessa，选择“属性”→“已安装文件”→“验证游戏文件的完整性”。";
+
+// Outside test mode: the game's text asset has another length than the pack's release.
+std::string updatedtext(const errortype& e) {
+    std::string s = "游戏文件中文本的长度";
+    if (e.number > 0) s += "（" + std::to_string(e.number) + "字节）";
+    return s +
+           "与本汉化包对应的游戏版本不同，游戏多半已经更新过了；强行写入会损坏游戏文件，因此游戏文件未作任何修改。请等待汉化组发布与这个游戏版本相符的汉化包。" +
+           steamverify + "（代码24）";
+}
+
 std::string recordtext(const errortype& e) {
     std::string s = "pos.txt给出的区域不是游戏的文本，游戏文件未作任何修改：";
     if (e.number < 0)
@@ -134,6 +147,7 @@ std::string message(std::int32_t code, bool testmode) {
     case 20:
     case 21:
     case 22:
+    case errorcode::gameupdated:
     case errorcode::gamefileunreadable: return message(errortype{code}, testmode);
     case 14:
         if (testmode)
@@ -161,6 +175,7 @@ std::string message(const errortype& e, bool testmode, filerules rules) {
             return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改：文件中没有LF换行符（只有CR），整个文件只算一行。请用CR LF或LF换行符重新保存它，或者" +
                    repairway;
         return message(e.code, testmode);
+    case errorcode::gameupdated: return updatedtext(e);
     case 17:
         if (e.detail == "UTF-16")
             return "7rvktest\\English.csv是UTF-16编码的文本（Excel的“Unicode文本”），测试模式只接受UTF-8，游戏文件未作任何修改。请" +

@@ -101,6 +101,15 @@ struct session {
         return {static_cast<char>(length), static_cast<char>(length >> 8), static_cast<char>(length >> 16),
                 static_cast<char>(length >> 24)};
     }
+    // A full-size asset file of another game release: the text asset (its length recorded before
+    // it as the engine keeps it, then the table, padded to four bytes) at at, and the next
+    // object's bytes right after it.
+    void release(std::int64_t at, const std::string& table, std::uint32_t recorded) {
+        fs.sparse(asset, defaults.end + (1 << 20), "other objects before", 4096);
+        fs.bytes(asset).write(at - 4, (record(recorded) + table).data(), table.size() + 4);
+        const std::string next = "\x09\0\0\0m_Enabled\0\0\0next object";
+        fs.bytes(asset).write(recordend(at, static_cast<std::uint32_t>(table.size())), next.data(), next.size());
+    }
     // A full-size stand-in asset file: the English table in the default region; with its length
     // recorded before it as the engine keeps it when asked (test mode looks for it).
     std::string standin(bool withrecord = false) {
@@ -245,19 +254,20 @@ TEST(driver, OnlyAnAnswerAfterTheQuestionCounts) {
 
 TEST(driver, MissingChineseTableFailsAfterVerificationWithoutWriting) {
     session s;
-    s.fs.put(asset, "not the game file");
+    s.standin(true);
+    const std::string before = s.fs.get(asset, defaults.start - 16, 4096);
     s.res.data.erase(resid::chinese);
     EXPECT_EQ(s.run("1\ny\n"), 1);
     std::string rest = s.afterscreen(golden("normal-screen"));
     EXPECT_EQ(rest.substr(0, checking.size()), checking);
     EXPECT_EQ(rest.substr(rest.size() - message(1).size() - exitprompt.size()), message(1) + exitprompt);
     EXPECT_EQ(s.res.frees, 1);  // the banner; the failed table was never held
-    EXPECT_EQ(s.fs.get(asset), "not the game file");
+    EXPECT_EQ(s.fs.get(asset, defaults.start - 16, 4096), before);
 }
 
 TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
     session s;
-    const std::string english = s.standin();
+    const std::string english = s.standin(true);
     const std::string& chinese = s.res.data.at(resid::chinese);
     const std::int64_t length = s.fs.length(asset);
 
@@ -277,7 +287,7 @@ TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
     again.fs = std::move(s.fs);
     EXPECT_EQ(again.run("2\ny\n"), 0);
     EXPECT_EQ(again.fs.get(asset, defaults.start, english.size() + 1), english + std::string(1, '\0'));
-    EXPECT_EQ(again.fs.get(asset, defaults.start - 16, 16), std::string(16, '\0'));
+    EXPECT_EQ(again.fs.get(asset, defaults.start - 16, 16), std::string(12, '\0') + session::record(english.size()));
     EXPECT_EQ(again.fs.length(asset), length);
 }
 
@@ -316,9 +326,9 @@ TEST(driver, MusicIsJoinedOnEveryEnding) {
          },
          "1\n", 0},
         {"failed", [](session&) {}, "1\n", 1},
-        {"declined", [](session& s) { s.fs.put(asset, "x"); }, "1\nN\n", 0},
+        {"declined", [](session& s) { s.standin(true); }, "1\nN\n", 0},
         {"input ended", [](session&) {}, "x", 1},
-        {"input ended at the question", [](session& s) { s.fs.put(asset, "x"); }, "1\n", 1},
+        {"input ended at the question", [](session& s) { s.standin(true); }, "1\n", 1},
     };
     for (const auto& e : endings) {
         session s;
@@ -345,21 +355,6 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
         errortype code;
     };
     const tcase cases[] = {
-        {"another game release: the text asset lies elsewhere",
-         false,
-         [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start + 4096); },
-         "1\ny\n",
-         {errorcode::notatable}},
-        {"another game release, restore",
-         false,
-         [&](session& s) { s.fs.sparse(asset, defaults.end + 4096, english, defaults.start - 64); },
-         "2\ny\n",
-         {errorcode::notatable}},
-        {"a shorter file: the region lies outside it",
-         false,
-         [&](session& s) { s.fs.put(asset, english); },
-         "1\ny\n",
-         {errorcode::regionoutside}},
         {"a folder at the asset's path", false, [](session& s) { s.fs.folder(asset); }, "1\n", {errorcode::gamefile}},
         {"a pipe at the asset's path", false, [](session& s) { s.fs.special(asset); }, "1\n", {errorcode::gamefile}},
         // Refused at start-up, before the menu: the choice is never read.
@@ -494,6 +489,114 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
     }
 }
 
+std::uint32_t littleendian(const std::string& four) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(four[static_cast<std::size_t>(i)]);
+    return v;
+}
+
+std::string hex(std::int64_t v) {
+    char s[32];
+    std::snprintf(s, sizeof s, "0x%llx", static_cast<unsigned long long>(v));
+    return s;
+}
+
+// After a game update the text asset is shorter or longer than the pack's release, or lies
+// elsewhere in the file. Its digest is none the installer knows, so it would ask, and "Y" would
+// cut into the game's text or into what follows it. The region is held to the text asset's length
+// record first: refused before the question with code 24, whichever the choice, and the file
+// stays byte for byte as it was. A region that does lie inside the text asset but holds no table
+// is code 11, and a file too short for the region 9, both before the question as well.
+void updatedgame(const char* input) {
+    const std::string english = fakeresources::withprogramdata().data.at(resid::english);
+    const std::uint32_t room = static_cast<std::uint32_t>(defaults.end - defaults.start);
+    const auto updated = [&](std::uint32_t length) {
+        return errortype{errorcode::gameupdated, length, hex(recordend(defaults.start, length))};
+    };
+    const std::string shorter = english.substr(0, english.size() - 50000);
+    const std::string longer = english + english.substr(40, 30000);
+    const struct {
+        const char* name;
+        std::function<void(session&)> make;
+        errortype refusal;
+    } releases[] = {
+        {"a shorter text asset", [&](session& s) { s.release(defaults.start, shorter, shorter.size()); },
+         updated(static_cast<std::uint32_t>(shorter.size()))},
+        {"four bytes shorter than the region",
+         [&](session& s) { s.release(defaults.start, english.substr(4), room - 4); }, updated(room - 4)},
+        {"a longer text asset", [&](session& s) { s.release(defaults.start, longer, longer.size()); },
+         updated(static_cast<std::uint32_t>(longer.size()))},
+        {"one byte longer than the region", [&](session& s) { s.release(defaults.start, english + "xx", room + 1); },
+         updated(room + 1)},
+        {"the text asset moved on", [&](session& s) { s.release(defaults.start + 4096, english, english.size()); },
+         updated(0)},
+        {"the text asset moved back by a few bytes",
+         [&](session& s) { s.release(defaults.start - 64, english, english.size()); },
+         updated(littleendian(english.substr(60, 4)))},  // the header's bytes where the record was
+        {"the length record changed by hand",
+         [&](session& s) {
+             s.standin(true);
+             s.fs.bytes(asset).write(defaults.start - 4, session::record(1000000).data(), 4);
+             s.fs.bytes(asset).write(defaults.start + 1000000, "next object", 11);
+         },
+         updated(1000000)},
+        {"the record fits, the region holds no table",
+         [&](session& s) {
+             s.standin(true);
+             s.fs.bytes(asset).write(defaults.start, "Id,Text\r\n", 9);
+         },
+         {errorcode::notatable}},
+        {"a file too short for the region",
+         [&](session& s) { s.fs.sparse(asset, defaults.end - 1, english, defaults.start); },
+         {errorcode::regionoutside}},
+    };
+    for (const auto& r : releases) {
+        session s;
+        r.make(s);
+        const std::string where = std::string(r.name) + ", " + input[0];
+        const std::int64_t length = s.fs.length(asset);
+        const std::string before = s.fs.get(asset, defaults.start - 8192, room + 16384 + 65536);
+        EXPECT_EQ(s.run(input), 1) << where;
+        EXPECT_EQ(s.afterscreen(golden("normal-screen")), checking + message(r.refusal) + exitprompt) << where;
+        EXPECT_EQ(s.fs.length(asset), length) << where;
+        EXPECT_EQ(s.fs.get(asset, defaults.start - 8192, room + 16384 + 65536), before) << where;
+        EXPECT_EQ(std::count(s.intr.events.begin(), s.intr.events.end(), "hold"), 0) << where << ": a write began";
+    }
+}
+
+TEST(driver, UpdatedGameIsRefusedBeforeTheQuestionOnInstall) { updatedgame("1\ny\n"); }
+TEST(driver, UpdatedGameIsRefusedBeforeTheQuestionOnRestore) { updatedgame("2\ny\n"); }
+
+// A file in a state the installer knows is not held to the length record: its digest is the proof
+// (the real release's record is not known here). The stand-in without one installs, is found
+// installed, restores and is found English, as always.
+TEST(driver, KnownStatesAreNotHeldToTheLengthRecord) {
+    const auto digestof = [](memoryfs& fs) {
+        auto f = fs.openupdate(asset);
+        test::fakeinterrupts intr;
+        return assetdigest(*f, intr).finish().value();
+    };
+    session first;
+    first.standin();  // no record before the region
+    const std::string english = digestof(first.fs);
+    EXPECT_EQ(first.run("1\n", {english, "another"}), 0);
+    EXPECT_EQ(first.afterscreen(golden("normal-screen")), checking + done);
+    memoryfs fs = std::move(first.fs);
+    const digests known{english, digestof(fs)};
+    const struct {
+        const char* input;
+        const char* tail;
+    } runs[] = {{"1\n", "texts/already-installed"}, {"2\n", "texts/done"}, {"2\n", "texts/already-english"}};
+    for (const auto& r : runs) {
+        session s;
+        s.fs = std::move(fs);
+        EXPECT_EQ(s.run(r.input, known), 0) << r.input << r.tail;
+        EXPECT_EQ(s.afterscreen(golden("normal-screen")), checking + golden(r.tail)) << r.input << r.tail;
+        fs = std::move(s.fs);
+    }
+    EXPECT_EQ(digestof(fs), english);
+}
+
 // Another installer on the same game folder holds the file: this one is told the file is in use
 // and writes nothing, in both modes.
 TEST(driver, SecondInstallerAtTheSameTimeGetsCode20AndWritesNothing) {
@@ -595,8 +698,9 @@ void cannotbehad(bool testmode) {
             s.fs.put(testtablepath, table);
         }
         c.setup(s);
-        // Test mode holds the region against the text asset's length record before it writes.
-        if (testmode && s.fs.kind(asset) == entrykind::file)
+        // The region is held against the text asset's length record before the write: by test mode,
+        // and outside it for a file in no known state (the test's digests are none).
+        if (s.fs.kind(asset) == entrykind::file)
             s.fs.bytes(asset).write(
                 defaults.start - 4,
                 session::record(static_cast<std::uint32_t>(defaults.end - defaults.start - 1)).data(), 4);
@@ -627,7 +731,7 @@ TEST(driver, GameFileThatCannotBeHadIsToldByItsCauseInTestMode) { cannotbehad(tr
 // The file checked is the file written: it is held from the digest until it is closed.
 TEST(driver, AssetIsHeldFromTheDigestToTheEndOfTheWrite) {
     session s;
-    s.standin();
+    s.standin(true);
     probinginput probe(s.fs, "1\ny\n");
     std::istream in(&probe);
     EXPECT_EQ(s.run(in), 0);
@@ -637,16 +741,25 @@ TEST(driver, AssetIsHeldFromTheDigestToTheEndOfTheWrite) {
 
 // An asset file of some pieces' length, its digest, and a count of the bytes read from it, noted
 // apart before and after the menu choice.
+// A file in another state than the digests given is asked about only when it holds the text asset
+// at the region: fullsize makes it a stand-in that does (and a digest of 750 MB).
 struct digestrig {
     session s;
     std::string digesttext;
-    std::string expected;  // the install digest the run is given
+    std::string expected;                       // the install digest the run is given
+    std::string already = "no restore digest";  // and the digest of a file installed already
     std::int64_t length = 50 << 20;
     std::int64_t before = 0, after = 0;
     bool chosen = false;
-    explicit digestrig(bool testmode = false) {
+    explicit digestrig(bool testmode = false, bool fullsize = false) {
         if (testmode) s.testfolder();
-        s.fs.sparse(asset, length, "some bytes", 12345678);
+        if (fullsize) {
+            s.standin(true);
+            length = s.fs.length(asset);
+            s.fs.bytes(asset).write(12345678, "some bytes", 10);
+        } else {
+            s.fs.sparse(asset, length, "some bytes", 12345678);
+        }
         auto f = s.fs.openupdate(asset);
         test::fakeinterrupts intr;
         assetdigest d(*f, intr);
@@ -665,7 +778,7 @@ struct digestrig {
             if (atchoice) atchoice();
         };
         std::istream stream(&in);
-        return s.run(stream, {expected, "no restore digest"});
+        return s.run(stream, {expected, already});
     }
 };
 
@@ -681,7 +794,7 @@ TEST(driver, DigestIsTakenDuringTheDedication) {
 
 // The digests are compared as bytes: case, blanks and length all count.
 TEST(driver, ExpectedDigestMatchesOnlyByteForByte) {
-    std::string lower = digestrig().digesttext;
+    std::string lower = digestrig(false, true).digesttext;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     for (const auto& change : std::vector<std::function<std::string(const std::string&)>>{
              [&](const std::string&) { return lower; },
@@ -690,7 +803,7 @@ TEST(driver, ExpectedDigestMatchesOnlyByteForByte) {
              [](const std::string& d) { return d.substr(0, 31); },
              [](const std::string&) { return std::string(); },
          }) {
-        digestrig r;
+        digestrig r(false, true);
         r.expected = change(r.digesttext);
         EXPECT_EQ(r.run("1\nn\n"), 0) << '"' << r.expected << '"';
         EXPECT_NE(r.s.out.str().find(checking + golden("texts/install-prompt")), std::string::npos)
@@ -712,18 +825,24 @@ TEST(driver, DigestThatOutlastsTheDedicationEndsAfterTheChoice) {
 // Another program changed the file while the player sat at the menu: the digest taken before no
 // longer counts, and the changed file no longer matches.
 TEST(driver, DigestIsTakenAgainWhenTheFileChangedMeanwhile) {
+    // Found installed already, were it the file digested before.
     digestrig r;
+    r.already = r.digesttext;
+    r.expected = "another";
     r.run("1\nn\n", [&] {
         r.s.fs.bytes(asset).write(999, "x", 1);
         r.s.fs.touch(asset);
     });
     EXPECT_EQ(r.after, r.length) << "read again from its start";
-    EXPECT_NE(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the changed file matched";
+    EXPECT_EQ(r.s.out.str().find(golden("texts/already-installed")), std::string::npos) << "the changed file matched";
 }
 
 // A change with its time of last write set back, as "touch -r" does, is a change all the same.
 TEST(driver, ChangeWithItsWriteTimeSetBackIsDigestedAgain) {
+    // Found installed already, were it the file digested before.
     digestrig r;
+    r.already = r.digesttext;
+    r.expected = "another";
     r.run("1\nn\n", [&] {
         const std::int64_t written = r.s.fs.info(asset).modified;
         r.s.fs.bytes(asset).write(999, "x", 1);
@@ -731,7 +850,7 @@ TEST(driver, ChangeWithItsWriteTimeSetBackIsDigestedAgain) {
         r.s.fs.settime(asset, written);
     });
     EXPECT_EQ(r.after, r.length) << "read again from its start";
-    EXPECT_NE(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the changed file matched";
+    EXPECT_EQ(r.s.out.str().find(golden("texts/already-installed")), std::string::npos) << "the changed file matched";
 }
 
 // A disk or a file system that fails a read of the game file: the run ends with the read error and
@@ -781,7 +900,7 @@ TEST(driver, NothingIsReadEarlyInTestMode) {
 // completion text.
 TEST(driver, InterruptDuringTheWriteEndsTheRunOnlyOnceTheRegionIsWhole) {
     session s;
-    const std::string english = s.standin();
+    const std::string english = s.standin(true);
     const std::string& chinese = s.res.data.at(resid::chinese);
     int writes = 0;
     s.fs.fault(asset).afterwrite = [&](std::int64_t, std::size_t) {

@@ -93,10 +93,14 @@ struct machine {
         return runinstaller(sv, expected);
     }
     static std::string asset(const std::string& folder) { return folder + "/Data/sharedassets0.assets"; }
-    // A full-size stand-in asset file in folder: the English table in the default region.
+    // A full-size stand-in asset file in folder: the English table in the default region, its
+    // length recorded before it as the engine keeps it.
     void standin(const std::string& folder) {
-        fs.sparse(asset(folder), defaults.end + 4096, res.data.at(resid::english) + std::string(1, '\0'),
-                  defaults.start);
+        const std::string& english = res.data.at(resid::english);
+        const std::uint32_t n = static_cast<std::uint32_t>(english.size());
+        const std::string record{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
+                                 static_cast<char>(n >> 24)};
+        fs.sparse(asset(folder), defaults.end + 4096, record + english + std::string(1, '\0'), defaults.start - 4);
     }
     // A small game folder with a tester's files: test mode writes its table at 0x100 at once (the
     // text asset there, its length of 0x300 recorded before it; a table with the export header).

@@ -22,8 +22,8 @@ def refused(r, console, *pieces):
 
 def test_another_release(game, run, console, facts, digest):
     """Normal mode on another release: the text asset lies 4096 bytes further on. The digest
-    does not match; the player answers Y, and the installer still finds no table where it would
-    write."""
+    does not match, and the installer finds no table where it would write: refused before the
+    question."""
     g = game()
     asset = g / "Data" / "sharedassets0.assets"
     n = facts.region_end - facts.region_start
@@ -36,7 +36,7 @@ def test_another_release(game, run, console, facts, digest):
     before = digest(asset)
     r = run(g, "1\ny\n")
     refused(r, console, "@texts/message-11-normal")
-    assert console("（Y/N）:") in r.out
+    assert console("（Y/N）:") not in r.out
     assert r.asset.digest == before
 
 

@@ -148,6 +148,17 @@ TEST(messages, TheProgramThatHasTheGameFileIsNamed) {
     for (unsigned char b : shown) ASSERT_GE(b, 0x20) << shown;
 }
 
+// A game file in no state the installer knows whose text asset has another length: the length
+// found where there is one, the code, and the way back to the game as Steam has it.
+TEST(messages, UpdatedGameNamesTheLengthFoundAndTheWayBack) {
+    for (bool testmode : {false, true}) {
+        EXPECT_EQ(message(errortype{errorcode::gameupdated, 1324707, "0x2ca2cba8"}, testmode), golden("message-24"));
+        EXPECT_EQ(message(errortype{errorcode::gameupdated, 0, "0x2c8e9548"}, testmode), golden("message-24-nolength"));
+        EXPECT_EQ(message(errortype{errorcode::gameupdated, -1}, testmode), golden("message-24-nolength"));
+    }
+    EXPECT_EQ(message(errorcode::gameupdated), golden("message-24-nolength"));
+}
+
 // A game file that could not be read whole: the system's number where it gave one.
 TEST(messages, ReadErrorNamesItsCodeAndTheSystemsNumber) {
     const std::string close = "\xa3\xa9";  // the full-width closing bracket
