@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string_view>
 
+#include "console/commandline.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/locate.h"
 #include "textpatch/repair.h"
@@ -11,6 +12,7 @@
 #include "textpatch/textregion.h"
 #include "texts/messages.h"
 #include "texts/report.h"
+#include "texts/usage.h"
 
 namespace rvk {
 
@@ -171,38 +173,27 @@ namespace {
 
 int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out,
                std::ostream& err) {
-    const std::vector<std::string>& args = command.args;
-    const std::string* pos = nullptr;
-    const std::string* game = nullptr;
-    std::vector<const std::string*> names;
-    bool options = true, wrong = false, all = false, repairing = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (options && a == "--") {
-            options = false;
-        } else if (options && (a == "-h" || a == "--help" || (command.slashhelp && a == "/?"))) {
-            out << report::usage << std::flush;
-            return 0;
-        } else if (options && a == "--version") {
-            out << report::version(command.version) << std::flush;
-            return 0;
-        } else if (options && (a == "--pos" || a == "--locate")) {
-            const std::string*& value = a == "--pos" ? pos : game;
-            if (value || i + 1 == args.size())
-                wrong = true;
-            else
-                value = &args[++i];
-        } else if (options && a == "--all") {
-            all = true;
-        } else if (options && a == "--repair") {
-            wrong = wrong || repairing;
-            repairing = true;
-        } else if (options && a.size() > 1 && a[0] == '-') {
-            wrong = true;
-        } else {
-            names.push_back(&a);
-        }
+    const commandline line = readcommandline(command.args, command.slashhelp,
+                                             {{"--pos", true}, {"--locate", true}, {"--all"}, {"--repair"}});
+    if (line.what == request::help) {
+        out << report::usage << std::flush;
+        return 0;
     }
+    if (line.what == request::version) {
+        out << report::version(command.version) << std::flush;
+        return 0;
+    }
+    if (!line.unknown.empty()) {
+        out << texts::unknownoption(line.unknown) << report::usage << std::flush;
+        return 2;
+    }
+    const std::string* pos = line.value("--pos");
+    const std::string* game = line.value("--locate");
+    const bool all = line.count("--all") > 0, repairing = line.count("--repair") > 0;
+    std::vector<const std::string*> names;
+    for (const std::string& n : line.names) names.push_back(&n);
+    bool wrong =
+        line.valuemissing || line.count("--pos") > 1 || line.count("--locate") > 1 || line.count("--repair") > 1;
     // --locate stands alone; --repair takes a table and an output, and no region.
     if (game && (pos || all || repairing || !names.empty())) wrong = true;
     if (repairing && (pos || names.size() != 2)) wrong = true;

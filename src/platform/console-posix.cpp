@@ -29,11 +29,16 @@ namespace {
 constexpr int columns = 123;
 constexpr int lines = 40;
 
+bool outfailed = false;  // a write to standard output failed
+
 void writeall(const char* p, std::size_t n, int fd = STDOUT_FILENO) {
     while (n > 0) {
         ssize_t done = ::write(fd, p, n);
         if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return;  // closed or broken: the rest is dropped
+        if (done <= 0) {  // closed or broken: the rest is dropped
+            if (fd == STDOUT_FILENO) outfailed = true;
+            return;
+        }
         p += done;
         n -= static_cast<std::size_t>(done);
     }
@@ -201,6 +206,11 @@ std::istream& consolein() {
     static bool tied = (std::cin.tie(&consoleout()), true);
     (void)tied;
     return std::cin;
+}
+
+bool consoleoutfailed() {
+    consoleout().flush();
+    return outfailed;
 }
 
 void restoreconsole() {

@@ -269,6 +269,11 @@ std::ostream& consoleout() {
     return out;
 }
 
+bool consoleoutfailed() {
+    consoleout().flush();
+    return std::ferror(stdout) != 0;
+}
+
 std::ostream& consoleerr() {
     static win32sink sink(STD_ERROR_HANDLE, stderr);
     static consolewriter writer(sink);

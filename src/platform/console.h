@@ -87,6 +87,9 @@ std::ostream& consoleout();
 // Standard error in the same way, for the tools' reports beside what they print for a script.
 std::ostream& consoleerr();
 std::istream& consolein();
+// Whether a write to standard output has failed (a full disk, a closed pipe), after flushing
+// consoleout(): for a tool whose exit status must say that its output is not whole.
+bool consoleoutfailed();
 
 // Puts the terminal's modes back as they were before a key wait changed them; nothing when no
 // key wait is under way. Async-signal-safe, for a handler of a signal that ends the run.

@@ -1,6 +1,7 @@
 #include "texts/usage.h"
 
 #include "buildconfig.h"
+#include "platform/showntext.h"
 
 namespace rvk::texts {
 
@@ -31,5 +32,33 @@ std::string installerusage(bool slashoptions) {
 }
 
 std::string installerversion() { return "7rvk-installer " RVK_VERSION_TEXT "\n"; }
+
+std::string unknownoption(const std::string& option) { return "无法识别的选项：" + showntext(option) + "\n"; }
+
+std::string digestusage(bool slashoptions) {
+    const std::string help = slashoptions ? "--help、-h、/?" : "--help、-h";
+    return "用法：7rvk-digest [--] 文件...\n"
+           "按7rvk-installer校验游戏文件的方式计算每个文件的摘要（MD5，大写十六进制），用于填写新游戏版本的预期摘要。\n"
+           "每个文件输出一行：摘要、两个空格和文件名。只有普通文件才有摘要；文件夹、管道、设备和读取出错的文件在标准错误上"
+           "报告，退出代码为1。\n"
+           "\t" +
+           help +
+           "\t显示本说明\n"
+           "\t--version\t显示版本\n"
+           "\t--\t其后的参数都是文件名（文件名以-开头时使用）\n";
+}
+
+std::string digestversion() { return "7rvk-digest " RVK_VERSION_TEXT "\n"; }
+
+std::string nodigest(const std::string& name, const std::string& why) {
+    return "7rvk-digest：" + showntext(name) + "：" + why + "\n";
+}
+
+const char* const digestmissing = "没有这个文件";
+const char* const digestnotfile = "不是普通文件（文件夹、管道和设备没有摘要）";
+
+std::string digestcannotopen(std::int64_t number) { return "无法打开（系统错误 " + std::to_string(number) + "）"; }
+
+const char* const digestreaderror = "读取出错，没有摘要";
 
 }  // namespace rvk::texts

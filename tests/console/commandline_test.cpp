@@ -35,5 +35,59 @@ TEST(commandline, TheFirstArgumentThatAsksDecides) {
     }
 }
 
+// A tool's command line: its options and names, the first unknown option, and "--".
+TEST(commandline, ToolsTellOptionsNamesAndUnknownOptions) {
+    using args = std::vector<std::string>;
+    const struct {
+        const char* name;
+        args given;
+        bool slashoptions;
+        request asked;
+        args options;  // name=value of each, in order
+        args names;
+        std::string unknown;
+        bool valuemissing;
+    } rows[] = {
+        {"names and options mixed",
+         {"a", "--all", "--pos", "p", "b"},
+         false,
+         request::run,
+         {"--all=", "--pos=p"},
+         {"a", "b"},
+         "",
+         false},
+        {"a value that begins with a dash", {"--pos", "-x"}, false, request::run, {"--pos=-x"}, {}, "", false},
+        {"a value missing", {"a", "--pos"}, false, request::run, {}, {"a"}, "", true},
+        {"the first unknown option", {"-x", "--all", "--y"}, false, request::run, {"--all="}, {}, "-x", false},
+        {"no option after --", {"--", "--all", "-h", "--"}, false, request::run, {}, {"--all", "-h", "--"}, "", false},
+        {"a lone dash is a name", {"-"}, false, request::run, {}, {"-"}, "", false},
+        {"help whatever else is there",
+         {"-x", "a", "--help", "--version"},
+         false,
+         request::help,
+         {},
+         {"a"},
+         "-x",
+         false},
+        {"/? on Windows", {"/?", "a"}, true, request::help, {}, {"a"}, "", false},
+        {"/? elsewhere: a name", {"/?"}, false, request::run, {}, {"/?"}, "", false},
+        {"an option spelt with its value", {"--pos=p"}, false, request::run, {}, {}, "--pos=p", false},
+    };
+    for (const auto& r : rows) {
+        const commandline line = readcommandline(r.given, r.slashoptions, {{"--pos", true}, {"--all"}});
+        EXPECT_EQ(line.what, r.asked) << r.name;
+        args options;
+        for (const auto& o : line.options) options.push_back(o.name + "=" + o.value);
+        EXPECT_EQ(options, r.options) << r.name;
+        EXPECT_EQ(line.names, r.names) << r.name;
+        EXPECT_EQ(line.unknown, r.unknown) << r.name;
+        EXPECT_EQ(line.valuemissing, r.valuemissing) << r.name;
+    }
+    const commandline twice = readcommandline({"--pos", "a", "--pos", "b"}, false, {{"--pos", true}});
+    EXPECT_EQ(twice.count("--pos"), 2u);
+    EXPECT_EQ(*twice.value("--pos"), "b");
+    EXPECT_EQ(twice.value("--all"), nullptr);
+}
+
 }  // namespace
 }  // namespace rvk

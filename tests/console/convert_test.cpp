@@ -81,23 +81,6 @@ private:
     };
 };
 
-// The program's console: alone when the program was started from Explorer or had a table dropped
-// on it; the key waits are counted.
-class programconsole final : public console {
-public:
-    explicit programconsole(bool alone = false) : alone_(alone) {}
-    void clear() override {}
-    void setsize() override {}
-    void waitkey() override { ++waits; }
-    bool discardinput() override { return false; }
-    int width() override { return 0; }
-    bool alone() override { return alone_; }
-    int waits = 0;
-
-private:
-    bool alone_;
-};
-
 struct result {
     int status;
     std::string console;
@@ -105,7 +88,7 @@ struct result {
 
 result run(const std::vector<std::string>& args, filesystem& fs, fakeoutputs& files) {
     std::ostringstream console, err;
-    programconsole con;
+    test::toolconsole con;
     const int status = runconvert({args, false, "V9.9.9test"}, fs, files, con, console, err);
     EXPECT_EQ(con.waits, 0) << "a key wait in a console shared with a shell";
     EXPECT_EQ(err.str(), "") << "the report of a table goes to standard output";
@@ -451,6 +434,7 @@ TEST(convertreport, WrongCommandLinesGetTheUsageAndStatus2) {
         const char* name;
         std::vector<std::string> args;
         int status;
+        std::string unknown = {};  // the option named before the usage
     };
     const tcase cases[] = {
         {"no argument", {}, 2},
@@ -458,10 +442,18 @@ TEST(convertreport, WrongCommandLinesGetTheUsageAndStatus2) {
         {"--pos without its file", {"t.csv", "--pos"}, 2},
         {"--pos twice", {"--pos", "pos.txt", "--pos", "pos.txt", "t.csv"}, 2},
         {"--pos alone", {"--pos", "pos.txt"}, 2},
-        {"unknown option", {"-x", "t.csv"}, 2},
-        {"unknown long option", {"--pos=pos.txt", "t.csv"}, 2},
+        {"unknown option", {"-x", "t.csv"}, 2, "-x"},
+        {"unknown long option", {"--pos=pos.txt", "t.csv"}, 2, "--pos=pos.txt"},
+        {"the first unknown option is named", {"t.csv", "--bogus", "--more"}, 2, "--bogus"},
+        {"an unknown option shown safely", {"--\x1B[2J"}, 2, "--\\x1B[2J"},
         {"asked for help", {"--help"}, 0},
         {"asked for help, short", {"t.csv", "-h"}, 0},
+        {"asked for help beside an unknown option", {"--bogus", "-h"}, 0},
+    };
+    // "无法识别的选项：--bogus", naming the option given instead.
+    const auto named = [](const std::string& option) {
+        std::string line = golden("unknown-option");
+        return line.replace(line.find("--bogus"), 7, option);
     };
     for (const tcase& c : cases) {
         memoryfs fs;
@@ -470,7 +462,7 @@ TEST(convertreport, WrongCommandLinesGetTheUsageAndStatus2) {
         fakeoutputs files;
         const result r = run(c.args, fs, files);
         EXPECT_EQ(r.status, c.status) << c.name;
-        EXPECT_EQ(r.console, golden("convert-usage")) << c.name;
+        EXPECT_EQ(r.console, (c.unknown.empty() ? "" : named(c.unknown)) + golden("convert-usage")) << c.name;
         EXPECT_TRUE(files.created.empty()) << c.name;
         EXPECT_TRUE(fs.asked.empty()) << c.name << ": a wrong command line reads nothing";
     }
@@ -838,7 +830,7 @@ struct located {
 located locate(const std::vector<std::string>& args, filesystem& fs) {
     fakeoutputs files;
     std::ostringstream out, err;
-    programconsole con;
+    test::toolconsole con;
     const int status = runconvert({args, false, "V9.9.9test"}, fs, files, con, out, err);
     EXPECT_TRUE(files.created.empty());
     return {status, out.str(), err.str()};
@@ -942,7 +934,7 @@ TEST(convertreport, VersionAndHelpPrintAtOnce) {
         fs.put("t.csv", table);
         fakeoutputs files;
         std::ostringstream out, err;
-        programconsole con;
+        test::toolconsole con;
         EXPECT_EQ(runconvert({c.args, c.slashhelp, "V9.9.9test"}, fs, files, con, out, err), c.status);
         EXPECT_EQ(out.str(), c.out);
         EXPECT_EQ(err.str(), "");
@@ -958,7 +950,7 @@ TEST(convertreport, WaitsForAKeyWhenTheWindowIsItsAlone) {
         fs.put("t.csv", table);
         fakeoutputs files;
         std::ostringstream out, err, alone;
-        programconsole shared, own(true);
+        test::toolconsole shared, own(true);
         const int status = runconvert({args, true, "V9.9.9test"}, fs, files, shared, out, err);
         std::ostringstream err2;
         EXPECT_EQ(runconvert({args, true, "V9.9.9test"}, fs, files, own, alone, err2), status);

@@ -178,12 +178,12 @@ def test_report_on_terminal(program, runenv, tmp_path):
 
 
 # The command lines that print the usage or the version and read and write nothing: the wrong
-# ones with status 2, the asked-for ones with 0.
+# ones with status 2 (an option the tool does not know named first), the asked-for ones with 0.
 COMMANDLINES = [
     pytest.param([], 2, "@texts/convert-usage", id="nothing"),
     pytest.param(["a.csv", "b.csv", "c.csv"], 2, "@texts/convert-usage", id="three-names"),
     pytest.param(["--pos"], 2, "@texts/convert-usage", id="pos-alone"),
-    pytest.param(["-x", "table.csv"], 2, "@texts/convert-usage", id="unknown-option"),
+    pytest.param(["-x", "table.csv"], 2, ("无法识别的选项：-x\n", "@texts/convert-usage"), id="unknown-option"),
     pytest.param(["table.csv", "--pos"], 2, "@texts/convert-usage", id="pos-last"),
     pytest.param(["--help"], 0, "@texts/convert-usage", id="help"),
     # Windows programs take /? for the usage too.
@@ -198,7 +198,8 @@ def test_command_line(convert, console, facts, tmp_path, args, status, text):
     put(folder / "table.csv", NOHEADER)
     r = convert(folder, *args)
     assert r.status == status
-    assert r.out == console(text or f"7rvk-convert {facts.version_text}\n")
+    pieces = text if isinstance(text, tuple) else (text or f"7rvk-convert {facts.version_text}\n",)
+    assert r.out == console(*pieces)
     assert sorted(os.listdir(folder)) == ["table.csv"]
     assert read(folder / "table.csv") == NOHEADER
 

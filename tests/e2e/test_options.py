@@ -48,7 +48,7 @@ def test_other_arguments_are_ignored(arg, game, run, console, program):
     assert r.out == console("@dedication", "@normal-screen", "\n")
 
 
-@pytest.mark.parametrize("arg,want", [("--version", "7rvk-digest {version}\n"), ("-h", "usage: 7rvk-digest FILE...")])
+@pytest.mark.parametrize("arg,want", [("--version", "7rvk-digest {version}\n"), ("-h", "用法：7rvk-digest [--] 文件...")])
 def test_the_digest_tool_takes_the_same_two(arg, want, tmp_path, run, console, program, facts):
     digest = program.tool("7rvk-digest")
     assert os.path.isfile(digest), f"no 7rvk-digest beside the installer ({digest})"

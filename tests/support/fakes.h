@@ -71,6 +71,23 @@ private:
     const fakesink* screen_ = nullptr;
 };
 
+// The console of a tool (7rvk-convert, 7rvk-digest): alone when the program was started from
+// Explorer or had a file dropped on it; the key waits are counted.
+class toolconsole final : public console {
+public:
+    explicit toolconsole(bool alone = false) : alone_(alone) {}
+    void clear() override {}
+    void setsize() override {}
+    void waitkey() override { ++waits; }
+    bool discardinput() override { return false; }
+    int width() override { return 0; }
+    bool alone() override { return alone_; }
+    int waits = 0;
+
+private:
+    bool alone_;
+};
+
 // Returns at once and remembers what was asked. Time passes by the sleeps, and by perlook
 // milliseconds at every look at the time (work that takes a while).
 class fakeclock final : public clock {

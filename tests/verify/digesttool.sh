@@ -77,8 +77,24 @@ fi
 # No file named: a usage line and status 2.
 "${tool[@]}" >/dev/null 2>errors
 status=$?
-if [ "$status" != 2 ] || ! grep -qi usage errors; then
+if [ "$status" != 2 ] || ! grep -qF "7rvk-digest [--]" errors; then
     echo "no arguments: status $status"; cat errors
+    fail=1
+fi
+
+# "--" ends the options: a file named -h gets its digest. An option the tool does not know is
+# named, the usage follows, status 2.
+cp f64 ./-h
+actual=$("${tool[@]}" -- -h 2>errors | tr -d '\r')
+expected=$(md5sum f64 | upper | sed 's/  f64$/  -h/')
+if [ "$actual" != "$expected" ]; then
+    echo "-- -h: got '$actual', expected '$expected'"; cat errors
+    fail=1
+fi
+"${tool[@]}" --bogus f64 >output 2>errors
+status=$?
+if [ "$status" != 2 ] || [ -s output ] || ! grep -qF -- "--bogus" errors || ! grep -qF "7rvk-digest [--]" errors; then
+    echo "--bogus: status $status"; cat output errors
     fail=1
 fi
 

@@ -3,12 +3,24 @@
 number, language, bytes), its manifest and its version record, against the facts of the build
 that made it. (What it imports is imports.py's to check.)
 
+Each of the three programs is checked for what it carries: the installer its data, manifest,
+icon and version record; a translator's tool (7rvk-convert, 7rvk-digest) no data and no manifest,
+the same icon and a version record of its own.
+
 usage: peinspect.py EXE FACTS ICON (the build's generated/facts.json, res/icon.ico)"""
 import json
+import os
 import struct
 import sys
 
 exe = sys.argv[1]
+program = os.path.basename(exe)[: -len(".exe")]
+DESCRIPTIONS = {
+    "7rvk-installer": "《塔维萨》7RVK简体中文汉化包安装程序",
+    "7rvk-convert": "《塔维萨》7RVK汉化测试表格的检查、转换与修复工具",
+    "7rvk-digest": "《塔维萨》游戏文件摘要工具（按7RVK汉化包安装程序的方式计算MD5）",
+}
+installer = program == "7rvk-installer"
 with open(sys.argv[2], encoding="utf-8") as f:
     facts = json.load(f)
 version = facts["version_text"]
@@ -42,6 +54,9 @@ def offset(rva):
 
 
 # Resources: type -> name -> language -> data.
+if u32(datadirs + 16) == 0:
+    print(f"FAIL: {exe} carries no resources at all", file=sys.stderr)
+    sys.exit(1)
 rsrc = offset(u32(datadirs + 16))
 
 
@@ -67,6 +82,11 @@ for rtype, t in entries(rsrc):
 
 expected = {facts["res_" + kind]: facts[path] for kind, path in
             (("english", "english_csv"), ("banner", "banner_txt"), ("chinese", "chinese_csv"), ("tune", "tune_mid"))}
+if not installer:
+    expected = {}
+    data_resources = sorted(k for k in found if k[0] == "TXT")
+    if data_resources:
+        problems.append(f"a tool carries data resources: {data_resources}")
 for num, path in expected.items():
     want = open(path, "rb").read()
     got = found.get(("TXT", num, 2052))
@@ -82,7 +102,10 @@ numbers = facts["version_numbers"]
 dotted = ".".join(str(n) for n in numbers)
 
 manifest = [v for (t, _, _), v in found.items() if t == 24]
-if len(manifest) != 1 or b'level="asInvoker"' not in manifest[0]:
+if not installer:
+    if manifest:
+        problems.append("a tool carries a manifest")
+elif len(manifest) != 1 or b'level="asInvoker"' not in manifest[0]:
     problems.append("no manifest that asks for asInvoker")
 elif f'version="{dotted}"'.encode() not in manifest[0]:
     problems.append(f"the manifest does not name version {dotted}")
@@ -140,13 +163,15 @@ if len(versions) == 1:
                         strings[(table, key)] = value.decode("utf-16-le").rstrip("\0")
     wanted = {
         "CompanyName": "7RVK汉化组",
-        "FileDescription": "《塔维萨》7RVK简体中文汉化包安装程序",
+        "FileDescription": DESCRIPTIONS[program],
         "ProductName": "《塔维萨》7RVK简体中文汉化包",
         "LegalCopyright": "版权所有 © 7RVK汉化组",
         "FileVersion": version,
         "ProductVersion": version,
-        "OriginalFilename": "7rvk-installer.exe",
+        "OriginalFilename": program + ".exe",
     }
+    if not installer:
+        wanted["InternalName"] = program
     for key, want in wanted.items():
         got = strings.get(("080403a8", key))
         if got != want:
