@@ -7,10 +7,12 @@ import subprocess
 
 import pytest
 
-import endtoend
 from endtoend import readat
 
 NOTFOUND = "当前文件夹中没有游戏文件Data\\sharedassets0.assets。\n"
+# The game in the second library (below the case's folder), its folder named in capitals: found
+# in any case on Linux.
+INLIBRARY = "sdcard/steamapps/common/TARVESSA"
 
 
 @pytest.fixture(scope="module")
@@ -55,7 +57,7 @@ class steamsetup:
         else:
             self.folder = root / "home" / ".local" / "share" / "Steam"
             assert runenv["HOME"] == str(root / "home")
-        self.game = self.sdcard / "steamapps" / "common" / "TARVESSA"  # found in any case on Linux
+        self.game = root / INLIBRARY
         self.env = {"WINEPREFIX": prefix} if program.windows else {}
         libraries = [self.folder, self.sdcard]
         for library in libraries:
@@ -110,17 +112,6 @@ def steam(program, runenv, steamprefix, tmp_path):
     return steamsetup(program, runenv, steamprefix, tmp_path)
 
 
-@pytest.fixture
-def gamein(standin):
-    """gamein(folder): the stand-in game's asset file, a sparse copy, in folder."""
-    def put(folder):
-        (folder / "Data").mkdir(parents=True, exist_ok=True)
-        endtoend.sparsecopy(standin, folder / "Data" / "sharedassets0.assets")
-        os.chmod(folder / "Data" / "sharedassets0.assets", 0o644)
-        return folder
-    return put
-
-
 def installed(folder, facts):
     """Whether the game in folder holds the Chinese table at its region (the whole table: the
     English one begins with the same header line)."""
@@ -144,10 +135,10 @@ def test_nowhere(run, steam, program, console, tmp_path):
     assert not r.asset.exists, "a missing asset file was created"
 
 
-def test_found(run, steam, gamein, console, facts, tmp_path):
+def test_found(run, steam, game, console, facts, tmp_path):
     """The game in the second library, its folder named in capitals: one folder found, "y", and
     the install goes on there; once installed, the same run says so and writes nothing."""
-    gamein(steam.game)
+    game(INLIBRARY)
     folder = tmp_path / "found"
     folder.mkdir()
     r = run(folder, "y\n1\n", env=steam.env)
@@ -162,9 +153,9 @@ def test_found(run, steam, gamein, console, facts, tmp_path):
     assert console("@texts/checking", "@texts/already-installed") in r.out
 
 
-def test_declined(run, steam, gamein, console, tmp_path):
+def test_declined(run, steam, game, console, tmp_path):
     """"n": as if nothing were found."""
-    gamein(steam.game)
+    game(INLIBRARY)
     folder = tmp_path / "declined"
     folder.mkdir()
     r = run(folder, "n\n", env=steam.env)
@@ -174,19 +165,19 @@ def test_declined(run, steam, gamein, console, tmp_path):
 
 
 @pytest.fixture
-def beside(gamein, program, tmp_path):
+def beside(game, program):
     """The program in a game folder of its own, to be started by its full path from another
     folder: the path of that copy."""
-    folder = gamein(tmp_path / "beside")
+    folder = game("beside")
     copy = folder / os.path.basename(program.installer)
     shutil.copy2(program.installer, copy)
     return copy
 
 
-def test_beside_first(run, steam, gamein, beside, console, facts, tmp_path):
+def test_beside_first(run, steam, game, beside, console, facts, tmp_path):
     """Started by its full path from another folder, the program's own folder comes first, the
     Steam library second; "1" takes the program's."""
-    gamein(steam.game)
+    game(INLIBRARY)
     folder = tmp_path / "besidefirst"
     folder.mkdir()
     r = run(folder, "1\n1\n", env=steam.env, exe=beside)
@@ -198,9 +189,9 @@ def test_beside_first(run, steam, gamein, beside, console, facts, tmp_path):
     assert not installed(steam.game, facts), "the game in the library was installed instead"
 
 
-def test_beside_none(run, steam, gamein, beside, console, tmp_path):
+def test_beside_none(run, steam, game, beside, console, tmp_path):
     """0 takes none."""
-    gamein(steam.game)
+    game(INLIBRARY)
     folder = tmp_path / "besidenone"
     folder.mkdir()
     r = run(folder, "0\n", env=steam.env, exe=beside)
@@ -209,9 +200,9 @@ def test_beside_none(run, steam, gamein, beside, console, tmp_path):
 
 
 @pytest.mark.windows
-def test_install_path(run, steam, gamein, console, tmp_path):
+def test_install_path(run, steam, game, console, tmp_path):
     """The machine's InstallPath alone leads to Steam as well."""
-    gamein(steam.game)
+    game(INLIBRARY)
     steam.registry(installpath=steam.shown(steam.folder))
     folder = tmp_path / "installpath"
     folder.mkdir()
