@@ -136,7 +136,7 @@ int runwithmusic(services& sv, const digests& expected) {
     heldasset asset{sv.intr, {}, {}};
     std::optional<gamesearch> search;
     if (!here) {
-        search = findgame(*sv.elsewhere, sv.open);
+        search = findgame(*sv.elsewhere, sv.open, sv.look ? *sv.look : lookout::threads());
     } else if (!testmode) {
         asset.hold(fs->openupdate(assetpath));
         if (asset.digest) asset.digest->advance(sv.clk, deadline);

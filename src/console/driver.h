@@ -31,6 +31,8 @@ struct services {
     // system seen from a folder found there; a run without them stays in the working folder.
     places* elsewhere = nullptr;
     openfolder open = {};
+    // What looks at those places, each within its bound; without it, threads of this process.
+    lookout* look = nullptr;
 };
 
 // The digests the asset file is expected to have before an install and before a restore.

@@ -1,13 +1,9 @@
 #include "console/gamefolder.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <istream>
-#include <mutex>
 #include <optional>
 #include <ostream>
-#include <system_error>
-#include <thread>
 
 #include "console/dialogue.h"
 #include "textpatch/textregion.h"
@@ -131,43 +127,50 @@ struct placelook {
     bool holds = false;
 };
 
-// Runs each job on a thread of its own, all side by side, and waits for them until bound has
-// passed: the result of each that has finished by then, nothing for each that has not. Those
-// are left to finish on their own, or never (a file system that has stopped answering); what
-// they work on is their own, so nothing waits for them. A job that fails has found nothing.
-template <class result>
-std::vector<std::optional<result>> alongside(std::vector<std::function<result()>> jobs,
-                                             std::chrono::milliseconds bound) {
-    struct shared {
-        std::mutex m;
-        std::condition_variable finished;
-        std::vector<std::optional<result>> results;
-        std::size_t left;
-    };
-    auto state = std::make_shared<shared>();
-    state->results.resize(jobs.size());
-    state->left = jobs.size();
-    const auto deadline = std::chrono::steady_clock::now() + bound;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        auto run = [state, i, job = std::move(jobs[i])] {
-            result r{};
-            try {
-                r = job();
-            } catch (...) {}
-            const std::lock_guard lock(state->m);
-            state->results[i] = std::move(r);
-            --state->left;
-            state->finished.notify_all();
-        };
-        try {
-            std::thread(run).detach();
-        } catch (const std::system_error&) {
-            run();  // no thread to be had: the look is made here, without its bound
-        }
+// A look's finding as bytes, as it comes back from another process, and back: each field its
+// presence, then its length and its bytes.
+std::string encoded(const placelook& l) {
+    std::string bytes;
+    for (const std::optional<std::string>* f : {&l.located, &l.list, &l.library}) {
+        bytes += *f ? '1' : '0';
+        const std::string& text = f->has_value() ? **f : std::string();
+        bytes += std::to_string(text.size()) + ":" + text;
     }
-    std::unique_lock lock(state->m);
-    state->finished.wait_until(lock, deadline, [&] { return state->left == 0; });
-    return state->results;
+    return bytes + (l.holds ? '1' : '0');
+}
+
+std::optional<placelook> decoded(const std::string& bytes) {
+    placelook l;
+    std::size_t at = 0;
+    for (std::optional<std::string>* f : {&l.located, &l.list, &l.library}) {
+        if (at >= bytes.size()) return std::nullopt;
+        const bool present = bytes[at++] == '1';
+        const std::size_t colon = bytes.find(':', at);
+        if (colon == std::string::npos) return std::nullopt;
+        std::size_t n = 0;
+        for (; at < colon; ++at) {
+            if (bytes[at] < '0' || bytes[at] > '9') return std::nullopt;
+            n = n * 10 + static_cast<std::size_t>(bytes[at] - '0');
+        }
+        at = colon + 1;
+        if (bytes.size() - at < n) return std::nullopt;
+        if (present) *f = bytes.substr(at, n);
+        at += n;
+    }
+    if (at + 1 != bytes.size()) return std::nullopt;
+    l.holds = bytes[at] == '1';
+    return l;
+}
+
+// The jobs' findings, side by side within bound; nothing for a place that did not answer.
+std::vector<std::optional<placelook>> lookat(lookout& look, const std::vector<std::function<placelook()>>& jobs,
+                                             std::chrono::milliseconds bound) {
+    std::vector<lookout::job> encoding;
+    for (const auto& j : jobs) encoding.push_back([j] { return encoded(j()); });
+    std::vector<std::optional<placelook>> found;
+    for (const std::optional<std::string>& bytes : look.look(std::move(encoding), bound))
+        found.push_back(bytes ? decoded(*bytes) : std::nullopt);
+    return found;
 }
 
 }  // namespace
@@ -199,7 +202,7 @@ std::vector<std::string> libraryfolders(std::string_view text) {
     return paths;
 }
 
-gamesearch findgame(places& where, const openfolder& open, std::chrono::milliseconds bound) {
+gamesearch findgame(places& where, const openfolder& open, lookout& look, std::chrono::milliseconds bound) {
     // The working folder was looked in before the search; it is named first and not again.
     const std::string working = where.workingfolder();
     const std::string program = where.programfolder();
@@ -222,7 +225,7 @@ gamesearch findgame(places& where, const openfolder& open, std::chrono::millisec
             if (auto fs = open(*look.located)) look.list = readbounded(*fs, libraryfile);
             return look;
         });
-    const std::vector<std::optional<placelook>> firsts = alongside(std::move(first), bound);
+    const std::vector<std::optional<placelook>> firsts = lookat(look, first, bound);
 
     gamesearch s;
     std::vector<std::string> seen;  // folders looked in, under their located names
@@ -275,7 +278,7 @@ gamesearch findgame(places& where, const openfolder& open, std::chrono::millisec
             return look;
         });
     }
-    const std::vector<std::optional<placelook>> seconds = alongside(std::move(second), bound);
+    const std::vector<std::optional<placelook>> seconds = lookat(look, second, bound);
 
     std::vector<std::string> libraries;  // located, each once
     for (std::size_t i = 0; i < next.size(); ++i) {

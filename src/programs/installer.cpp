@@ -11,6 +11,7 @@
 #include "console/driver.h"
 #include "music/musicloop.h"
 #include "platform/environment.h"
+#include "platform/lookout.h"
 #include "platform/mididevice.h"
 #include "platform/process.h"
 #include "texts/usage.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
                      rvk::interrupts::system(),
                      [&music](std::atomic<bool>& keepplaying) { rvk::musicloop(keepplaying, music); },
                      &rvk::places::system(),
-                     [](const std::string& root) { return rvk::filesystem::make(root); }};
+                     [](const std::string& root) { return rvk::filesystem::make(root); },
+                     &rvk::lookout::system()};
     return rvk::runinstaller(sv, {RVK_INSTALL_DIGEST, RVK_RESTORE_DIGEST});
 }

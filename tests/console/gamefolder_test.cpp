@@ -142,7 +142,7 @@ struct machine {
     }
     gamesearch search(std::chrono::milliseconds bound = placebound) {
         return findgame(
-            where, [this](const std::string& root) { return where.open(root); }, bound);
+            where, [this](const std::string& root) { return where.open(root); }, lookout::threads(), bound);
     }
     static std::string shown(const std::string& folder) { return "[" + folder + "]"; }
 };
