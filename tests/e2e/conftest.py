@@ -42,14 +42,15 @@ The fixtures, their contracts (kept stable: new cases are written against them):
               written and the input closed, as a pipe from printf.
     run       run(folder, input=b"", ...) -> result, as start(...).finish(): the whole run
               (input None: the input is /dev/null).
-              result: .status, .out (stdout bytes), .err (stderr bytes), .asset (the asset
-              file's state at the end: .exists, .regular, .size, .mtime_ns, .ctime_ns, .ino,
-              .digest), .has(*pieces) -> bool, .folder.
+              result: .status (-N for death by signal N), .out (stdout bytes), .err (stderr
+              bytes), .asset (the asset file's state at the end: .exists, .regular, .size,
+              .mtime_ns, .ctime_ns, .ino, .digest), .has(*pieces) -> bool, .folder.
     terminal  terminal(folder, cols=130, env=None, probe=True, codepage=None) -> a run of the
               installer on a pseudo-terminal of its own, cols wide (terminal.session):
               .expect(text, encoding="utf-8", timeout=60) -> bool, .until(holds, timeout)
               -> bool (holds(session) came true), .send(bytes), .drain(seconds),
-              .alive(), .captured(encoding) -> str, .finish(timeout=60) -> status, .probed()
+              .alive(), .captured(encoding) -> str, .finish(timeout=60) -> status (-N for
+              signal N), .modes() and after finish .endmodes (termios' lflag), .probed()
               -> (line mode, echo, input left) from the probe run after a native program,
               .leftover() (the names in its temporary folder, temp and TMPDIR; XDG_RUNTIME_DIR
               stays the case's). codepage: under wine, the console's code page set first (chcp).
@@ -59,10 +60,10 @@ runenv (a value None removes the name); exe another program than the installer (
 asset the file whose state the result keeps (folder/Data/sharedassets0.assets by default); temp
 the run's temporary folder (temp, TMPDIR, XDG_RUNTIME_DIR; by default a new one in tmp_path;
 False: the case's own, and a .exe started by wine directly, without the command processor that
-names it); launcher words put before the
-command (["setpriv", ...]); preexec a function run in the child before it starts. Every run
-ends within its timeout or is killed and fails the case. A run that leaves the tune's file in
-its temporary folder (where none was before it) fails the case.
+names it); launcher words put before the command (["setpriv", ...]); preexec a function run in
+the child before it starts. Every run ends within its timeout or is killed and fails the case.
+A run that leaves the tune's file in its temporary folder (where none was before it) fails the
+case.
 """
 import fcntl
 import os

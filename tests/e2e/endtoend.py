@@ -321,6 +321,7 @@ class running:
             self.proc = subprocess.Popen(command, cwd=folder, env=env, stdin=stdin, stdout=out, stderr=err,
                                          start_new_session=True, preexec_fn=preexec)
         self.pid = self.proc.pid
+        self.feeders = []  # the threads that write a given input
 
     def send(self, data):
         """Writes data (bytes, or str in UTF-8) to the program's input; a program that has
@@ -358,10 +359,10 @@ class running:
         return False
 
     def finish(self, timeout=180):
-        """Closes the input, waits for the end (a run that outlasts timeout is killed, and its
-        result says so) and gives the result."""
-        threads = getattr(self, "feeders", [])
-        self.close()
+        """Closes the input (or lets the writer of a given input finish it), waits for the end
+        (a run that outlasts timeout is killed, and its result says so) and gives the result."""
+        if not self.feeders:
+            self.close()
         timedout = False
         try:
             status = self.proc.wait(timeout)
@@ -372,7 +373,7 @@ class running:
             except ProcessLookupError:
                 pass
             status = self.proc.wait()
-        for t in threads:
+        for t in self.feeders:
             t.join(10)
         with open(self.outpath, "rb") as f:
             out = f.read()

@@ -5,6 +5,7 @@ import io
 import os
 import re
 import sys
+import termios
 import time
 import unicodedata
 
@@ -198,16 +199,25 @@ class session:
     def send(self, data):
         self.child.send(data)
 
+    def modes(self):
+        """The terminal's local modes (termios' lflag: ECHO, ICANON, ...) as they are now."""
+        return termios.tcgetattr(self.child.child_fd)[3]
+
     def finish(self, timeout=60):
         """Waits for the end of everything on the terminal (a run that outlasts timeout is
-        killed, and raises AssertionError) and gives the exit status (128 + N for signal N)."""
+        killed, and raises AssertionError) and gives the exit status (-N for death by signal
+        N); endmodes keeps the terminal's local modes as the program left them."""
         try:
             self.child.expect(pexpect.EOF, timeout=timeout)
         except pexpect.TIMEOUT:
             self.child.close(force=True)
             raise AssertionError(f"{self.name} did not end within {timeout} s and was stopped") from None
+        try:
+            self.endmodes = self.modes()
+        except termios.error:
+            self.endmodes = None
         self.child.close()
-        self.status = self.child.exitstatus if self.child.exitstatus is not None else 128 + self.child.signalstatus
+        self.status = self.child.exitstatus if self.child.exitstatus is not None else -self.child.signalstatus
         return self.status
 
     def probed(self):
