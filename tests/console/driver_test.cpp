@@ -741,8 +741,6 @@ TEST(driver, AssetIsHeldFromTheDigestToTheEndOfTheWrite) {
 
 // An asset file of some pieces' length, its digest, and a count of the bytes read from it, noted
 // apart before and after the menu choice.
-// A file in another state than the digests given is asked about only when it holds the text asset
-// at the region: fullsize makes it a stand-in that does (and a digest of 750 MB).
 struct digestrig {
     session s;
     std::string digesttext;
@@ -751,15 +749,9 @@ struct digestrig {
     std::int64_t length = 50 << 20;
     std::int64_t before = 0, after = 0;
     bool chosen = false;
-    explicit digestrig(bool testmode = false, bool fullsize = false) {
+    explicit digestrig(bool testmode = false) {
         if (testmode) s.testfolder();
-        if (fullsize) {
-            s.standin(true);
-            length = s.fs.length(asset);
-            s.fs.bytes(asset).write(12345678, "some bytes", 10);
-        } else {
-            s.fs.sparse(asset, length, "some bytes", 12345678);
-        }
+        s.fs.sparse(asset, length, "some bytes", 12345678);
         auto f = s.fs.openupdate(asset);
         test::fakeinterrupts intr;
         assetdigest d(*f, intr);
@@ -792,22 +784,36 @@ TEST(driver, DigestIsTakenDuringTheDedication) {
     EXPECT_NE(r.s.out.str().find(checking), std::string::npos) << "the checking line is shown all the same";
 }
 
-// The digests are compared as bytes: case, blanks and length all count.
+// The digests are compared as bytes: case, blanks and length all count. The file here is too
+// short for the region, so a digest that matches nothing is refused at once (code 9); one that
+// matched the install's would load the Chinese table, which is missing (code 1), and one that
+// matched the installed file's would say so.
 TEST(driver, ExpectedDigestMatchesOnlyByteForByte) {
-    std::string lower = digestrig(false, true).digesttext;
+    const std::string exact = digestrig().digesttext;
+    std::string lower = exact;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const auto& change : std::vector<std::function<std::string(const std::string&)>>{
-             [&](const std::string&) { return lower; },
-             [](const std::string& d) { return d + " "; },
-             [](const std::string& d) { return " " + d; },
-             [](const std::string& d) { return d.substr(0, 31); },
-             [](const std::string&) { return std::string(); },
-         }) {
-        digestrig r(false, true);
-        r.expected = change(r.digesttext);
-        EXPECT_EQ(r.run("1\nn\n"), 0) << '"' << r.expected << '"';
-        EXPECT_NE(r.s.out.str().find(checking + golden("texts/install-prompt")), std::string::npos)
-            << '"' << r.expected << '"';
+    const struct {
+        std::string expected;
+        std::string tail;
+    } cases[] = {
+        {exact, message(errorcode::resource) + exitprompt},
+        {lower, message(errorcode::regionoutside) + exitprompt},
+        {exact + " ", message(errorcode::regionoutside) + exitprompt},
+        {" " + exact, message(errorcode::regionoutside) + exitprompt},
+        {exact.substr(0, 31), message(errorcode::regionoutside) + exitprompt},
+        {"", message(errorcode::regionoutside) + exitprompt},
+    };
+    for (const auto& c : cases) {
+        for (bool installed : {false, true}) {
+            digestrig r;
+            r.s.res.data.erase(resid::chinese);
+            r.expected = installed ? "none" : c.expected;
+            if (installed) r.already = c.expected;
+            r.run("1\ny\n");
+            const std::string tail = installed && c.expected == exact ? golden("texts/already-installed") : c.tail;
+            EXPECT_EQ(r.s.afterscreen(golden("normal-screen")), checking + tail)
+                << '"' << c.expected << '"' << installed;
+        }
     }
 }
 
