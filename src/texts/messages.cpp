@@ -68,10 +68,10 @@ std::string updatedtext(const errortype& e) {
     if (e.number > 0) s += "（" + std::to_string(e.number) + "字节）";
     return s +
            "与本汉化包对应的游戏版本不同，游戏多半已经更新过了；强行写入会损坏游戏文件，因此游戏文件未作任何修改。请等待汉化组发布与这个游戏版本相符的汉化包。" +
-           steamverify + "（代码24）";
+           steamverify;
 }
 
-std::string recordtext(const errortype& e) {
+std::string regionrecordtext(const errortype& e) {
     std::string s = "pos.txt给出的区域不是游戏的文本，游戏文件未作任何修改：";
     if (e.number < 0)
         s += "起始位置之前没有存放文本长度的4个字节。";
@@ -119,7 +119,10 @@ std::string posfaulttext(const posfault& f) {
     return {};
 }
 
-std::string message(std::int32_t code, bool testmode) {
+namespace {
+
+// The text of a code whose record names nothing besides; empty for a code without a text.
+std::string codetext(std::int32_t code, bool testmode) {
     switch (code) {
     case 1: return "调取汉化资源文件失败，请检查汉化包是否受损。";
     case 2: return "访问游戏文件失败，请确认本程序已经放在Tarvessa文件夹下，并且游戏文件没有被其他程序占用。";
@@ -143,30 +146,23 @@ std::string message(std::int32_t code, bool testmode) {
     case 12:
         return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改。请检查该文件的内容，详情可用7rvk-convert查看。";
     case 13: return "无法读取7rvktest\\English.csv，游戏文件未作任何修改。请确认该文件存在、是普通文件并且可以读取。";
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case errorcode::gameupdated:
-    case errorcode::gamefileunreadable: return message(errortype{code}, testmode);
     case 14:
         if (testmode)
             return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后移走7rvktest文件夹，重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
         return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
     case 18:
         return "7rvktest\\English.csv的第一行不是游戏导出的表头（NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath），游戏文件未作任何修改。请使用从翻译平台导出的表格，详情可用7rvk-convert查看。";
-    case errorcode::nogamefolder: return nogamefolder({});
-    default: return "汉化包安装程序发生了未知的错误，错误代码为：" + std::to_string(code);
+    default: return {};
     }
 }
 
-std::string message(const errortype& e, bool testmode, filerules rules) {
+// The text of a failure record, with what it names besides, but without its code.
+std::string recordtext(const errortype& e, bool testmode, filerules rules) {
     const bool windows = rules == filerules::windows;
-    std::string text;
     switch (e.code) {
     case 15:
         return "7rvktest\\pos.txt的内容不符合格式，游戏文件未作任何修改。" + posfaulttext(posfault::of(e)) + posform();
-    case 16: return recordtext(e);
+    case 16: return regionrecordtext(e);
     case 12:
         if (e.number == emptywhy::unquoted)
             return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改：它的字段没有导出时的双引号，多半是用电子表格（Excel、LibreOffice）另存时去掉了。请" +
@@ -174,7 +170,7 @@ std::string message(const errortype& e, bool testmode, filerules rules) {
         if (e.number == emptywhy::crlines)
             return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改：文件中没有LF换行符（只有CR），整个文件只算一行。请用CR LF或LF换行符重新保存它，或者" +
                    repairway;
-        return message(e.code, testmode);
+        return codetext(e.code, testmode);
     case errorcode::gameupdated: return updatedtext(e);
     case 17:
         if (e.detail == "UTF-16")
@@ -185,35 +181,46 @@ std::string message(const errortype& e, bool testmode, filerules rules) {
                repairway;
     case errorcode::nogamefolder: return nogamefolder(e.detail);
     case errorcode::gamefileunreadable:
-        // A read that only came to an early end gave no error number of the system's.
-        return "无法完整读取游戏文件Data\\sharedassets0.assets，游戏文件未作任何修改。游戏所在的磁盘或文件系统可能出现了故障（例如磁盘有坏道，或者移动硬盘、网络磁盘的连接中断了）。请检查该磁盘及其连接，然后重新运行本程序。" +
-               (e.number != 0 ? "（代码25，系统错误 " + std::to_string(e.number) + "）" : std::string("（代码25）"));
+        return "无法完整读取游戏文件Data\\sharedassets0.assets，游戏文件未作任何修改。游戏所在的磁盘或文件系统可能出现了故障（例如磁盘有坏道，或者移动硬盘、网络磁盘的连接中断了）。请检查该磁盘及其连接，然后重新运行本程序。";
     case 19:
-        text =
-            "找不到游戏文件Data\\sharedassets0.assets。请确认本程序已经放在Tarvessa文件夹下（在Steam中右键点击Tarvessa，选择“管理”→“浏览本地文件”即可打开该文件夹），并且已经先把下载的压缩包解压出来再运行本程序。";
-        break;
+        return "找不到游戏文件Data\\sharedassets0.assets。请确认本程序已经放在Tarvessa文件夹下（在Steam中右键点击Tarvessa，选择“管理”→“浏览本地文件”即可打开该文件夹），并且已经先把下载的压缩包解压出来再运行本程序。";
     case 20:
         // The holder, where it is known, by the name its own file gives it: text from outside.
-        text =
-            std::string("游戏文件正被其他程序") + (e.detail.empty() ? "" : "（" + showntext(e.detail) + "）") +
-            "占用，游戏文件未作任何修改。请先退出游戏（通过Steam或Proton运行时，请等Steam显示游戏已经停止运行），并关闭其他可能打开了游戏文件的程序（例如另一个正在运行的本程序），然后重新运行本程序。";
-        break;
+        return std::string("游戏文件正被其他程序") + (e.detail.empty() ? "" : "（" + showntext(e.detail) + "）") +
+               "占用，游戏文件未作任何修改。请先退出游戏（通过Steam或Proton运行时，请等Steam显示游戏已经停止运行），并关闭其他可能打开了游戏文件的程序（例如另一个正在运行的本程序），然后重新运行本程序。";
     case 21:
-        text =
-            windows
-                ? "没有访问游戏文件的权限，游戏文件未作任何修改。请右键点击本程序，选择“以管理员身份运行”；或者把游戏移出Program Files文件夹（例如在Steam的“设置”→“存储空间”中新建一个游戏库并把游戏移过去），然后重新运行本程序。"
-                : "没有访问游戏文件的权限，游戏文件未作任何修改。请确认运行本程序的用户是游戏文件的所有者，并且对游戏文件有读写权限、对它所在的文件夹有访问权限（可用“ls -l Data/sharedassets0.assets”查看，用“chmod u+rw”修改），然后重新运行本程序。";
-        break;
+        return windows
+                   ? "没有访问游戏文件的权限，游戏文件未作任何修改。请右键点击本程序，选择“以管理员身份运行”；或者把游戏移出Program Files文件夹（例如在Steam的“设置”→“存储空间”中新建一个游戏库并把游戏移过去），然后重新运行本程序。"
+                   : "没有访问游戏文件的权限，游戏文件未作任何修改。请确认运行本程序的用户是游戏文件的所有者，并且对游戏文件有读写权限、对它所在的文件夹有访问权限（可用“ls -l Data/sharedassets0.assets”查看，用“chmod u+rw”修改），然后重新运行本程序。";
     case 22:
-        text =
-            windows
-                ? "游戏文件是只读的，游戏文件未作任何修改。请在Data文件夹中右键点击sharedassets0.assets，选择“属性”，取消勾选“只读”并点击“确定”，然后重新运行本程序。"
-                : "游戏文件是只读的，游戏文件未作任何修改。请给游戏文件加上写权限（例如“chmod u+w Data/sharedassets0.assets”）；如果游戏所在的磁盘是以只读方式挂载的，请以读写方式重新挂载，然后重新运行本程序。";
-        break;
-    default: return message(e.code, testmode);
+        return windows
+                   ? "游戏文件是只读的，游戏文件未作任何修改。请在Data文件夹中右键点击sharedassets0.assets，选择“属性”，取消勾选“只读”并点击“确定”，然后重新运行本程序。"
+                   : "游戏文件是只读的，游戏文件未作任何修改。请给游戏文件加上写权限（例如“chmod u+w Data/sharedassets0.assets”）；如果游戏所在的磁盘是以只读方式挂载的，请以读写方式重新挂载，然后重新运行本程序。";
+    default: return codetext(e.code, testmode);
     }
-    // The system's own error, for whoever helps the player further.
-    return text + "（系统错误 " + std::to_string(e.number) + "）";
+}
+
+// The codes whose number is the system's own error.
+bool systemerror(std::int32_t code) {
+    return code == errorcode::gamefilemissing || code == errorcode::gamefileinuse ||
+           code == errorcode::gamefiledenied || code == errorcode::gamefilereadonly ||
+           code == errorcode::gamefileunreadable;
+}
+
+}  // namespace
+
+std::string message(std::int32_t code, bool testmode) { return message(errortype{code}, testmode); }
+
+std::string message(const errortype& e, bool testmode, filerules rules) {
+    std::string text = recordtext(e, testmode, rules);
+    if (text.empty()) return "汉化包安装程序发生了未知的错误，错误代码为：" + std::to_string(e.code);
+    // The first eight read as they always have.
+    if (e.code >= 1 && e.code <= 8) return text;
+    // Every other refusal names its code, so that a player's screenshot tells which it was, and the
+    // system's own error where the system gave one, for whoever helps the player further.
+    text += "（代码" + std::to_string(e.code);
+    if (systemerror(e.code) && e.number != 0) text += "，系统错误 " + std::to_string(e.number);
+    return text + "）";
 }
 
 std::string message(const errortype& e, bool testmode) { return message(e, testmode, localfilerules()); }

@@ -26,7 +26,7 @@ def test_no_file(tmp_path, run, console):
     (folder / "7rvktest" / "English.csv").write_text('h\n"1","UI_1","x","","",""\n')
     r = run(folder, "1\n")
     assert r.status == 1
-    assert console("@texts/message-19", "（系统错误 2）", "@texts/exit-prompt") in r.out
+    assert console("@texts/message-19", "（代码19，系统错误 2）", "@texts/exit-prompt") in r.out
     assert not r.asset.exists, "a missing asset file was created"
 
 
@@ -39,7 +39,7 @@ def test_read_only_file(game, run, console, program, digest, standin):
     r = run(g, "1\n")
     os.chmod(asset, 0o644)
     assert r.status == 1
-    assert console("@texts/checking", f"@texts/message-22-{program.system}", f"（系统错误 {accesserror(program)}）",
+    assert console("@texts/checking", f"@texts/message-22-{program.system}", f"（代码22，系统错误 {accesserror(program)}）",
                    "@texts/exit-prompt") in r.out
     assert r.asset.digest == digest(standin), "the read-only file was written"
 
@@ -67,5 +67,5 @@ def test_another_users_game(othersfolder, run, console, digest, standin):
     os.chmod(asset, 0o644)
     r = run(theirs, "1\n", launcher=["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"], temp=False)
     assert r.status == 1
-    assert console("@texts/checking", "@texts/message-21-posix", "（系统错误 13）", "@texts/exit-prompt") in r.out
+    assert console("@texts/checking", "@texts/message-21-posix", "（代码21，系统错误 13）", "@texts/exit-prompt") in r.out
     assert r.asset.digest == digest(standin), "another user's file was written"

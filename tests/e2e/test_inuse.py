@@ -25,7 +25,7 @@ def test_two_installers_on_one_game(game, tmp_path, start, run, console, program
     (second / "Data").symlink_to(g / "Data")
     r = run(second, "1y\n")
     assert r.status == 1
-    assert r.out.endswith(console("@texts/message-20", f"（系统错误 {33 if program.windows else 11}）",
+    assert r.out.endswith(console("@texts/message-20", f"（代码20，系统错误 {33 if program.windows else 11}）",
                                   "@texts/exit-prompt"))
     assert console("完成！") not in r.out
     assert digest(g / "Data" / "sharedassets0.assets") == altered
@@ -70,7 +70,7 @@ def test_another_process_holds_the_file(holder, game, run, console, digest, stan
     assert r.status == 1
     assert console("@texts/checking", f"游戏文件正被其他程序（{name}）占用，游戏文件未作任何修改。请先退出游戏（通过Steam或Proton运行时，"
                    "请等Steam显示游戏已经停止运行），并关闭其他可能打开了游戏文件的程序（例如另一个正在运行的本程序），然后重新运行本程序。"
-                   "（系统错误 16）", "@texts/exit-prompt") in r.out
+                   "（代码20，系统错误 16）", "@texts/exit-prompt") in r.out
     assert console("完成！") not in r.out
     assert r.asset.digest == digest(standin), "written while another process had it"
     # Once the holder is gone the same folder installs.

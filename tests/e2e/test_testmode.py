@@ -300,7 +300,7 @@ def test_no_asset_file(run, program, tmp_path):
     put(folder / "7rvktest" / "English.csv", SMALL)
     r = run(folder, "1\n")
     assert r.status == 1
-    assert r.has("@texts/message-19", f"（系统错误 {3 if program.windows else 2}）", "@texts/exit-prompt")
+    assert r.has("@texts/message-19", f"（代码19，系统错误 {3 if program.windows else 2}）", "@texts/exit-prompt")
     assert not r.asset.exists, "a missing asset file was created"
 
 

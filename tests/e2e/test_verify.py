@@ -143,6 +143,6 @@ def test_an_unreadable_file(game, run, console, facts, standin, program):
     os.chmod(asset, 0o644)
     assert r.status == 1
     assert console("@texts/checking", f"@texts/message-21-{program.system}",
-                   f"（系统错误 {5 if program.windows else 13}）") in r.out
+                   f"（代码21，系统错误 {5 if program.windows else 13}）") in r.out
     assert console("（Y/N）:") not in r.out
     assert unchanged(asset, standin, facts)

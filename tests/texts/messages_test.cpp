@@ -120,7 +120,10 @@ TEST(messages, EachCauseOfAnUnusableGameFileHasItsTextAndTheSystemsNumber) {
     };
     for (const auto& c : cases) {
         for (std::int64_t number : {0, 2, 5, 13, 32, 1224, -1}) {
-            const std::string suffix = golden("system-error") + std::to_string(number) + close;
+            // No number where the system gave none.
+            const std::string suffix = golden("code") + std::to_string(c.code) +
+                                       (number != 0 ? golden("code-system-error") + std::to_string(number) : "") +
+                                       close;
             for (bool testmode : {false, true}) {
                 const errortype e{c.code, number};
                 EXPECT_EQ(message(e, testmode, filerules::windows), golden(c.windows) + suffix) << c.code;
@@ -172,6 +175,34 @@ TEST(messages, ReadErrorNamesItsCodeAndTheSystemsNumber) {
         EXPECT_EQ(message(errortype{errorcode::gamefileunreadable, 0}, testmode), body + code + close);
     }
     EXPECT_EQ(message(errorcode::gamefileunreadable), body + code + close);
+}
+
+// A player's screenshot tells which refusal it was: every code from 9 on that has a text of its own
+// ends with it, in either mode, as "（代码N）" or with the system's number; the first eight read as
+// they always have.
+TEST(messages, EveryRefusalNamesItsCode) {
+    const std::string close = "\xa3\xa9";
+    for (std::int32_t code = errorcode::regionoutside; code <= errorcode::gamefileunreadable; ++code) {
+        for (bool testmode : {false, true}) {
+            for (filerules rules : {filerules::windows, filerules::posix}) {
+                const std::string text = message(errortype{code}, testmode, rules);
+                const std::string named = golden("code") + std::to_string(code) + close;
+                EXPECT_TRUE(text.ends_with(named)) << code << " " << testmode;
+                EXPECT_FALSE(text.starts_with(golden("message-unknown"))) << code << ": no text of its own";
+                // The number of a record is the system's error only where the cause came from
+                // the system; elsewhere it is a length or a line, told in the text if at all.
+                const bool system = code >= errorcode::gamefilemissing && code <= errorcode::gamefilereadonly;
+                const std::string withnumber = message(errortype{code, 5}, testmode, rules);
+                EXPECT_TRUE(withnumber.ends_with(system || code == errorcode::gamefileunreadable
+                                                     ? golden("code") + std::to_string(code) +
+                                                           golden("code-system-error") + "5" + close
+                                                     : named))
+                    << code;
+            }
+        }
+    }
+    for (std::int32_t code = 1; code <= 8; ++code)
+        EXPECT_EQ(message(code).find(golden("code")), std::string::npos) << code;
 }
 
 TEST(messages, OtherCodesGetTheGenericTextWithTheNumber) {
