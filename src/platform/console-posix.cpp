@@ -126,20 +126,26 @@ public:
     int width() override { return outputwidth(); }
 };
 
-// Standard output (or standard error) for consolewriter: the bytes as they are for a file or
-// pipe, and for a terminal the text converted to the terminal's charset. A terminal whose locale names plain
-// ASCII (the C and POSIX locales) cannot show Chinese in its own charset and gets UTF-8, which
-// nearly every terminal understands.
+// Standard output (or standard error) for consolewriter: for a terminal the text converted to
+// the terminal's charset; a terminal whose locale names plain ASCII (the C and POSIX locales)
+// cannot show Chinese in its own charset and gets UTF-8, which nearly every terminal understands.
+// A file or pipe follows the locale: UTF-8 when its charset is UTF-8, so that a report stored
+// under a UTF-8 desktop reads there, and the GBK bytes as they are under any other (the C
+// locale included).
 class posixsink final : public consolesink {
 public:
     explicit posixsink(int fd = STDOUT_FILENO) : fd_(fd), shown_(::isatty(fd) == 1) {
-        if (!shown_) return;
         std::string codeset = "ANSI_X3.4-1968";
         if (locale_t l = ::newlocale(LC_CTYPE_MASK, "", locale_t{})) {
             codeset = ::nl_langinfo_l(CODESET, l);
             ::freelocale(l);
         }
         for (char& c : codeset) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const bool utf8 = codeset == "UTF-8" || codeset == "UTF8";
+        if (!shown_) {
+            if (utf8) cd_ = ::iconv_open("UTF-8", "GBK");
+            return;
+        }
         if (codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030" || codeset == "CP936") return;
         if (codeset == "ANSI_X3.4-1968" || codeset == "ASCII" || codeset == "US-ASCII") codeset = "UTF-8";
         cd_ = ::iconv_open(codeset.c_str(), "GBK");
@@ -150,7 +156,7 @@ public:
     posixsink(const posixsink&) = delete;
     posixsink& operator=(const posixsink&) = delete;
 
-    bool shown() const override { return shown_; }
+    bool astext() const override { return shown_ || converting(); }
     void writebytes(const char* p, std::size_t n) override { writeall(p, n, fd_); }
 
     void writetext(const char* p, std::size_t n) override {

@@ -180,7 +180,7 @@ public:
     explicit win32sink(DWORD which = STD_OUTPUT_HANDLE, std::FILE* file = stdout)
         : out_(GetStdHandle(which)), file_(file), shown_(isconsole(out_)) {}
 
-    bool shown() const override { return shown_; }
+    bool astext() const override { return shown_; }
     void writebytes(const char* p, std::size_t n) override { std::fwrite(p, 1, n, file_); }
     void flush() override {
         if (!shown_) std::fflush(file_);

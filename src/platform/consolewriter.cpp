@@ -17,7 +17,9 @@ std::size_t wholegbk(const char* p, std::size_t n) {
     return i;
 }
 
-consolewriter::consolewriter(consolesink& sink) : sink_(sink), shown_(sink.shown()) { setp(buf_, buf_ + sizeof buf_); }
+consolewriter::consolewriter(consolesink& sink) : sink_(sink), astext_(sink.astext()) {
+    setp(buf_, buf_ + sizeof buf_);
+}
 
 consolewriter::~consolewriter() {
     handover(true);
@@ -41,7 +43,7 @@ int consolewriter::sync() {
 
 void consolewriter::handover(bool final) {
     const std::size_t n = static_cast<std::size_t>(pptr() - pbase());
-    if (!shown_) {
+    if (!astext_) {
         sink_.writebytes(buf_, n);
         setp(buf_, buf_ + sizeof buf_);
         return;

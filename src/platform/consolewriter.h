@@ -10,20 +10,21 @@ namespace rvk {
 class consolesink {
 public:
     virtual ~consolesink() = default;
-    // True when a person reads the output on a console or terminal, false for a file or pipe.
-    virtual bool shown() const = 0;
-    // A file or pipe: the bytes exactly as the program wrote them.
+    // True when the sink takes the output as text: a console or terminal a person reads, or a
+    // file or pipe that gets it in another encoding than GBK. False when it stores the bytes.
+    virtual bool astext() const = 0;
+    // The bytes exactly as the program wrote them (a file or pipe).
     virtual void writebytes(const char* p, std::size_t n) = 0;
-    // A console: whole GBK characters, which the sink shows in the console's own way (wide
-    // characters on Windows, the terminal's charset elsewhere).
+    // Whole GBK characters, which the sink shows in the console's own way (wide characters on
+    // Windows, the terminal's charset elsewhere) or writes in the encoding it writes.
     virtual void writetext(const char* p, std::size_t n) = 0;
     // Called when the stream is flushed, after the buffered text has been handed over.
     virtual void flush() {}
 };
 
-// A stream buffer over a sink, chosen once: to a shown console it hands whole characters only
-// (a double-byte character cut by the buffer's end keeps its lead byte for the next write), to
-// a file or pipe every byte as it is. Failures of the sink are never reported.
+// A stream buffer over a sink, chosen once: to a sink that takes text it hands whole characters
+// only (a double-byte character cut by the buffer's end keeps its lead byte for the next write),
+// to one that stores bytes every byte as it is. Failures of the sink are never reported.
 class consolewriter final : public std::streambuf {
 public:
     explicit consolewriter(consolesink& sink);
@@ -39,7 +40,7 @@ private:
     void handover(bool final);
 
     consolesink& sink_;
-    const bool shown_;
+    const bool astext_;
     char buf_[4096];
 };
 

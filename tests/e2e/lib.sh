@@ -21,6 +21,10 @@ trap 'chmod -R u+w "$work" 2>/dev/null; rm -rf "$work"' EXIT
 # so that scripts running side by side never meet at a file name (the tune's file included).
 mkdir -m 700 "$work/tmp"
 export TMPDIR=$work/tmp temp=$work/tmp XDG_RUNTIME_DIR=$work/tmp
+# The programs' output to a pipe or a file follows the locale (UTF-8 under a UTF-8 one); the
+# scripts compare GBK bytes, so their runs are in the C locale.
+export LC_ALL=C
+unset LANG LANGUAGE LC_CTYPE LC_MESSAGES
 # A home of its own, without Steam: started outside a game folder, the Linux program looks for
 # the game in the home folder's Steam libraries, and must not find the machine's own.
 mkdir -m 700 "$work/home"

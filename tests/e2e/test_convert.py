@@ -304,7 +304,10 @@ def test_chinese_names(convert, console, program, tmp_path):
     r = convert(folder, "--pos", f"译文{sep}位置.txt", f"译文{sep}英文表.csv", f"译文{sep}转换后.csv",
                 env={"LC_ALL": "C.UTF-8"})
     assert r.status == 0
-    assert r.out == console("@texts/convert-report-badlines-written")
+    want = console("@texts/convert-report-badlines-written")
+    if not program.windows:
+        want = want.decode("gbk").encode("utf-8")  # a pipe under a UTF-8 locale gets UTF-8
+    assert r.out == want
     expect_model(folder / "译文" / "转换后.csv", folder / "译文" / "英文表.csv")
 
 

@@ -22,7 +22,7 @@ namespace rvk::test {
 class fakesink final : public consolesink {
 public:
     explicit fakesink(bool shown) : isshown(shown) {}
-    bool shown() const override { return isshown; }
+    bool astext() const override { return isshown; }
     void writebytes(const char* p, std::size_t n) override { calls.push_back({"bytes", std::string(p, n)}); }
     void writetext(const char* p, std::size_t n) override { calls.push_back({"text", std::string(p, n)}); }
     void flush() override { ++flushes; }
