@@ -15,7 +15,11 @@ $WINEPREFIX (else the build's wineprefix folder, made when it is missing).
 Every case runs in folders of its own (its tmp_path): each run gets a home folder and a
 temporary folder there (HOME, TMPDIR, temp, XDG_RUNTIME_DIR), and the C locale (LC_ALL=C, LANG
 and the other LC_ names unset) unless the case sets a locale. Cases never share a name outside
-their tmp_path; the one thing they share is the cache of content digests (see digest).
+their tmp_path; what the cases of a session share is the stand-in (read-only) and the cache of
+content digests (see digest). A case marked @pytest.mark.posix runs for the native build only,
+one marked @pytest.mark.windows for the .exe only (skipped for the other). With -n auto a case
+gets a worker of its own (a wait of 6.5 s is most of a case); a file whose cases are short (no
+dedication) says how many workers it needs at most: pytestmark = pytest.mark.workers(8).
 
 A failing case shows the assertion, with the expected and the found bytes and a diff of both as
 text where a console text was compared (== and in on a run's output), and a section "runs" with
@@ -92,6 +96,7 @@ def pytest_addoption(parser):
 def pytest_configure(config):
     config.addinivalue_line("markers", "posix: a case the Windows build has no part in")
     config.addinivalue_line("markers", "windows: a case for the Windows build only")
+    config.addinivalue_line("markers", "workers(n): the file's cases need no more than n workers side by side")
 
 
 def paths(config):
@@ -121,10 +126,11 @@ def pytest_collection_modifyitems(config, items):
 
 @pytest.hookimpl(tryfirst=True, optionalhook=True)  # (a hook of xdist, which may be off)
 def pytest_xdist_auto_num_workers(config):
-    """-n auto: as many workers as there are cases to run (most of a case is the installer's
-    dedication, a wait), at most twice the machine's processors. The cases are counted by a
-    collection of their own, cheaper than workers started for nothing; the machine's count when
-    that fails."""
+    """-n auto: a worker per case to run (most of a case is the installer's dedication, a
+    wait), at most as many for a file as its workers mark allows (cases without a dedication
+    want few), at most twice the machine's processors in all. The cases are counted by a
+    collection of their own (see pytest_collection_finish), cheaper than workers started for
+    nothing; the machine's count when that fails."""
     most = 2 * (os.cpu_count() or 1)
     args, skip = [], False
     for a in config.invocation_params.args:
@@ -135,14 +141,24 @@ def pytest_xdist_auto_num_workers(config):
         elif not (a.startswith("-n") or a.startswith("--numprocesses=")):
             args.append(a)
     counted = subprocess.run([sys.executable, "-m", "pytest", "--collect-only", "-q", "-n", "0", *args],
-                             capture_output=True, text=True, cwd=str(config.invocation_params.dir))
-    if counted.returncode != 0:
-        return most
-    cases = 0
-    for line in counted.stdout.splitlines():
-        quiet = re.fullmatch(r".+\.py: (\d+)", line)  # the form of -qq
-        cases += int(quiet.group(1)) if quiet else "::" in line
-    return max(1, min(cases, most))
+                             capture_output=True, text=True, cwd=str(config.invocation_params.dir),
+                             env=dict(os.environ, RVK_COUNTWORKERS="1"))
+    wanted = re.search(r"^rvk-workers: (\d+)$", counted.stdout, re.M)
+    return max(1, min(int(wanted.group(1)), most)) if wanted else most
+
+
+def pytest_collection_finish(session):
+    """For the count of workers: the cases to run, each file's at most its workers mark."""
+    if not os.environ.get("RVK_COUNTWORKERS"):
+        return
+    files = {}
+    for item in session.items:
+        if item.get_closest_marker("skip"):
+            continue
+        cap = item.get_closest_marker("workers")
+        count, _ = files.get(item.path, (0, None))
+        files[item.path] = (count + 1, cap.args[0] if cap else None)
+    print(f"rvk-workers: {sum(min(n, cap or n) for n, cap in files.values())}")
 
 
 # --- the build -----------------------------------------------------------------------------

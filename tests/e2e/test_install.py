@@ -21,8 +21,8 @@ def test_install_then_restore(game, run, console, facts, digest, standin):
     assert console("（Y/N）:") not in r.out
     assert console("@texts/done") in r.out
     with open(facts.chinese_csv, "rb") as f:
-        table = f.read(68)
-    assert readat(asset, facts.region_start, 68) == table, "the Chinese table is not at the region's start"
+        table = f.read()  # whole: its header line is the English table's too
+    assert readat(asset, facts.region_start, len(table)) == table, "the Chinese table is not at the region's start"
     assert r.asset.size == os.path.getsize(standin), "the install changed the file's length"
     assert readat(asset, facts.region_end - 1, 1) == b"\0", "the region's last byte is not zero"
 

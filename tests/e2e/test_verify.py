@@ -33,8 +33,11 @@ def unchanged(asset, standin, facts):
 
 
 def installed(asset, facts):
+    """The whole Chinese table is at the region's start (its header line is the English
+    table's too)."""
     with open(facts.chinese_csv, "rb") as f:
-        return readat(asset, facts.region_start, 64) == f.read(64)
+        table = f.read()
+    return readat(asset, facts.region_start, len(table)) == table
 
 
 # (input, what the run does with the question, how many re-prompts). The rest of the menu line is
