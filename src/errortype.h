@@ -48,6 +48,9 @@ inline constexpr std::int32_t gameupdated = 24;
 // The asset file could not be read whole for its digest; the number is the system's error, 0 when
 // the reads ended before the file's length without one.
 inline constexpr std::int32_t gamefileunreadable = 25;
+// Game folders were found elsewhere and the player took none of them; detail: those folders as
+// the console shows them, one a line.
+inline constexpr std::int32_t folderdeclined = 26;
 }  // namespace errorcode
 
 }  // namespace rvk

@@ -149,6 +149,7 @@ int runwithmusic(services& sv, const digests& expected) {
             std::vector<std::string> shown;
             for (const std::string& f : search->found) shown.push_back(sv.elsewhere->shown(f));
             const std::optional<std::size_t> which = choosefolder(shown, sv.in, sv.out);
+            if (!which && !shown.empty()) throw errortype{errorcode::folderdeclined, 0, oneperline(shown)};
             if (which) taken = sv.open(search->found[*which]);
             if (!taken) throw errortype{errorcode::nogamefolder, 0, oneperline(search->lookedin)};
             fs = taken.get();

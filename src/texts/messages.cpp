@@ -80,19 +80,23 @@ std::string regionrecordtext(const errortype& e) {
     return s + "请改正7rvktest\\pos.txt；对游戏文件运行“7rvk-convert --locate 游戏文件”可以找出正确的区域。";
 }
 
-// The folders looked in, one a line in detail, each on a line of its own after a tab.
+// Folders one a line, each on a line of its own after a tab.
+std::string tabbed(const std::string& folders) {
+    std::string text;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t end = folders.find('\n', from);
+        text += "\t" + folders.substr(from, end - from) + "\n";
+        if (end == std::string::npos) break;
+        from = end + 1;
+    }
+    return text;
+}
+
+// The folders looked in, one a line in detail.
 std::string nogamefolder(const std::string& folders) {
     std::string text = "没有找到游戏文件Data\\sharedassets0.assets。";
-    if (!folders.empty()) {
-        text += "已经找过以下文件夹：\n";
-        std::size_t from = 0;
-        for (;;) {
-            const std::size_t end = folders.find('\n', from);
-            text += "\t" + folders.substr(from, end - from) + "\n";
-            if (end == std::string::npos) break;
-            from = end + 1;
-        }
-    }
+    if (!folders.empty()) text += "已经找过以下文件夹：\n" + tabbed(folders);
     return text +
            "请把本程序放到Tarvessa文件夹（其中有Data文件夹）中再运行。在Steam的库中右键点击Tarvessa，选择“管理”→“浏览本地文件”，打开的就是这个文件夹。如果本程序还在压缩包里，请先把它解压出来再运行。";
 }
@@ -180,9 +184,15 @@ std::string recordtext(const errortype& e, bool testmode, filerules rules) {
                "行起），游戏文件未作任何修改。它多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）。请" +
                repairway;
     case errorcode::nogamefolder: return nogamefolder(e.detail);
+    case errorcode::folderdeclined:
+        return "没有使用找到的游戏文件夹，游戏文件未作任何修改：\n" + tabbed(e.detail) +
+               "要使用找到的文件夹，请重新运行本程序，在提问时回答Y或键入它的编号；要用于别的游戏文件夹，请把本程序放到那个Tarvessa文件夹（其中有Data文件夹）中再运行。在Steam的库中右键点击Tarvessa，选择“管理”→“浏览本地文件”，打开的就是这个文件夹。";
     case errorcode::gamefileunreadable:
         return "无法完整读取游戏文件Data\\sharedassets0.assets，游戏文件未作任何修改。游戏所在的磁盘或文件系统可能出现了故障（例如磁盘有坏道，或者移动硬盘、网络磁盘的连接中断了）。请检查该磁盘及其连接，然后重新运行本程序。";
     case 19:
+        // A tester who put 7rvktest where the testers' guide's words led, but not in the game.
+        if (testmode)
+            return "找不到游戏文件Data\\sharedassets0.assets。测试模式要求7rvktest文件夹放在游戏的根文件夹（Tarvessa文件夹）中，与Data文件夹并列，并且本程序也在该文件夹中运行。请把本程序和7rvktest文件夹都移到该文件夹中（在Steam中右键点击Tarvessa，选择“管理”→“浏览本地文件”即可打开它），然后重新运行本程序。";
         return "找不到游戏文件Data\\sharedassets0.assets。请确认本程序已经放在Tarvessa文件夹下（在Steam中右键点击Tarvessa，选择“管理”→“浏览本地文件”即可打开该文件夹），并且已经先把下载的压缩包解压出来再运行本程序。";
     case 20:
         // The holder, where it is known, by the name its own file gives it: text from outside.

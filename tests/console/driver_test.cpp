@@ -172,9 +172,9 @@ TEST(driver, MenuLoopTakesOneChoicePerLine) {
         std::string rest = s.afterscreen(screen);
         EXPECT_EQ(status, 1) << r.input;
         EXPECT_EQ(count(rest, reprompt), r.reprompts) << r.input;
-        std::string tail =
-            r.installs ? (r.testmode ? "" : checking) + message(errortype{errorcode::gamefilemissing, 2}) + exitprompt
-                       : "\n";
+        std::string tail = r.installs ? (r.testmode ? "" : checking) +
+                                            message(errortype{errorcode::gamefilemissing, 2}, r.testmode) + exitprompt
+                                      : "\n";
         ASSERT_GE(rest.size(), tail.size()) << r.input;
         EXPECT_EQ(rest.substr(rest.size() - tail.size()), tail) << r.input;
     }

@@ -158,27 +158,28 @@ TEST(gamerun, AFoundGameThatCannotBeHadIsToldByItsCause) {
     EXPECT_EQ(all.substr(all.size() - want.size()), want);
 }
 
-TEST(gamerun, NoFolderTakenEndsWithTheFoldersLookedIn) {
+// Nothing found names every place looked in; a folder found and declined is named as not used,
+// never told as not found.
+TEST(gamerun, NoFolderTakenEndsWithWhyNone) {
     const std::string lookedin = shown("/work") + "\n" + shown("/downloads") + "\n" + shown(game);
+    const errortype nothing{errorcode::nogamefolder, 0, lookedin}, declined{errorcode::folderdeclined, 0, shown(game)};
     const struct {
         const char* name;
         bool found;
         const char* input;
         std::string asked;  // what the player was asked before the message
+        errortype why;
     } rows[] = {
-        {"nothing found", false, "", ""},
-        {"the answer N", true, "n\n", texts::foundfolder(shown(game))},
+        {"nothing found", false, "", "", nothing},
+        {"the answer N", true, "n\n", texts::foundfolder(shown(game)), declined},
         {"the answer no after a line that answers nothing", true, "x\nNO\n",
-         texts::foundfolder(shown(game)) + texts::answerreprompt},
+         texts::foundfolder(shown(game)) + texts::answerreprompt, declined},
     };
     for (const auto& r : rows) {
         machine m;
         if (r.found) m.standin(game);
         EXPECT_EQ(m.run(r.input), 1) << r.name;
-        EXPECT_EQ(m.out.str(), golden("dedication") + r.asked +
-                                   message(errortype{errorcode::nogamefolder, 0, lookedin}) +
-                                   golden("texts/exit-prompt"))
-            << r.name;
+        EXPECT_EQ(m.out.str(), golden("dedication") + r.asked + message(r.why) + golden("texts/exit-prompt")) << r.name;
         EXPECT_EQ(m.con.commands(), "cls,pause") << r.name;  // no menu, the key awaited
         if (r.found) {
             EXPECT_FALSE(m.fs.held(machine::asset(game))) << r.name;
@@ -213,7 +214,8 @@ TEST(gamerun, SeveralFoundAreNumberedAndOneIsTakenByItsNumber) {
         EXPECT_EQ(out.substr(0, head.size()), head) << r.input;
         if (std::string(r.taken).empty()) {
             EXPECT_EQ(status, 1) << r.input;
-            EXPECT_NE(out.find(message(errorcode::nogamefolder).substr(0, 20)), std::string::npos) << r.input;
+            const errortype declined{errorcode::folderdeclined, 0, shown(game) + "\n" + shown(sdgame)};
+            EXPECT_NE(out.find(message(declined)), std::string::npos) << r.input;
         } else {
             EXPECT_EQ(status, 0) << r.input;
         }

@@ -295,12 +295,14 @@ def test_table_without_header(run, tmp_path):
 
 
 def test_no_asset_file(run, program, tmp_path):
-    """No asset file at all: code 19 with the system's error number, and nothing is created."""
+    """A tester's folder where there is no game (where the testers' guide's words may lead):
+    code 19 in its test-mode words, that 7rvktest belongs in the game's folder beside Data, with
+    the system's error number; nothing is created."""
     folder = tmp_path / "noasset"
     put(folder / "7rvktest" / "English.csv", SMALL)
     r = run(folder, "1\n")
     assert r.status == 1
-    assert r.has("@texts/message-19", f"（代码19，系统错误 {3 if program.windows else 2}）", "@texts/exit-prompt")
+    assert r.has("@texts/message-19-test", f"（代码19，系统错误 {3 if program.windows else 2}）", "@texts/exit-prompt")
     assert not r.asset.exists, "a missing asset file was created"
 
 

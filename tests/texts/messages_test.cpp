@@ -98,6 +98,15 @@ TEST(messages, NoGameFolderNamesTheFoldersLookedIn) {
               std::string::npos);
 }
 
+// Folders found and declined are named as the console shows them, and the way to use one.
+TEST(messages, DeclinedFoldersAreNamedWithTheWayToUseOne) {
+    const errortype e{
+        errorcode::folderdeclined, 0,
+        "/home/p/.local/share/Steam/steamapps/common/Tarvessa\nD:\\SteamLibrary\\steamapps\\common\\Tarvessa"};
+    for (bool testmode : {false, true}) EXPECT_EQ(message(e, testmode), golden("message-26"));
+    EXPECT_NE(message(e), message(errortype{errorcode::nogamefolder, 0, e.detail})) << "told as not finding one";
+}
+
 TEST(messages, TheGameFoldersFoundAreAskedAbout) {
     EXPECT_EQ(texts::foundfolder("/home/p/.local/share/Steam/steamapps/common/Tarvessa"), golden("found-one"));
     EXPECT_EQ(texts::foundfolders({"/home/p/Games/Tarvessa", "D:\\SteamLibrary\\steamapps\\common\\Tarvessa"}),
@@ -108,15 +117,17 @@ TEST(messages, TheGameFoldersFoundAreAskedAbout) {
 // where they differ, and ends with the system's error number.
 TEST(messages, EachCauseOfAnUnusableGameFileHasItsTextAndTheSystemsNumber) {
     const std::string close = "\xa3\xa9";  // the full-width closing bracket
+    // A missing game file in test mode: the tester's folder is not in the game's folder.
     const struct {
         std::int32_t code;
         const char* windows;
         const char* posix;
+        const char* testmode;  // where test mode has a text of its own
     } cases[] = {
-        {errorcode::gamefilemissing, "message-19", "message-19"},
-        {errorcode::gamefileinuse, "message-20", "message-20"},
-        {errorcode::gamefiledenied, "message-21-windows", "message-21-posix"},
-        {errorcode::gamefilereadonly, "message-22-windows", "message-22-posix"},
+        {errorcode::gamefilemissing, "message-19", "message-19", "message-19-test"},
+        {errorcode::gamefileinuse, "message-20", "message-20", nullptr},
+        {errorcode::gamefiledenied, "message-21-windows", "message-21-posix", nullptr},
+        {errorcode::gamefilereadonly, "message-22-windows", "message-22-posix", nullptr},
     };
     for (const auto& c : cases) {
         for (std::int64_t number : {0, 2, 5, 13, 32, 1224, -1}) {
@@ -126,8 +137,11 @@ TEST(messages, EachCauseOfAnUnusableGameFileHasItsTextAndTheSystemsNumber) {
                                        close;
             for (bool testmode : {false, true}) {
                 const errortype e{c.code, number};
-                EXPECT_EQ(message(e, testmode, filerules::windows), golden(c.windows) + suffix) << c.code;
-                EXPECT_EQ(message(e, testmode, filerules::posix), golden(c.posix) + suffix) << c.code;
+                const bool own = testmode && c.testmode;
+                EXPECT_EQ(message(e, testmode, filerules::windows), golden(own ? c.testmode : c.windows) + suffix)
+                    << c.code;
+                EXPECT_EQ(message(e, testmode, filerules::posix), golden(own ? c.testmode : c.posix) + suffix)
+                    << c.code;
             }
         }
     }
