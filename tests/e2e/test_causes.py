@@ -18,15 +18,15 @@ def accesserror(program):
 
 def test_no_file(tmp_path, run, console):
     """A tester's folder with the Data folder but without the file: no such file on either
-    system. (A player's folder without it is not taken for the game's: the game is looked for
-    elsewhere.)"""
+    system, told in test mode's words. (A player's folder without it is not taken for the
+    game's: the game is looked for elsewhere.)"""
     folder = tmp_path / "nofile"
     (folder / "Data").mkdir(parents=True)
     (folder / "7rvktest").mkdir()
     (folder / "7rvktest" / "English.csv").write_text('h\n"1","UI_1","x","","",""\n')
     r = run(folder, "1\n")
     assert r.status == 1
-    assert console("@texts/message-19", "（代码19，系统错误 2）", "@texts/exit-prompt") in r.out
+    assert console("@texts/message-19-test", "（代码19，系统错误 2）", "@texts/exit-prompt") in r.out
     assert not r.asset.exists, "a missing asset file was created"
 
 

@@ -153,14 +153,23 @@ def test_found(run, steam, game, console, facts, tmp_path):
     assert console("@texts/checking", "@texts/already-installed") in r.out
 
 
+def declined(*folders):
+    """The message that the folders found were not used (code 26)."""
+    return ["没有使用找到的游戏文件夹，游戏文件未作任何修改：\n", *(f"\t{f}\n" for f in folders),
+            "要使用找到的文件夹，请重新运行本程序"]
+
+
 def test_declined(run, steam, game, console, tmp_path):
-    """"n": as if nothing were found."""
+    """"n": the folder found is named as not used, with how to use one, never told as not
+    finding one; status 1 after the key."""
     game(INLIBRARY)
     folder = tmp_path / "declined"
     folder.mkdir()
     r = run(folder, "n\n", env=steam.env)
     assert r.status == 1
-    assert console(steam.question(steam.game), "没有找到游戏文件") in r.out
+    assert console(steam.question(steam.game), *declined(steam.shown(steam.game))) in r.out
+    assert console("（代码26）", "@texts/exit-prompt") in r.out
+    assert console("没有找到游戏文件") not in r.out
     assert console("请选择功能") not in r.out
 
 
@@ -190,13 +199,14 @@ def test_beside_first(run, steam, game, beside, console, facts, tmp_path):
 
 
 def test_beside_none(run, steam, game, beside, console, tmp_path):
-    """0 takes none."""
+    """0 takes none: both are named as not used."""
     game(INLIBRARY)
     folder = tmp_path / "besidenone"
     folder.mkdir()
     r = run(folder, "0\n", env=steam.env, exe=beside)
     assert r.status == 1
-    assert console("没有找到游戏文件") in r.out
+    assert console(*declined(steam.shown(beside.parent), steam.shown(steam.game))) in r.out
+    assert console("没有找到游戏文件") not in r.out
 
 
 @pytest.mark.windows
@@ -207,4 +217,78 @@ def test_install_path(run, steam, game, console, tmp_path):
     folder = tmp_path / "installpath"
     folder.mkdir()
     r = run(folder, "n\n", env=steam.env)
+    assert console(steam.question(steam.game)) in r.out
+
+
+def librarylist(*paths):
+    """A libraryfolders.vdf naming the paths, written as Steam writes them (a backslash, a line
+    feed and a tab escaped)."""
+    def quoted(p):
+        return str(p).replace("\\", "\\\\").replace("\n", "\\n").replace("\t", "\\t").replace('"', '\\"')
+    blocks = "".join(f'\t"{n}"\n\t{{\n\t\t"path"\t\t"{quoted(p)}"\n\t}}\n' for n, p in enumerate(paths))
+    return '"libraryfolders"\n{\n' + blocks + "}\n"
+
+
+@pytest.mark.posix
+def test_names_are_shown_safely(run, steam, game, console, facts, tmp_path):
+    """A library whose name holds an escape sequence, a line feed and a tab: shown with them
+    escaped, so it can neither steer the terminal nor draw a row of its own; taken, the run
+    goes on there."""
+    name = "lib\x1b]0;pwned\x07\x1b[2J\n\tend"
+    library = tmp_path / name
+    found = game(f"{name}/steamapps/common/Tarvessa")
+    (steam.folder / "steamapps" / "libraryfolders.vdf").write_text(librarylist(library), encoding="utf-8")
+    folder = tmp_path / "names"
+    folder.mkdir()
+    r = run(folder, "y\n1\n", env=steam.env)
+    assert r.status == 0
+    shown = str(library.parent) + "/lib\\x1B]0;pwned\\x07\\x1B[2J\\n\\tend/steamapps/common/Tarvessa"
+    assert console(f"找到游戏文件夹：{shown}\n是否使用这个文件夹？（Y/N）:") in r.out
+    assert b"\x1b" not in r.out and b"\x07" not in r.out, "a control byte of the name reached the terminal"
+    assert console("@texts/done") in r.out
+    assert installed(found, facts), "the game in the library so named was not installed"
+
+
+@pytest.mark.posix
+def test_snap_steam(run, game, console, runenv, tmp_path):
+    """Steam installed by Snap keeps its folder in ~/snap/steam/common."""
+    found = game("home/snap/steam/common/.local/share/Steam/steamapps/common/Tarvessa")
+    assert runenv["HOME"] == str(tmp_path / "home")
+    folder = tmp_path / "snap"
+    folder.mkdir()
+    r = run(folder, "n\n")
+    assert console(f"{NOTFOUND}找到游戏文件夹：{os.path.realpath(found)}\n") in r.out
+
+
+@pytest.mark.posix
+def test_backslash_is_a_character_of_a_linux_path(run, steam, game, console, facts, tmp_path):
+    """A library named "my\\games" is that folder; its look-alike "my/games" is not looked in."""
+    library = tmp_path / "my\\games"
+    found = game("my\\games/steamapps/common/Tarvessa")
+    game("my/games/steamapps/common/Tarvessa")
+    (steam.folder / "steamapps" / "libraryfolders.vdf").write_text(librarylist(library), encoding="utf-8")
+    folder = tmp_path / "backslash"
+    folder.mkdir()
+    r = run(folder, "y\n1\n", env=steam.env)
+    assert r.status == 0
+    assert console(steam.question(found)) in r.out
+    assert installed(found, facts)
+    assert not installed(tmp_path / "my" / "games" / "steamapps" / "common" / "Tarvessa", facts)
+
+
+@pytest.mark.windows
+def test_default_steam_folder(run, steam, game, console, tmp_path):
+    """No Steam in the registry (a copied Steam, a cleaned registry): Steam's default folder
+    under Program Files (x86) is looked in, and its list."""
+    game(INLIBRARY)
+    steam.registry()
+    default = os.path.join(steam.prefix, "drive_c", "Program Files (x86)", "Steam")
+    assert not os.path.lexists(default), "the prefix has a Steam of its own"
+    os.symlink(steam.folder, default)
+    try:
+        folder = tmp_path / "default"
+        folder.mkdir()
+        r = run(folder, "n\n", env=steam.env)
+    finally:
+        os.remove(default)
     assert console(steam.question(steam.game)) in r.out
