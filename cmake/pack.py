@@ -9,11 +9,12 @@ MANIFEST is a JSON file the build writes:
   epoch     SOURCE_DATE_EPOCH: the time of every entry
   archives  [{"format": "zip" or "tar.gz", "output": the archive to write,
               "folder": the folder the entries sit in inside the archive ("" for none),
-              "members": [{"source", "name", "program": bool, "text": null | "utf-8" | "gbk-crlf"}]}]
+              "members": [{"source", "name", "program": bool, "text": null | "utf-8" | "utf-8-bom-crlf"}]}]
 
 Every entry gets the same time, owner 0 and mode 0755 (programs) or 0644; entries are stored
-sorted by name. A text member is checked to be UTF-8 and, for "gbk-crlf", written as GBK with
-CR LF line ends (what Notepad on Chinese Windows reads). SHA256SUMS lists each archive and each
+sorted by name. A text member is checked to be UTF-8 and, for "utf-8-bom-crlf", written with a
+byte-order mark and CR LF line ends (what Notepad reads right on every Windows, whatever its
+code page). SHA256SUMS lists each archive and each
 program in it under the name it has once unpacked beside SHA256SUMS, in the format of
 sha256sum, so that `sha256sum -c SHA256SUMS` checks a download.
 """
@@ -37,8 +38,8 @@ def content(member):
             decoded = data.decode("utf-8")
         except UnicodeDecodeError as e:
             sys.exit("pack.py: %s is not UTF-8: %s" % (member["source"], e))
-        if text == "gbk-crlf":
-            data = decoded.replace("\r\n", "\n").replace("\n", "\r\n").encode("gbk")
+        if text == "utf-8-bom-crlf":
+            data = b"\xef\xbb\xbf" + decoded.lstrip("\ufeff").replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
         elif text != "utf-8":
             sys.exit("pack.py: unknown text form %r" % text)
     return data

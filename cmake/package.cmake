@@ -7,12 +7,13 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 if(WIN32)
     # The players' zip unpacks where the player puts the program; the translators' holds a folder
-    # of its own, so that the two unpack side by side. The guides as Notepad on Chinese Windows
-    # reads them, under an ASCII name (zip tools disagree on the encoding of other names).
+    # of its own, so that the two unpack side by side. The guides in UTF-8 with a byte-order mark
+    # and CR LF, which Notepad reads right on every Windows (GBK would only be right where the
+    # code page is 936), under an ASCII name (zip tools disagree on the encoding of other names).
     set(rvk_format zip)
     set(rvk_folder "")
     set(rvk_system windows)
-    set(rvk_guide_text gbk-crlf)
+    set(rvk_guide_text utf-8-bom-crlf)
 else()
     # Each in a folder of its own, from which the player copies the program into the game's.
     set(rvk_format tar.gz)

@@ -178,7 +178,7 @@ int runwithmusic(services& sv, const digests& expected) {
         if (testmode) {
             // What will be written is shown before it is written.
             installfromcsv(testtablepath, region, *fs, sv.intr, [&](const tablecheck& check) {
-                sv.out << testsummary(check, posfile);
+                sv.out << testsummary(check, posfile) << texts::testwayback;
                 sv.out.flush();
             });
         } else {

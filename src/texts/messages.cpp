@@ -25,6 +25,9 @@ const char* const alreadyinstalled =
 const char* const alreadyenglish =
     "\n游戏已经是英文：游戏文件中已经是游戏原有的英文文本，无需还原，游戏文件未作任何修改。按任意键退出！\n";
 
+const char* const testwayback =
+    "测试完毕后要恢复英文：删除7rvktest文件夹，再运行本程序并选择2。如果测试的游戏版本不是本汉化包对应的版本（pos.txt给出的不是内置的区域），选择2会被拒绝，这时请在Steam的库中右键点击Tarvessa，选择“属性”→“已安装文件”→“验证游戏文件的完整性”，游戏就会恢复原样（英文）。\n";
+
 namespace {
 const char* const notinworkingfolder = "当前文件夹中没有游戏文件Data\\sharedassets0.assets。\n";
 }
@@ -139,14 +142,20 @@ std::string codetext(std::int32_t code, bool testmode) {
     case 8: return "重命名文件失败，未能还原英文文件。";
     case 9:
         if (testmode) return "pos.txt给出的区域超出了游戏文件的范围，游戏文件未作任何修改。" + posform();
-        return "游戏文件中的文本区域超出了文件的范围，游戏文件未作任何修改。这可能是由于游戏版本不同，请确认游戏版本与本汉化包相符。";
+        return std::string(
+                   "游戏文件中的文本区域超出了文件的范围，游戏文件未作任何修改。这可能是由于游戏版本不同，请确认游戏版本与本汉化包相符。") +
+               steamverify;
     case 10:
         if (testmode)
             return "转换后的汉化文本比文本区域更长，游戏文件未作任何修改。请检查7rvktest\\English.csv的大小，或在pos.txt中给出足够大的区域。";
-        return "汉化文本比游戏文件中的文本区域更长，游戏文件未作任何修改。请确认汉化包的文本与游戏版本相符。";
+        return std::string(
+                   "汉化文本比游戏文件中的文本区域更长，游戏文件未作任何修改。请确认汉化包的文本与游戏版本相符。") +
+               steamverify;
     case 11:
         if (testmode) return "pos.txt给出的位置上没有找到游戏的文本，游戏文件未作任何修改。" + posform();
-        return "游戏文件中预定的位置上没有找到游戏的文本，游戏文件未作任何修改。这可能是由于游戏版本不同，请确认游戏版本与本汉化包相符。";
+        return std::string(
+                   "游戏文件中预定的位置上没有找到游戏的文本，游戏文件未作任何修改。这可能是由于游戏版本不同，请确认游戏版本与本汉化包相符。") +
+               steamverify;
     case 12:
         return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改。请检查该文件的内容，详情可用7rvk-convert查看。";
     case 13: return "无法读取7rvktest\\English.csv，游戏文件未作任何修改。请确认该文件存在、是普通文件并且可以读取。";

@@ -27,6 +27,8 @@ extern const char* const exitprompt;
 // The file is already in the state the choice asks for: nothing written; before the key wait.
 extern const char* const alreadyinstalled;
 extern const char* const alreadyenglish;
+// After test mode's summary of what it will write: how to get back to the game's English text.
+extern const char* const testwayback;
 // The one game folder found elsewhere (as the console shows it) and the Y/N question; no line
 // feed after it.
 std::string foundfolder(const std::string& folder);

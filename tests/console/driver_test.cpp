@@ -300,7 +300,8 @@ TEST(driver, TestModeInstallsTheTestersTableAtTheRegionOfPosFile) {
     EXPECT_EQ(s.run("1\n"), 0);
     // The screen shows the built-in positions: the region file is read after it. What will be
     // written is shown before the completion.
-    EXPECT_EQ(s.afterscreen(golden("test-screen")), golden("texts/testmode-summary") + done);
+    EXPECT_EQ(s.afterscreen(golden("test-screen")),
+              golden("texts/testmode-summary") + golden("texts/testmode-wayback") + done);
     const std::string table = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n1,ID_A_1,Hi,,,\n";
     const std::string file = s.fs.get(asset);
     EXPECT_EQ(file.substr(0, 0x100), before.substr(0, 0x100));

@@ -244,7 +244,8 @@ TEST(gamerun, AFolderFoundForATesterRunsInTestMode) {
     m.testergame(folder);
     EXPECT_EQ(m.run("y\n1\n"), 0);
     EXPECT_EQ(m.out.str(), golden("dedication") + texts::foundfolder(shown(folder)) + golden("test-screen") +
-                               golden("texts/testmode-summary") + golden("texts/done"));
+                               golden("texts/testmode-summary") + golden("texts/testmode-wayback") +
+                               golden("texts/done"));
     EXPECT_TRUE(m.testerwrote(folder));
 }
 

@@ -171,7 +171,8 @@ def test_own_data(run, facts, tmp_path):
                  f"文本区域：0x{start:x}至0x{end:x}（内置区域），共{size}字节\n",
                  f"保留的行：{rows}\n丢弃的配音行（StringId以ID_CORE_VO_开头）：{vo}\n"
                  "丢弃的行（在第六个字段的右引号之前就已结束）：0\n",
-                 f"转换后的大小：{n}字节\n可以放入文本区域，还剩{size - n}字节。\n", "@texts/done")
+                 f"转换后的大小：{n}字节\n可以放入文本区域，还剩{size - n}字节。\n", "@texts/testmode-wayback",
+                 "@texts/done")
     assert endtoend.readat(asset, start, size) == converted + bytes(size - n), \
         "the default region does not hold the converted data table and zeros"
     assert endtoend.readat(asset, start - 100, 100) == marksbefore, "the bytes before the region changed"

@@ -35,6 +35,7 @@ TEST(messages, EveryTextIsItsStoredGbkBytes) {
         {"exit-prompt", texts::exitprompt},
         {"already-installed", texts::alreadyinstalled},
         {"already-english", texts::alreadyenglish},
+        {"testmode-wayback", texts::testwayback},
         {"folder-reprompt", texts::folderreprompt},
     };
     for (const auto& t : texts_) EXPECT_EQ(t.text, golden(t.name)) << t.name;

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Checks the Windows release packages: the players' zip (the installer as built and the
 player's guide) and the translators' zip (a folder named as the zip, holding the converter and
-the digest tool as built and the testers' guide), every guide readable by Notepad on Chinese
-Windows (GBK, CR LF), one time on every entry; and the SHA256SUMS beside them checking both zips
+the digest tool as built and the testers' guide), every guide readable by Notepad on any
+Windows (UTF-8 with a byte-order mark, CR LF), one time on every entry; and the SHA256SUMS beside them checking both zips
 and every unpacked program.
 
 usage: checkpackage.py ZIP EXE FACTS (the players' zip, the installer as built, the build's
@@ -40,10 +40,12 @@ def check(path, folder, programs, words):
             if z.read(name) != open(os.path.join(built, p), "rb").read():
                 problems.append(f"the packaged {p} is not the one built")
         guide = z.read(prefix + "readme.txt")
+        if not guide.startswith(b"\xef\xbb\xbf") or guide.startswith(b"\xef\xbb\xbf\xef\xbb\xbf"):
+            problems.append(f"{path}: the guide does not begin with one UTF-8 byte-order mark: {guide[:8]!r}")
         try:
-            text = guide.decode("gbk")
+            text = guide[3:].decode("utf-8")
         except UnicodeDecodeError as e:
-            problems.append(f"{path}: the guide is not GBK: {e}")
+            problems.append(f"{path}: the guide is not UTF-8: {e}")
             text = ""
         if guide.count(b"\n") != guide.count(b"\r\n") or b"\n" not in guide:
             problems.append(f"{path}: the guide's lines do not end in CR LF")
@@ -64,10 +66,10 @@ translators = os.path.join(os.path.dirname(zpath), facts["translator_package"])
 listed = [os.path.basename(zpath), os.path.basename(translators)]
 listed += check(zpath, "", facts["package_programs"],
                 ["7rvk-installer.exe", "Tarvessa", "（Y/N）", "还原", "解压", "SmartScreen", "更多信息", "仍要运行", "隔离",
-                 "找到游戏文件夹"])
+                 "找到游戏文件夹", "验证游戏文件的完整性", "（代码24）", "（代码25，系统错误 N）"])
 listed += check(translators, os.path.basename(translators)[: -len(".zip")], facts["translator_programs"],
                 ["7rvk-convert --locate", "7rvktest\\pos.txt", "English.csv", "UTF-8", "7rvk-digest", "代码15",
-                 "代码16", "--all", "/?", "certutil", facts["package"]])
+                 "代码16", "--all", "/?", "certutil", "验证游戏文件的完整性", facts["package"]])
 
 # The downloads as a translator checks them: the zips and SHA256SUMS in a folder, the zips
 # unpacked there side by side.
