@@ -43,12 +43,15 @@ struct convertcommand {
 
 // The program:
 //   7rvk-convert [--pos FILE] [--all] TABLE [OUTPUT]   the check of a table, its report to out
+//   7rvk-convert --repair [--all] INPUT OUTPUT         a table a spreadsheet saved, written to
+//                                                      OUTPUT in the export form; the report to out
 //   7rvk-convert --locate GAMEFILE                     the region of the text asset in a game file,
 //                                                      as pos.txt takes it, to out; the report to err
 //   7rvk-convert --version | -h | --help
-// Returns the exit status: 0 when test mode would write the table (or exactly one text asset was
-// found), 1 when it would refuse it (or none or several were found), 2 for a wrong command line
-// or an output that cannot be written. An output is never written over the table, over the game
+// Returns the exit status: 0 when test mode would write the table (or the repair was written, or
+// exactly one text asset was found), 1 when it would refuse it (or the repair refused the input,
+// or none or several text assets were found), 2 for a wrong command line (an unknown option is
+// named before the usage) or an output that cannot be written. An output is never written over the table, over the game
 // file of the working folder (Data\sharedassets0.assets), over anything but a regular file, or
 // over an existing file that is no text table (empty, or its first line the export header).
 // When the console is the program's alone (started from Explorer, or a table dropped on it), it

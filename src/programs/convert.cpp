@@ -1,6 +1,7 @@
 // 7rvk-convert [--pos FILE] [--all] TABLE [OUTPUT]: converts a tester's table as test mode converts
 // it, writes the game's form to OUTPUT when given, and reports in Chinese what was kept, what was
 // dropped and why, and whether test mode would write the table. No game file is touched.
+// 7rvk-convert --repair INPUT OUTPUT: a table a spreadsheet saved, back in the export form.
 // 7rvk-convert --locate GAMEFILE: the region of the text asset in a game file, as pos.txt takes it.
 #include <chrono>
 #include <cstdio>
