@@ -7,6 +7,8 @@
 #include "platform/mididevice.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -116,6 +118,46 @@ void silencelibraries(const fluidapi& f) {
     });
 }
 
+// Standard error held away while the sound's libraries start and stop: they write to it as they
+// please, past any log setting (the sound server's client its "Failed to create secure
+// directory" when the home folder or ~/.config cannot be written), and the player's screen is
+// the program's own. The installer itself writes nothing to standard error, so none of its own
+// errors goes with them; the libraries' words go to the null device. The hold is counted: the
+// tune's making and an earlier tune's release may overlap.
+class heldstderr {
+public:
+    heldstderr() {
+        const std::lock_guard lock(state().m);
+        if (state().holders++ > 0) return;
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0) return;
+        state().saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (state().saved >= 0) ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    ~heldstderr() {
+        const std::lock_guard lock(state().m);
+        if (--state().holders > 0 || state().saved < 0) return;
+        ::dup2(state().saved, STDERR_FILENO);
+        ::close(state().saved);
+        state().saved = -1;
+    }
+    heldstderr(const heldstderr&) = delete;
+    heldstderr& operator=(const heldstderr&) = delete;
+
+private:
+    struct shared {
+        std::mutex m;
+        int holders = 0;
+        int saved = -1;
+    };
+    // Never destroyed: a release abandoned to a sound server may end after the program.
+    static shared& state() {
+        static shared* s = new shared;
+        return *s;
+    }
+};
+
 std::string findsoundfont(const fluidapi& f) {
     std::string named = setting("RVK_SOUNDFONT");
     if (!named.empty()) return f.fluid_is_soundfont(named.c_str()) ? named : "";
@@ -133,6 +175,7 @@ std::string findsoundfont(const fluidapi& f) {
 class sequence final : public synthtune {
 public:
     ~sequence() override {
+        const heldstderr quiet;
         // The output goes first, so that nothing calls into the player while it is deleted.
         if (driver_) f_.delete_fluid_audio_driver(driver_);
         if (player_) f_.delete_fluid_player(player_);
@@ -142,6 +185,7 @@ public:
 
     // Null when nothing can be heard: no FluidSynth, no soundfont, no audio output.
     static std::unique_ptr<synthtune> make(const std::string& midi) {
+        const heldstderr quiet;
         const fluidapi* f = fluidapi::get();
         if (!f) return nullptr;
         silencelibraries(*f);
