@@ -1,5 +1,4 @@
-"""The MD5 digest of a file, in capitals, computed once per content and kept in a cache folder
-(a module; as a command, contentdigest.py FILE CACHE prints it).
+"""The MD5 digest of a file, in capitals, computed once per content and kept in a cache folder.
 
 The end-to-end cases digest many copies of the stand-in game: 749 MB files that are nearly all
 holes, most of them byte for byte alike (every game a signal was sent to, every refused install).
@@ -101,9 +100,3 @@ def digestof(path, cache):
     finally:
         os.close(fd)
 
-
-if __name__ == "__main__":
-    # contentdigest.py FILE CACHE: the digest for the shell scripts' checks.
-    import sys
-
-    print(digestof(sys.argv[1], sys.argv[2]))
