@@ -20,4 +20,8 @@ void startprocess() {
     if (!set || !set(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
 }
 
+void takeconsolewindow() {
+    // Explorer gives a console program a console window of its own when it is double-clicked.
+}
+
 }  // namespace rvk

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     case rvk::request::version: rvk::consoleout() << rvk::texts::installerversion() << std::flush; return 0;
     case rvk::request::run: break;
     }
+    rvk::takeconsolewindow();
     auto fs = rvk::filesystem::make("");
     const rvk::musicservices music{rvk::mididevice::system(), rvk::clock::system(), rvk::resourcemodule::program(),
                                    rvk::environment::system()};
