@@ -268,6 +268,15 @@ def sparsecopy(source, target):
         g.truncate(size)
 
 
+def preloaded(program, library):
+    """LD_PRELOAD for a library of the tests loaded into the native program: after the
+    AddressSanitizer runtime where the program has one (it wants to be first among them)."""
+    assert os.path.isfile(library), f"no library at {library}: build it"
+    libraries = subprocess.run(["ldd", program.installer], capture_output=True, text=True).stdout.split()
+    asan = [libraries[i + 2] for i, word in enumerate(libraries[:-2]) if word.startswith("libasan") and libraries[i + 1] == "=>"]
+    return " ".join(asan[:1] + [library])
+
+
 # --- runs ----------------------------------------------------------------------------------
 
 

@@ -5,11 +5,12 @@ at the menu, and during the final key wait on a terminal."""
 import os
 import resource
 import signal
-import subprocess
 import termios
 import time
 
 import pytest
+
+import endtoend
 
 pytestmark = pytest.mark.posix
 
@@ -36,10 +37,7 @@ def preload(program):
     to be first among the preloaded libraries)."""
     interposer = os.environ.get("RVK_INTERPOSER") or os.path.join(program.folder, "tests", "interrupt",
                                                                      "rvk-interposer.so")
-    assert os.path.isfile(interposer), f"no interposer at {interposer}: build it, or name it in RVK_INTERPOSER"
-    libraries = subprocess.run(["ldd", program.installer], capture_output=True, text=True).stdout.split()
-    asan = [libraries[i + 2] for i, word in enumerate(libraries[:-2]) if word.startswith("libasan") and libraries[i + 1] == "=>"]
-    return " ".join(asan[:1] + [interposer])
+    return endtoend.preloaded(program, interposer)
 
 
 @pytest.mark.parametrize("sig", HELD, ids=named)

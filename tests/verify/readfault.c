@@ -1,0 +1,49 @@
+/* Loaded into the installer by LD_PRELOAD for the end-to-end read errors: reads of a file named
+   sharedassets0.assets fail as a failing disk's do. With RVK_READFAULT_AT=N a read from byte N on
+   fails with EIO (RVK_READFAULT_ERRNO another error), and one that would reach byte N delivers
+   the bytes before it; with RVK_READFAULT_END=N the reads find the end of the file at byte N, as
+   a file system that loses the rest of a file gives it. Other files read as they are. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int isasset(int fd) {
+    char link[64], target[4096];
+    ssize_t n;
+    const char* name = "sharedassets0.assets";
+    size_t len = strlen(name);
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    n = readlink(link, target, sizeof target - 1);
+    if (n < (ssize_t)len) return 0;
+    target[n] = '\0';
+    return strcmp(target + n - len, name) == 0;
+}
+
+/* The offset a setting names, -1 without one. */
+static long long setting(const char* name) {
+    const char* value = getenv(name);
+    return value && *value ? atoll(value) : -1;
+}
+
+ssize_t read(int fd, void* data, size_t n) {
+    static ssize_t (*real)(int, void*, size_t);
+    long long failat, endat, at;
+    if (!real) real = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+    failat = setting("RVK_READFAULT_AT");
+    endat = setting("RVK_READFAULT_END");
+    if ((failat < 0 && endat < 0) || !isasset(fd)) return real(fd, data, n);
+    at = (long long)lseek(fd, 0, SEEK_CUR);
+    if (failat >= 0 && at >= failat) {
+        long long number = setting("RVK_READFAULT_ERRNO");
+        errno = number > 0 ? (int)number : EIO;
+        return -1;
+    }
+    if (endat >= 0 && at >= endat) return 0;
+    if (failat >= 0 && at + (long long)n > failat) n = (size_t)(failat - at);
+    if (endat >= 0 && at + (long long)n > endat) n = (size_t)(endat - at);
+    return real(fd, data, n);
+}
