@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/interrupts.h"
+#include "platform/places.h"
 
 namespace rvk {
 namespace {
@@ -41,15 +42,6 @@ std::string ownpath() {
         if (n <= 0) return {};
         if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
         if (buf.size() > (1u << 20)) return {};
-        buf.resize(buf.size() * 2);
-    }
-}
-
-std::string workingfolder() {
-    std::vector<char> buf(4096);
-    for (;;) {
-        if (::getcwd(buf.data(), buf.size())) return buf.data();
-        if (errno != ERANGE || buf.size() > (1u << 20)) return {};
         buf.resize(buf.size() * 2);
     }
 }
@@ -88,7 +80,7 @@ void startprocess() {
 void takeconsolewindow() {
     if (!noinput() || ::isatty(STDOUT_FILENO) == 1 || !desktop()) return;
     if (const char* again = std::getenv(inwindow); again && *again) return;
-    const std::string program = ownpath(), folder = workingfolder();
+    const std::string program = ownpath(), folder = places::system().workingfolder();
     if (program.empty() || program.front() != '/' || folder.empty()) return;
     if (::setenv(inwindow, "1", 1) != 0) return;
     // What startprocess ignores would stay ignored in the terminal and what it starts.
