@@ -162,14 +162,21 @@ std::optional<placelook> decoded(const std::string& bytes) {
     return l;
 }
 
-// The jobs' findings, side by side within bound; nothing for a place that did not answer.
+// The jobs' findings, side by side within bound; nothing for a place that did not answer, and
+// for an empty job, which is not run.
 std::vector<std::optional<placelook>> lookat(lookout& look, const std::vector<std::function<placelook()>>& jobs,
                                              std::chrono::milliseconds bound) {
     std::vector<lookout::job> encoding;
-    for (const auto& j : jobs) encoding.push_back([j] { return encoded(j()); });
-    std::vector<std::optional<placelook>> found;
-    for (const std::optional<std::string>& bytes : look.look(std::move(encoding), bound))
-        found.push_back(bytes ? decoded(*bytes) : std::nullopt);
+    std::vector<std::size_t> whose;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i]) continue;
+        encoding.push_back([j = jobs[i]] { return encoded(j()); });
+        whose.push_back(i);
+    }
+    std::vector<std::optional<placelook>> found(jobs.size());
+    const std::vector<std::optional<std::string>> bytes = look.look(std::move(encoding), bound);
+    for (std::size_t k = 0; k < bytes.size() && k < whose.size(); ++k)
+        if (bytes[k]) found[whose[k]] = decoded(*bytes[k]);
     return found;
 }
 
@@ -260,7 +267,7 @@ gamesearch findgame(places& where, const openfolder& open, lookout& look, std::c
     std::vector<std::function<placelook()>> second;
     for (const place& p : next) {
         if (!p.answered) {
-            second.push_back([] { return placelook{}; });
+            second.emplace_back();  // named as not answering, never looked at again
             continue;
         }
         second.push_back([&where, open, p, seen] {
