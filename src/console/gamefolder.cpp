@@ -209,7 +209,7 @@ std::vector<std::string> libraryfolders(std::string_view text) {
     return paths;
 }
 
-gamesearch findgame(places& where, const openfolder& open, lookout& look, std::chrono::milliseconds bound) {
+gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chrono::milliseconds bound) {
     // The working folder was looked in before the search; it is named first and not again.
     const std::string working = where.workingfolder();
     const std::string program = where.programfolder();
@@ -232,7 +232,7 @@ gamesearch findgame(places& where, const openfolder& open, lookout& look, std::c
             if (auto fs = open(*look.located)) look.list = readbounded(*fs, libraryfile);
             return look;
         });
-    const std::vector<std::optional<placelook>> firsts = lookat(look, first, bound);
+    const std::vector<std::optional<placelook>> firsts = lookat(by, first, bound);
 
     gamesearch s;
     std::vector<std::string> seen;  // folders looked in, under their located names
@@ -285,7 +285,7 @@ gamesearch findgame(places& where, const openfolder& open, lookout& look, std::c
             return look;
         });
     }
-    const std::vector<std::optional<placelook>> seconds = lookat(look, second, bound);
+    const std::vector<std::optional<placelook>> seconds = lookat(by, second, bound);
 
     std::vector<std::string> libraries;  // located, each once
     for (std::size_t i = 0; i < next.size(); ++i) {
