@@ -9,9 +9,10 @@ src=$1
 export RVK_FACTS=$2
 facts=$(python3 "$src/tools/buildfacts.py" --shell) || exit 1
 eval "$facts"
-english=$rvk_english_csv table=$rvk_chinese_csv
-wantinstall=$rvk_install_digest wantrestore=$rvk_restore_digest
-regionstart=$rvk_region_start regionend=$rvk_region_end
+# shellcheck disable=SC2154 # the rvk_ names are the build's facts, which the eval sets
+english=$rvk_english_csv table=$rvk_chinese_csv \
+    wantinstall=$rvk_install_digest wantrestore=$rvk_restore_digest \
+    regionstart=$rvk_region_start regionend=$rvk_region_end
 work=$(mktemp -d "${TMPDIR:-/tmp}/rvk-digests.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

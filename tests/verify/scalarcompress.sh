@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # The digest's compression function comes out the same, instruction for instruction, whatever
 # processor the build is given: for a newer one GCC may otherwise carry the chaining words
 # through vector registers, which slows the digest (bench/md5-bench-native measures it).
