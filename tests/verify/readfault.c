@@ -11,17 +11,7 @@
 #include <string.h>
 #include <unistd.h>
 
-static int isasset(int fd) {
-    char link[64], target[4096];
-    ssize_t n;
-    const char* name = "sharedassets0.assets";
-    size_t len = strlen(name);
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    n = readlink(link, target, sizeof target - 1);
-    if (n < (ssize_t)len) return 0;
-    target[n] = '\0';
-    return strcmp(target + n - len, name) == 0;
-}
+#include "support/assetfd.h"
 
 /* The offset a setting names, -1 without one. */
 static long long setting(const char* name) {
