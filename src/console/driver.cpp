@@ -1,5 +1,6 @@
 #include "console/driver.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -136,7 +137,9 @@ int runwithmusic(services& sv, const digests& expected) {
     heldasset asset{sv.intr, {}, {}};
     std::optional<gamesearch> search;
     if (!here) {
-        search = findgame(*sv.elsewhere, sv.open, sv.look ? *sv.look : lookout::threads());
+        // A place may take the dedication's time to answer: a disk waking up, a busy machine.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline - sv.clk.ms());
+        search = findgame(*sv.elsewhere, sv.open, sv.look ? *sv.look : lookout::threads(), placebound, until);
     } else if (!testmode) {
         asset.hold(fs->openupdate(assetpath));
         if (asset.digest) asset.digest->advance(sv.clk, deadline);

@@ -162,10 +162,12 @@ std::optional<placelook> decoded(const std::string& bytes) {
     return l;
 }
 
-// The jobs' findings, side by side within bound; nothing for a place that did not answer, and
-// for an empty job, which is not run.
+// The jobs' findings, side by side within bound or until `until`, whichever is later; nothing for
+// a place that did not answer, and for an empty job, which is not run.
 std::vector<std::optional<placelook>> lookat(lookout& look, const std::vector<std::function<placelook()>>& jobs,
-                                             std::chrono::milliseconds bound) {
+                                             std::chrono::milliseconds bound,
+                                             std::chrono::steady_clock::time_point until) {
+    bound = std::max(bound, std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
     std::vector<lookout::job> encoding;
     std::vector<std::size_t> whose;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -209,7 +211,8 @@ std::vector<std::string> libraryfolders(std::string_view text) {
     return paths;
 }
 
-gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chrono::milliseconds bound) {
+gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chrono::milliseconds bound,
+                    std::chrono::steady_clock::time_point until) {
     // The working folder was looked in before the search; it is named first and not again.
     const std::string working = where.workingfolder();
     const std::string program = where.programfolder();
@@ -232,7 +235,7 @@ gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chr
             if (auto fs = open(*look.located)) look.list = readbounded(*fs, libraryfile);
             return look;
         });
-    const std::vector<std::optional<placelook>> firsts = lookat(by, first, bound);
+    const std::vector<std::optional<placelook>> firsts = lookat(by, first, bound, until);
 
     gamesearch s;
     std::vector<std::string> seen;  // folders looked in, under their located names
@@ -285,7 +288,7 @@ gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chr
             return look;
         });
     }
-    const std::vector<std::optional<placelook>> seconds = lookat(by, second, bound);
+    const std::vector<std::optional<placelook>> seconds = lookat(by, second, bound, until);
 
     std::vector<std::string> libraries;  // located, each once
     for (std::size_t i = 0; i < next.size(); ++i) {

@@ -58,11 +58,14 @@ inline constexpr std::chrono::milliseconds placebound{2000};
 // Looks in the program's own folder, then in each Steam library of each Steam folder (the
 // Steam folder itself first, then those its libraryfolders.vdf lists) at steamgamepath. A folder
 // reached twice, by another name or through a link, is looked in once. The places are looked at
-// side by side by the lookout, each given bound to answer: first the Steam folders' lists, then
-// the libraries, so that the search takes at most about twice bound however many places stall.
+// side by side by the lookout: first the Steam folders' lists, then the libraries. Each of the two
+// rounds gives its places bound to answer, or until `until` when that is later (the search runs
+// while the dedication is on the screen, whose time a slow but healthy place may take as well),
+// so that however many places stall the search ends about one bound after `until` at most.
 // where and open are called in its jobs (several at once); a call that never returns is left
 // behind with copies of open and of its paths, and where must outlive it.
-gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chrono::milliseconds bound = placebound);
+gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chrono::milliseconds bound = placebound,
+                    std::chrono::steady_clock::time_point until = {});
 
 // Asks the player whether to go on in a folder found (shown as the console shows them): one
 // with the Y/N question, several as a numbered list whose number is typed (0 for none). Answers

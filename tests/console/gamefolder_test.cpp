@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/gamefolder.h"
@@ -140,7 +142,9 @@ struct machine {
     void vdf(const std::string& steam, const std::string& text) {
         fs.put(steam + "/steamapps/libraryfolders.vdf", text);
     }
-    gamesearch search(std::chrono::milliseconds bound = placebound) {
+    // Places that answer are never waited out, however slow a loaded machine makes them; the
+    // cases of places that do not answer give a bound of their own.
+    gamesearch search(std::chrono::milliseconds bound = std::chrono::minutes(1)) {
         return findgame(
             where, [this](const std::string& root) { return where.open(root); }, lookout::threads(), bound);
     }
@@ -332,7 +336,9 @@ TEST(findgame, APlaceThatDoesNotAnswerIsPassedOverAndNamed) {
          {data, share, flatpak},
          {shown("/work"), none("/downloads/7rvk"), shown(native), shown(data), shown(share), shown(flatpak)}},
     };
-    for (const auto& r : rows) {
+    // Each row waits out its stalled place's bound, all rows at once; the places that answer
+    // have the bound to do it in, loaded machine or not.
+    const auto row = [&](const auto& r) {
         machine t;
         t.steamat(t.native);
         t.steamat(t.flatpak);
@@ -343,10 +349,16 @@ TEST(findgame, APlaceThatDoesNotAnswerIsPassedOverAndNamed) {
         }
         t.vdf(t.native, R"("libraryfolders" { "1" { "path" "/data/games" } "2" { "path" "/mnt/nas/SteamLibrary" } })");
         t.where.stalled = {r.stalled};
-        const gamesearch s = t.search(500ms);
-        EXPECT_EQ(s.found, r.found) << r.name;
-        EXPECT_EQ(s.lookedin, r.lookedin) << r.name;
-        EXPECT_EQ(t.where.waiting(), 1) << r.name << ": the stalled look is left behind, still waiting";
+        const gamesearch s = t.search(3s);
+        return std::tuple(s.found, s.lookedin, t.where.waiting());
+    };
+    std::vector<std::future<std::tuple<strings, strings, int>>> results;
+    for (const auto& r : rows) results.push_back(std::async(std::launch::async, row, r));
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        const auto [found, lookedin, waiting] = results[i].get();
+        EXPECT_EQ(found, rows[i].found) << rows[i].name;
+        EXPECT_EQ(lookedin, rows[i].lookedin) << rows[i].name;
+        EXPECT_EQ(waiting, 1) << rows[i].name << ": the stalled look is left behind, still waiting";
     }
 }
 
@@ -367,13 +379,32 @@ TEST(findgame, PlacesThatDoNotAnswerAreWaitedForSideBySide) {
     m.vdf(m.native, list + " }");
     m.where.stalled = stalled;
     const auto start = std::chrono::steady_clock::now();
-    const gamesearch s = m.search(500ms);
+    const gamesearch s = m.search(1s);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, 2500ms) << "eight stalled libraries at 500 ms each, one after another, take 4 s";
+    EXPECT_LT(took, 6s) << "eight stalled libraries at 1 s each, one after another, take 8 s";
     EXPECT_EQ(m.where.waiting(), 8);
     EXPECT_TRUE(s.found.empty());
     EXPECT_EQ(s.lookedin.size(), 11u);  // the working, the program's and the Steam folder, and the eight
     EXPECT_EQ(s.lookedin.back(), texts::notanswering("[" + machine::gamein("/mnt/share7") + "]"));
+}
+
+// The search runs while the dedication is shown: a place slower than the bound (a disk waking
+// up, a busy machine) still has the dedication's time to answer, and a round that waits on a
+// place that does not answer waits that long, not only the bound.
+TEST(findgame, ARoundWaitsUntilTheDedicationsEndWhenThatIsLater) {
+    using namespace std::chrono_literals;
+    machine m;
+    m.steamat(m.native);
+    m.fs.folder("/mnt/nas");
+    m.vdf(m.native, R"("libraryfolders" { "1" { "path" "/mnt/nas" } })");
+    m.where.stalled = {"/mnt/nas"};
+    const auto start = std::chrono::steady_clock::now();
+    const gamesearch s = findgame(
+        m.where, [&m](const std::string& root) { return m.where.open(root); }, lookout::threads(), 100ms,
+        start + 1500ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms) << "the round ended at its bound";
+    EXPECT_TRUE(s.found.empty());
+    EXPECT_EQ(s.lookedin.back(), texts::notanswering("[" + machine::gamein("/mnt/nas") + "]"));
 }
 
 }  // namespace

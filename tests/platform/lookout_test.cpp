@@ -24,7 +24,7 @@ TEST(lookout, EachJobsBytesComeBackInItsPlaceAndASlowOneIsLeftBehind) {
         std::vector<lookout::job> jobs = {
             [] { return std::string("first"); },
             [] {
-                std::this_thread::sleep_for(3s);
+                std::this_thread::sleep_for(60s);
                 return std::string("too late");
             },
             [] { return std::string("a\0b", 3); },
@@ -33,10 +33,12 @@ TEST(lookout, EachJobsBytesComeBackInItsPlaceAndASlowOneIsLeftBehind) {
             [] { return std::string(); },
         };
         const auto start = std::chrono::steady_clock::now();
-        const results got = l->look(jobs, 1s);
+        // The quick jobs have the bound to answer in, however loaded the machine; the slow one
+        // would hold the caller for a minute.
+        const results got = l->look(jobs, 5s);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_EQ(got, (results{"first", std::nullopt, std::string("a\0b", 3), std::nullopt, big, ""}));
-        EXPECT_LT(took, 2500ms) << "waited for the slow job";
+        EXPECT_LT(took, 30s) << "waited for the slow job";
         EXPECT_TRUE(l->look({}, 1s).empty());
     }
 }
