@@ -7,6 +7,7 @@ a file, a link) neither holds the run nor is touched. Each run gets a temporary 
 own."""
 import os
 import shutil
+import socket
 import stat
 import subprocess
 import time
@@ -190,3 +191,29 @@ def test_no_temporary_variables(run, game, tmp_path):
     assert "sharedassets0" in calls, "strace saw none of the program's file calls"
     reached = [line for line in calls.splitlines() if TUNE in line]
     assert not reached, f"the program reached the tune's old name: {reached}"
+
+
+@pytest.mark.posix
+def test_sound_server_that_never_answers(run, game, console, tmp_path):
+    """A sound server that takes the connection and never answers, as a hung PulseAudio does:
+    the tune is still being made when the run ends (the library gives up after 30 s), on a
+    thread the program leaves to it at its exit. The run installs and ends as usual all the
+    same, silent, with nothing on standard error. (How long the exit waits for that thread is
+    the device's unit tests' to check, on a clock of their own.)"""
+    if not heard():
+        pytest.skip("no FluidSynth and soundfont here: no sound server is ever asked")
+    path = str(tmp_path / "pulse")
+    with socket.socket(socket.AF_UNIX) as server:
+        server.bind(path)
+        server.listen(16)  # a connection waits here, never taken up and never answered
+        r = run(game(), "1\n", env={"PULSE_SERVER": f"unix:{path}", "RVK_AUDIODRIVER": None})
+        server.setblocking(False)
+        try:
+            server.accept()[0].close()
+            asked = True
+        except BlockingIOError:
+            asked = False
+    assert asked, "the run never asked the sound server"
+    assert r.status == 0
+    assert console("@texts/done") in r.out
+    assert r.err == b"", "the program wrote to standard error"
