@@ -35,7 +35,10 @@ def steamprefix(program, tmp_path_factory):
                 return os.link(source, target)
             except OSError:
                 pass  # another file system: a copy
-        shutil.copy2(source, target)
+        try:
+            shutil.copy2(source, target)
+        except FileNotFoundError:
+            pass  # a temporary file of a run in the suite's prefix, gone while the copy was made
     shutil.copytree(suite, prefix, symlinks=True, copy_function=copy)
     yield str(prefix)
     subprocess.run(["wineserver", "-k"], env={**os.environ, **program.env, "WINEPREFIX": str(prefix)},
