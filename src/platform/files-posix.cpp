@@ -85,7 +85,7 @@ private:
 class posixfile final : public updatefile {
 public:
     posixfile(int fd, std::string path, fileerror unwritable)
-        : fd_(fd), path_(std::move(path)), unwritable_(unwritable) {}
+        : fd_(fd), path_(std::move(path)), unwritable_(std::move(unwritable)) {}
     ~posixfile() override {
         if (fd_ >= 0) ::close(fd_);
     }
@@ -137,7 +137,7 @@ public:
 
 private:
     bool refuse(fileerror why) {
-        lasterror_ = why;
+        lasterror_ = std::move(why);
         return false;
     }
 
@@ -212,7 +212,7 @@ public:
 
 private:
     std::nullptr_t fail(fileerror why) {
-        lasterror_ = why;
+        lasterror_ = std::move(why);
         return nullptr;
     }
 

@@ -187,7 +187,7 @@ public:
 
 private:
     bool refuse(fileerror why) {
-        lasterror_ = why;
+        lasterror_ = std::move(why);
         return false;
     }
     // The held file gone from its path is no missing game: the path no longer names the file read.

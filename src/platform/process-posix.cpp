@@ -89,6 +89,7 @@ void takeconsolewindow() {
     for (const std::vector<std::string>& words : terminals(program, folder)) {
         if (!runnable(words.front())) continue;
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (const std::string& w : words) argv.push_back(const_cast<char*>(w.c_str()));
         argv.push_back(nullptr);
         ::execv(argv.front(), argv.data());

@@ -132,7 +132,7 @@ public:
 private:
     void begin(const char* p);
     void take(const char* p, const char* le);
-    void scan(const char* p, const char* le);
+    void scan(const char* from, const char* le);
     void close(std::uint64_t at);
     void store(const char* p, const char* e);
     bool endline(bool bylf);

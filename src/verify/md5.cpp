@@ -74,7 +74,7 @@ RVK_INLINE std::uint32_t rotl(std::uint32_t x) {
 // Message word i of the block plus the step's constant.
 template <int i, std::uint32_t k>
 RVK_INLINE std::uint32_t wordplus(const unsigned char* p) {
-    std::uint32_t t = loadword(p + 4 * i) + k;
+    std::uint32_t t = loadword(p + 4 * std::size_t{i}) + k;
     RVK_OPAQUE(t);
     return t;
 }
@@ -239,7 +239,7 @@ void md5final(md5state& s) {
     const std::uint32_t index = (s.bitcount[0] >> 3) & 63;
     md5update(s, padding, index < 56 ? 56 - index : 120 - index);
     md5update(s, lengthbytes, 8);
-    for (int i = 0; i < 4; ++i) storeword(s.digest + 4 * i, s.chain[i]);
+    for (std::size_t i = 0; i < 4; ++i) storeword(s.digest + 4 * i, s.chain[i]);
 
     std::memcpy(s.chain, kept.chain, sizeof s.chain);
     std::memcpy(s.bitcount, kept.bitcount, sizeof s.bitcount);
@@ -277,7 +277,7 @@ std::string md5hex(md5state& s) {
         s.finished = true;
     }
     std::string text(32, '0');
-    for (int i = 0; i < 16; ++i) {
+    for (std::size_t i = 0; i < 16; ++i) {
         text[2 * i] = hexdigits[s.digest[i] >> 4];
         text[2 * i + 1] = hexdigits[s.digest[i] & 15];
     }

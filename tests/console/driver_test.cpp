@@ -63,11 +63,11 @@ struct session {
     std::atomic<bool> musicstarted{false}, musicended{false};
     std::size_t outputatmusicstart = 0;
 
-    int run(const std::string& input, digests expected = {}) {
+    int run(const std::string& input, const digests& expected = {}) {
         std::istringstream in(input);
         return run(in, expected);
     }
-    int run(std::istream& in, digests expected = {}) {
+    int run(std::istream& in, const digests& expected = {}) {
         services sv{in, out, con, clk, fs, res, intr, [this](std::atomic<bool>& keepplaying) {
                         musicstarted = true;
                         while (keepplaying) std::this_thread::yield();
@@ -107,7 +107,8 @@ struct session {
     void release(std::int64_t at, const std::string& table, std::uint32_t recorded) {
         fs.sparse(asset, defaults.end + (1 << 20), "other objects before", 4096);
         fs.bytes(asset).write(at - 4, (record(recorded) + table).data(), table.size() + 4);
-        const std::string next = "\x09\0\0\0m_Enabled\0\0\0next object";
+        const char nextbytes[] = "\x09\0\0\0m_Enabled\0\0\0next object";
+        const std::string next(nextbytes, sizeof nextbytes - 1);
         fs.bytes(asset).write(recordend(at, static_cast<std::uint32_t>(table.size())), next.data(), next.size());
     }
     // A full-size stand-in asset file: the English table in the default region; with its length

@@ -82,11 +82,11 @@ struct machine {
         where.steam = {steam};
         where.opened.clear();
     }
-    int run(const std::string& input, digests expected = {}) {
+    int run(const std::string& input, const digests& expected = {}) {
         std::istringstream in(input);
         return run(in, expected);
     }
-    int run(std::istream& in, digests expected = {}) {
+    int run(std::istream& in, const digests& expected = {}) {
         services sv{in,  out,  con, clk,    *working,
                     res, intr, {},  &where, [this](const std::string& root) {
                         return where.open(root); }};

@@ -1,8 +1,7 @@
 /* Loaded into the installer by LD_PRELOAD for the interrupt tests: right after the first write
    into a file named sharedassets0.assets (the text, before the zero fill) it sends the process
    the signal named in RVK_INTERRUPT_SIGNAL, so the signal lands between the two writes every
-   time. */
-#define _GNU_SOURCE
+   time. (RTLD_NEXT is a GNU extension: the build defines _GNU_SOURCE.) */
 #include <dlfcn.h>
 #include <signal.h>
 #include <stdio.h>
@@ -14,6 +13,8 @@
 
 static int fired;
 
+/* The C library's own names for these are reserved ones. */
+/* NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name) */
 ssize_t write(int fd, const void* data, size_t n) {
     static ssize_t (*real)(int, const void*, size_t);
     ssize_t done;

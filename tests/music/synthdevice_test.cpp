@@ -80,7 +80,7 @@ private:
     bool playing_ = false;
 };
 
-synthopener fakeopener(std::shared_ptr<tunecontrol> c) {
+synthopener fakeopener(const std::shared_ptr<tunecontrol>& c) {
     return [c](const std::string& midi) -> std::unique_ptr<synthtune> {
         ++c->asked;
         if (c->stallmake) c->makego.wait();
@@ -101,7 +101,7 @@ struct synthrig {
     const std::string tune = std::string("MThd\0\0\0\x06\0\x01", 10) + std::string(50, '\x90');
     // A device that waits for a stalled release on the caller's thread would hang the test for
     // good; after a while the stalls end, and the test fails instead.
-    std::jthread watchdog{[c = c](std::stop_token stop) {
+    std::jthread watchdog{[c = c](const std::stop_token& stop) {
         std::mutex m;
         std::condition_variable_any cv;
         std::unique_lock<std::mutex> l(m);

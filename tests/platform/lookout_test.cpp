@@ -29,7 +29,7 @@ TEST(lookout, EachJobsBytesComeBackInItsPlaceAndASlowOneIsLeftBehind) {
             },
             [] { return std::string("a\0b", 3); },
             []() -> std::string { throw std::runtime_error("no"); },
-            [big] { return big; },
+            [big] { return big; },  // NOLINT(performance-no-automatic-move): a job may be run again
             [] { return std::string(); },
         };
         const auto start = std::chrono::steady_clock::now();

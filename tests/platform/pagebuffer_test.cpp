@@ -45,7 +45,7 @@ TEST(pagebuffer, MovesItsBytesAndLeavesNothingBehind) {
     c = std::move(b);
     EXPECT_EQ(c.data(), bytes);
     EXPECT_EQ(c.size(), 8192u);
-    EXPECT_EQ(b.size(), 0u);
+    EXPECT_EQ(b.size(), 0u);  // NOLINT(bugprone-use-after-move): what a move leaves is the point
 }
 
 }  // namespace

@@ -149,8 +149,9 @@ TEST(installfromcsv, RegionMustBeTheTextAssetItsLengthRecordGives) {
             EXPECT_EQ(e.code, c.code) << c.name;
             // The message names the length found and the end it gives.
             EXPECT_EQ(e.number, c.length) << c.name;
+            const std::int64_t recordend = 500 + (c.length + 3) / 4 * 4;
             char end[32];
-            std::snprintf(end, sizeof end, "0x%llx", static_cast<unsigned long long>(500 + (c.length + 3) / 4 * 4));
+            std::snprintf(end, sizeof end, "0x%llx", static_cast<unsigned long long>(recordend));
             EXPECT_EQ(e.detail, end) << c.name;
             EXPECT_EQ(fs.get(asset), before) << c.name;
         }

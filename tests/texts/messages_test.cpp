@@ -80,7 +80,7 @@ TEST(messages, TestersFilesRefusalsNameWhatWasWrong) {
         const std::string text = posfaulttext({static_cast<posfault::kind>(k), 2, "ab\r\xFF"});
         EXPECT_FALSE(text.empty()) << k;
         EXPECT_EQ(seen.find(text), std::string::npos) << k << ": the same sentence as another fault";
-        EXPECT_EQ(text.find("\xFF"), std::string::npos) << k << ": a byte of the file reached the console";
+        EXPECT_EQ(text.find('\xFF'), std::string::npos) << k << ": a byte of the file reached the console";
         seen += text + "|";
     }
 }

@@ -154,8 +154,8 @@ TEST(screens, SmallArtIsPrintedWhole) {
     }
     // The chunk after the first and the one after that are skipped, the next is printed.
     fakeresources res;
-    res.data[RVK_RES_BANNER] =
-        std::string(RVK_BANNER_CHUNK, '#') + std::string(RVK_BANNER_CHUNK * (RVK_BANNER_PERIOD - 1), '.') + "@@";
+    res.data[RVK_RES_BANNER] = std::string(RVK_BANNER_CHUNK, '#') +
+                               std::string(std::size_t{RVK_BANNER_CHUNK} * (RVK_BANNER_PERIOD - 1), '.') + "@@";
     EXPECT_EQ(show(false, res).substr(0, RVK_BANNER_CHUNK + 3), std::string(RVK_BANNER_CHUNK, '#') + "@@\n");
 }
 

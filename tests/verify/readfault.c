@@ -2,8 +2,8 @@
    sharedassets0.assets fail as a failing disk's do. With RVK_READFAULT_AT=N a read from byte N on
    fails with EIO (RVK_READFAULT_ERRNO another error), and one that would reach byte N delivers
    the bytes before it; with RVK_READFAULT_END=N the reads find the end of the file at byte N, as
-   a file system that loses the rest of a file gives it. Other files read as they are. */
-#define _GNU_SOURCE
+   a file system that loses the rest of a file gives it. Other files read as they are. (RTLD_NEXT
+   is a GNU extension: the build defines _GNU_SOURCE.) */
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdio.h>
@@ -19,6 +19,8 @@ static long long setting(const char* name) {
     return value && *value ? atoll(value) : -1;
 }
 
+/* The C library's own names for these are reserved ones. */
+/* NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name) */
 ssize_t read(int fd, void* data, size_t n) {
     static ssize_t (*real)(int, void*, size_t);
     long long failat, endat, at;

@@ -31,7 +31,7 @@ constexpr std::uint16_t vkreturn = 0x0D, vkshift = 0x10, vkcontrol = 0x11, vkmen
 class fakewinconsole final : public calls {
 public:
     fakewinconsole(size buffer, area window, size largest) : buffer_(buffer), window_(window), largest_(largest) {
-        cells_.assign(static_cast<std::size_t>(buffer.columns * buffer.rows), {L'x', 0x07});
+        cells_.assign(static_cast<std::size_t>(buffer.columns) * static_cast<std::size_t>(buffer.rows), {L'x', 0x07});
     }
 
     bool screeninfo(screen& s) override {
@@ -118,7 +118,9 @@ private:
         wchar_t ch;
         std::uint16_t attr;
     };
-    static std::size_t at(size s, int c, int r) { return static_cast<std::size_t>(r * s.columns + c); }
+    static std::size_t at(size s, int c, int r) {
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(s.columns) + static_cast<std::size_t>(c);
+    }
     bool refuses() { return refuseall || setting_++ == refuseat; }
 
     size buffer_;

@@ -28,6 +28,8 @@ static void findusers(void) {
     }
 }
 
+/* The calls as restartmanager.h declares them, their parameters named in this file's own way. */
+/* NOLINTBEGIN(readability-inconsistent-declaration-parameter-name) */
 __declspec(dllexport) DWORD WINAPI RmStartSession(DWORD* session, DWORD flags, WCHAR key[]) {
     if (!session || flags != 0 || !key) return ERROR_INVALID_PARAMETER;
     *session = SESSION;
@@ -85,3 +87,4 @@ __declspec(dllexport) DWORD WINAPI
 __declspec(dllexport) DWORD WINAPI RmEndSession(DWORD session) {
     return session == SESSION ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
+/* NOLINTEND(readability-inconsistent-declaration-parameter-name) */

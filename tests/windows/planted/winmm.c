@@ -19,6 +19,8 @@ BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID reserved) {
     return TRUE;
 }
 
+/* The call as winmm declares it, though this one never writes a reply. */
+/* NOLINTNEXTLINE(readability-non-const-parameter) */
 __declspec(dllexport) DWORD WINAPI mciSendStringW(const wchar_t* command, wchar_t* reply, UINT length, HWND notify) {
     (void)command;
     (void)reply;
