@@ -70,16 +70,17 @@ def sparse(path, size, writes):
             f.write(data)
 
 
-SIZE = 64 << 20
+# Files of many of the digest's 1 MiB reads, with holes between their data.
+SIZE = 16 << 20
 BASE = [(0, b"head"), (5 << 20, bytes(range(256)) * 35), (SIZE - 10, b"0123456789")]
 FILES = {
     "sparse": (SIZE, BASE),
     "also sparse": (SIZE, BASE),
-    "byte in a hole": (SIZE, BASE + [(40 << 20, b"\x01")]),
+    "byte in a hole": (SIZE, BASE + [(12 << 20, b"\x01")]),
     "byte in the last block": (SIZE, BASE[:2] + [(SIZE - 10, b"0123456788")]),
     "one byte longer": (SIZE + 1, BASE),
     "the same bytes elsewhere": (SIZE, [(4096, b"head")] + BASE[1:]),
-    "zeros written, not holes": (SIZE, BASE + [(20 << 20, bytes(1 << 20))]),
+    "zeros written, not holes": (SIZE, BASE + [(9 << 20, bytes(1 << 20))]),
     "short": (4097, [(4096, b"x")]),
     "empty": (0, []),
 }
@@ -108,7 +109,7 @@ def test_a_kept_digest_is_of_the_bytes_seen(tmp_path):
     path, cache = tmp_path / "f", str(tmp_path / "cache")
     sparse(path, SIZE, BASE)
     seen = endtoend.assetstate(str(path), cache)
-    sparse(path, SIZE, BASE + [(9 << 20, b"later")])
+    sparse(path, SIZE, BASE + [(7 << 20, b"later")])
     with pytest.raises(AssertionError, match="changed"):
         seen.digest
     sparse(path, SIZE, BASE)
