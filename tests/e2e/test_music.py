@@ -10,6 +10,7 @@ import shutil
 import socket
 import stat
 import subprocess
+import tempfile
 import time
 
 import pytest
@@ -194,7 +195,7 @@ def test_no_temporary_variables(run, game, tmp_path):
 
 
 @pytest.mark.posix
-def test_sound_server_that_never_answers(run, game, console, tmp_path):
+def test_sound_server_that_never_answers(run, game, console):
     """A sound server that takes the connection and never answers, as a hung PulseAudio does:
     the tune is still being made when the run ends (the library gives up after 30 s), on a
     thread the program leaves to it at its exit. The run installs and ends as usual all the
@@ -202,8 +203,9 @@ def test_sound_server_that_never_answers(run, game, console, tmp_path):
     the device's unit tests' to check, on a clock of their own.)"""
     if not heard():
         pytest.skip("no FluidSynth and soundfont here: no sound server is ever asked")
-    path = str(tmp_path / "pulse")
-    with socket.socket(socket.AF_UNIX) as server:
+    # A socket's path holds 107 bytes at most, fewer than a case's folder may take.
+    with tempfile.TemporaryDirectory(prefix="rvk-pulse-") as folder, socket.socket(socket.AF_UNIX) as server:
+        path = os.path.join(folder, "pulse")
         server.bind(path)
         server.listen(16)  # a connection waits here, never taken up and never answered
         r = run(game(), "1\n", env={"PULSE_SERVER": f"unix:{path}", "RVK_AUDIODRIVER": None})
