@@ -118,6 +118,21 @@ def explain(want, got, op="=="):
     return lines
 
 
+def goldentext(name):
+    """The stored golden file tests/golden/NAME.gbk as text ("texts/done", "normal-screen")."""
+    with open(os.path.join(GOLDEN, name + ".gbk"), "rb") as f:
+        return f.read().decode("gbk")
+
+
+def refused(r, console, *pieces):
+    """Asserts that the run r was refused: status 1, its output ending with the console bytes of
+    the pieces and the exit prompt, and no completion text."""
+    want = console(*pieces, "@texts/exit-prompt")
+    assert r.status == 1, f"{r!r}: status {r.status}, expected 1 (refused)"
+    assert r.out.endswith(want), "\n".join(explain(want, r.out, "endswith"))
+    assert console("完成！") not in r.out, "a refused run says it is done"
+
+
 # --- the program under test ----------------------------------------------------------------
 
 
@@ -245,6 +260,22 @@ class assetstate:
         if not self.exists:
             return f"<{self.path}: none>"
         return f"<{self.path}: {self.size} bytes{'' if self.regular else ', not a regular file'}>"
+
+
+def installed(path, facts):
+    """Whether the file holds the build's whole Chinese table at the region's start (its first
+    line, the header, is the English table's too: a part of it proves nothing)."""
+    with open(facts.chinese_csv, "rb") as f:
+        table = f.read()
+    return readat(path, facts.region_start, len(table)) == table
+
+
+def altered(path):
+    """Changes one byte of the file outside the text region (at offset 100): a stand-in so
+    changed is in no state the installer knows, and the install asks."""
+    with open(path, "r+b") as f:
+        f.seek(100)
+        f.write(b"X")
 
 
 def readat(path, offset, count):

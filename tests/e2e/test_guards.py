@@ -8,16 +8,7 @@ import resource
 
 import pytest
 
-from endtoend import readat
-
-
-def refused(r, console, *pieces):
-    """The run ended with status 1 and its output with the pieces and the exit prompt, with no
-    completion text."""
-    assert r.status == 1
-    want = console(*pieces, "@texts/exit-prompt")
-    assert r.out.endswith(want), f"the output does not end with {want.named()}: its end is {bytes(r.out[-200:])!r}"
-    assert console("完成！") not in r.out
+from endtoend import readat, refused
 
 
 def test_another_release(game, run, console, facts, digest):

@@ -7,6 +7,8 @@ import sys
 
 import pytest
 
+from endtoend import refused
+
 
 def test_two_installers_on_one_game(game, tmp_path, start, run, console, program, digest):
     """The first waits at its question, holding the game file; the second, started meanwhile
@@ -24,10 +26,7 @@ def test_two_installers_on_one_game(game, tmp_path, start, run, console, program
     second.mkdir()
     (second / "Data").symlink_to(g / "Data")
     r = run(second, "1y\n")
-    assert r.status == 1
-    assert r.out.endswith(console("@texts/message-20", f"（代码20，系统错误 {33 if program.windows else 11}）",
-                                  "@texts/exit-prompt"))
-    assert console("完成！") not in r.out
+    refused(r, console, "@texts/message-20", f"（代码20，系统错误 {33 if program.windows else 11}）")
     assert digest(g / "Data" / "sharedassets0.assets") == altered
     first.send("y\n")
     done = first.finish()

@@ -4,7 +4,7 @@ link to another file put in its place, and a byte changed with the time of the l
 back. The file checked is the file written, or nothing is written."""
 import os
 
-from endtoend import sparsecopy
+from endtoend import refused, sparsecopy
 
 MENU = "\t键入相应的选项编号并回车："
 
@@ -16,12 +16,6 @@ def atmenu(start, folder):
     return r
 
 
-def refused(r, console):
-    assert r.status == 1
-    assert console("@texts/message-2", "@texts/exit-prompt") in r.out
-    assert console("完成！") not in r.out
-
-
 def test_renamed_away_and_a_copy_put_there(game, start, console, digest, standin):
     """Neither file is written."""
     g = game("renamed")
@@ -31,7 +25,7 @@ def test_renamed_away_and_a_copy_put_there(game, start, console, digest, standin
     sparsecopy(standin, asset)
     r.send("1\n")
     r = r.finish()
-    refused(r, console)
+    refused(r, console, "@texts/message-2")
     assert digest(g / "old.assets") == digest(standin), "the file renamed away was written"
     assert r.asset.digest == digest(standin), "the file now at the path was written"
 
@@ -45,7 +39,7 @@ def test_renamed_away_and_a_link_put_there(game, start, console, digest, standin
     asset.symlink_to("../other.assets")
     r.send("1\n")
     r = r.finish()
-    refused(r, console)
+    refused(r, console, "@texts/message-2")
     assert digest(g / "old.assets") == digest(standin), "the file renamed away was written"
     assert digest(g / "other.assets") == digest(standin), "the file the link leads to was written"
 

@@ -7,31 +7,20 @@ import subprocess
 
 import pytest
 
-from endtoend import GOLDEN, readat
+from endtoend import goldentext, installed
 from terminal import plain, screen, screenproblem
 
 
-def golden(name):
-    with open(os.path.join(GOLDEN, name), "rb") as f:
-        return f.read().decode("gbk")
-
-
-DEDICATION = golden("dedication.gbk")
-NORMAL = golden("normal-screen.gbk")
+DEDICATION = goldentext("dedication")
+NORMAL = goldentext("normal-screen")
 PROMPT = NORMAL[NORMAL.rindex("\n") + 1 :]
-DONE = golden("texts/done.gbk").strip("\n")
-REPROMPT = golden("texts/menu-reprompt.gbk")
+DONE = goldentext("texts/done").strip("\n")
+REPROMPT = goldentext("texts/menu-reprompt")
 
 
 def showsscreen(t, facts):
     """None when the terminal shows the menu screen as one of its width should."""
     return screenproblem(t.captured(), NORMAL, t.cols, lambda r: "7RVK" in r and "-" + facts.version_text in r)
-
-
-def installed(folder, facts):
-    with open(facts.chinese_csv, "rb") as f:
-        table = f.read()
-    return readat(folder / "Data" / "sharedassets0.assets", facts.region_start, len(table)) == table
 
 
 def wellleft(t):
@@ -60,7 +49,7 @@ def test_c_locale(game, terminal, facts):
     assert t.finish() == 0
     wellleft(t)
     assert t.leftover() == []
-    assert installed(g, facts), "the Chinese table was not written"
+    assert installed(g / "Data" / "sharedassets0.assets", facts), "the Chinese table was not written"
 
 
 @pytest.mark.posix
@@ -81,7 +70,7 @@ def test_narrow_terminal(game, terminal, facts):
     t.send(b"\x1b[A")
     assert t.finish() == 0
     wellleft(t)
-    assert installed(g, facts), "the Chinese table was not written"
+    assert installed(g / "Data" / "sharedassets0.assets", facts), "the Chinese table was not written"
 
 
 @pytest.fixture(scope="module")
@@ -137,7 +126,7 @@ def test_wine_console(codepage, cols, game, terminal, facts):
     t.send(b"x")
     assert t.finish() == 0
     assert t.leftover() == []
-    assert installed(g, facts), "the Chinese table was not written"
+    assert installed(g / "Data" / "sharedassets0.assets", facts), "the Chinese table was not written"
 
 
 @pytest.mark.parametrize("how", ["pipe", "closed"])
@@ -156,4 +145,4 @@ def test_output_that_closes(how, game, run, tmp_path, facts, program, console):
     assert os.listdir(temp) == [], "the run left files in its temporary folder"
     if how == "pipe":
         assert head.read_bytes() == console("@dedication")[:10]
-    assert installed(g, facts), "the Chinese table was not written"
+    assert installed(g / "Data" / "sharedassets0.assets", facts), "the Chinese table was not written"

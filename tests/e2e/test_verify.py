@@ -4,14 +4,7 @@ import os
 
 import pytest
 
-from endtoend import readat
-
-
-def altered(asset):
-    """One byte outside the text region changed: the file matches neither expected digest."""
-    with open(asset, "r+b") as f:
-        f.seek(100)
-        f.write(b"X")
+from endtoend import altered, installed, readat
 
 
 def alteredchinese(asset, facts):
@@ -30,14 +23,6 @@ def unchanged(asset, standin, facts):
     n = facts.region_end - facts.region_start
     return (readat(asset, facts.region_start, n) == readat(standin, facts.region_start, n)
             and os.path.getsize(asset) == os.path.getsize(standin))
-
-
-def installed(asset, facts):
-    """The whole Chinese table is at the region's start (its header line is the English
-    table's too)."""
-    with open(facts.chinese_csv, "rb") as f:
-        table = f.read()
-    return readat(asset, facts.region_start, len(table)) == table
 
 
 # (input, what the run does with the question, how many re-prompts). The rest of the menu line is
