@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace rvk {
 
@@ -66,9 +67,7 @@ private:
 
 }  // namespace
 
-errortype posfault::refusal() const { return {errorcode::regionfile, line << 8 | what, excerpt}; }
-
-posfault posfault::of(const errortype& e) { return {static_cast<kind>(e.number & 0xFF), e.number >> 8, e.detail}; }
+errortype posrefusal(posfault f) { return {errorcode::regionfile, 0, {}, std::move(f)}; }
 
 std::optional<posfault> parseregionfile(std::string_view bytes, textregion& region) {
     parser p(bytes);
@@ -95,19 +94,19 @@ std::optional<posfault> parseregionfile(std::string_view bytes, textregion& regi
 bool readregionfile(filesystem& fs, const std::string& path, textregion& region) {
     if (!fs.exists(path)) return false;
     auto file = fs.openread(path);
-    if (!file) throw posfault{posfault::unreadable}.refusal();
+    if (!file) throw posrefusal({posfault::unreadable});
     // One byte more than the most a region file holds tells a file that is too long.
     std::string bytes(regionfilemost + 1, '\0');
     std::size_t got = 0;
     while (got < bytes.size()) {
         const std::int64_t n = file->read(bytes.data() + got, bytes.size() - got);
-        if (n < 0) throw posfault{posfault::unreadable}.refusal();
+        if (n < 0) throw posrefusal({posfault::unreadable});
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    if (got > regionfilemost) throw posfault{posfault::toolong}.refusal();
+    if (got > regionfilemost) throw posrefusal({posfault::toolong});
     bytes.resize(got);
-    if (auto f = parseregionfile(bytes, region)) throw f->refusal();
+    if (auto f = parseregionfile(bytes, region)) throw posrefusal(std::move(*f));
     return true;
 }
 

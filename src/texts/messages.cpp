@@ -128,64 +128,58 @@ std::string posfaulttext(const posfault& f) {
 
 namespace {
 
-// The text of a code whose record names nothing besides; empty for a code without a text.
-std::string codetext(std::int32_t code, bool testmode) {
-    switch (code) {
-    case 1: return "调取汉化资源文件失败，请检查汉化包是否受损。";
-    case 2: return "访问游戏文件失败，请确认本程序已经放在Tarvessa文件夹下，并且游戏文件没有被其他程序占用。";
-    case 3: return "释放文件因未知原因失败。";
-    case 4: return "未能正确读取日志文件，无法确定汉化是否成功完成。";
-    case 5:
+// The text of a failure record, with what it names besides, but without its code; empty for a
+// code without a text of its own.
+std::string recordtext(const errortype& e, bool testmode, filerules rules) {
+    const bool windows = rules == filerules::windows;
+    switch (e.code) {
+    case errorcode::resource: return "调取汉化资源文件失败，请检查汉化包是否受损。";
+    case errorcode::gamefile:
+        return "访问游戏文件失败，请确认本程序已经放在Tarvessa文件夹下，并且游戏文件没有被其他程序占用。";
+    case errorcode::extractfailed: return "释放文件因未知原因失败。";
+    case errorcode::logunreadable: return "未能正确读取日志文件，无法确定汉化是否成功完成。";
+    case errorcode::logerrors:
         return "汉化安装已完成，但安装过程中出现了一些错误，因此不能确定是否成功。\n在7rvk.log文件中有关于错误的更详细的信息。";
-    case 6: return "尝试删除文件因未知原因失败。";
-    case 7: return "备份英文文件失败。";
-    case 8: return "重命名文件失败，未能还原英文文件。";
-    case 9:
+    case errorcode::deletefailed: return "尝试删除文件因未知原因失败。";
+    case errorcode::backupfailed: return "备份英文文件失败。";
+    case errorcode::renamefailed: return "重命名文件失败，未能还原英文文件。";
+    case errorcode::regionoutside:
         if (testmode) return "pos.txt给出的区域超出了游戏文件的范围，游戏文件未作任何修改。" + posform();
         return std::string(
                    "游戏文件中的文本区域超出了文件的范围，游戏文件未作任何修改。这可能是由于游戏版本不同，请确认游戏版本与本汉化包相符。") +
                steamverify;
-    case 10:
+    case errorcode::texttoolong:
         if (testmode)
             return "转换后的汉化文本比文本区域更长，游戏文件未作任何修改。请检查7rvktest\\English.csv的大小，或在pos.txt中给出足够大的区域。";
         return std::string(
                    "汉化文本比游戏文件中的文本区域更长，游戏文件未作任何修改。请确认汉化包的文本与游戏版本相符。") +
                steamverify;
-    case 11:
+    case errorcode::notatable:
         if (testmode) return "pos.txt给出的位置上没有找到游戏的文本，游戏文件未作任何修改。" + posform();
         return std::string(
                    "游戏文件中预定的位置上没有找到游戏的文本，游戏文件未作任何修改。这可能是由于游戏版本不同，请确认游戏版本与本汉化包相符。") +
                steamverify;
-    case 12:
-        return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改。请检查该文件的内容，详情可用7rvk-convert查看。";
-    case 13: return "无法读取7rvktest\\English.csv，游戏文件未作任何修改。请确认该文件存在、是普通文件并且可以读取。";
-    case 14:
+    case errorcode::testtable:
+        return "无法读取7rvktest\\English.csv，游戏文件未作任何修改。请确认该文件存在、是普通文件并且可以读取。";
+    case errorcode::partwritten:
         if (testmode)
             return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后移走7rvktest文件夹，重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
         return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
-    case 18:
+    case errorcode::noheader:
         return "7rvktest\\English.csv的第一行不是游戏导出的表头（NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath），游戏文件未作任何修改。请使用从翻译平台导出的表格，详情可用7rvk-convert查看。";
-    default: return {};
-    }
-}
-
-// The text of a failure record, with what it names besides, but without its code.
-std::string recordtext(const errortype& e, bool testmode, filerules rules) {
-    const bool windows = rules == filerules::windows;
-    switch (e.code) {
-    case 15:
-        return "7rvktest\\pos.txt的内容不符合格式，游戏文件未作任何修改。" + posfaulttext(posfault::of(e)) + posform();
-    case 16: return regionrecordtext(e);
-    case 12:
+    case errorcode::regionfile:
+        return "7rvktest\\pos.txt的内容不符合格式，游戏文件未作任何修改。" + posfaulttext(e.pos) + posform();
+    case errorcode::notextasset: return regionrecordtext(e);
+    case errorcode::emptytable:
         if (e.number == emptywhy::unquoted)
             return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改：它的字段没有导出时的双引号，多半是用电子表格（Excel、LibreOffice）另存时去掉了。请" +
                    repairway;
         if (e.number == emptywhy::crlines)
             return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改：文件中没有LF换行符（只有CR），整个文件只算一行。请用CR LF或LF换行符重新保存它，或者" +
                    repairway;
-        return codetext(e.code, testmode);
+        return "7rvktest\\English.csv转换后没有任何一行文本，游戏文件未作任何修改。请检查该文件的内容，详情可用7rvk-convert查看。";
     case errorcode::gameupdated: return updatedtext(e);
-    case 17:
+    case errorcode::notutf8:
         if (e.detail == "UTF-16")
             return "7rvktest\\English.csv是UTF-16编码的文本（Excel的“Unicode文本”），测试模式只接受UTF-8，游戏文件未作任何修改。请" +
                    repairway;
@@ -198,24 +192,24 @@ std::string recordtext(const errortype& e, bool testmode, filerules rules) {
                "要使用找到的文件夹，请重新运行本程序，在提问时回答Y或键入它的编号；要用于别的游戏文件夹，请把本程序放到那个Tarvessa文件夹（其中有Data文件夹）中再运行。在Steam的库中右键点击Tarvessa，选择“管理”→“浏览本地文件”，打开的就是这个文件夹。";
     case errorcode::gamefileunreadable:
         return "无法完整读取游戏文件Data\\sharedassets0.assets，游戏文件未作任何修改。游戏所在的磁盘或文件系统可能出现了故障（例如磁盘有坏道，或者移动硬盘、网络磁盘的连接中断了）。请检查该磁盘及其连接，然后重新运行本程序。";
-    case 19:
+    case errorcode::gamefilemissing:
         // A tester who put 7rvktest where the testers' guide's words led, but not in the game.
         if (testmode)
             return "找不到游戏文件Data\\sharedassets0.assets。测试模式要求7rvktest文件夹放在游戏的根文件夹（Tarvessa文件夹）中，与Data文件夹并列，并且本程序也在该文件夹中运行。请把本程序和7rvktest文件夹都移到该文件夹中（在Steam中右键点击Tarvessa，选择“管理”→“浏览本地文件”即可打开它），然后重新运行本程序。";
         return "找不到游戏文件Data\\sharedassets0.assets。请确认本程序已经放在Tarvessa文件夹下（在Steam中右键点击Tarvessa，选择“管理”→“浏览本地文件”即可打开该文件夹），并且已经先把下载的压缩包解压出来再运行本程序。";
-    case 20:
+    case errorcode::gamefileinuse:
         // The holder, where it is known, by the name its own file gives it: text from outside.
         return std::string("游戏文件正被其他程序") + (e.detail.empty() ? "" : "（" + showntext(e.detail) + "）") +
                "占用，游戏文件未作任何修改。请先退出游戏（通过Steam或Proton运行时，请等Steam显示游戏已经停止运行），并关闭其他可能打开了游戏文件的程序（例如另一个正在运行的本程序），然后重新运行本程序。";
-    case 21:
+    case errorcode::gamefiledenied:
         return windows
                    ? "没有访问游戏文件的权限，游戏文件未作任何修改。请右键点击本程序，选择“以管理员身份运行”；或者把游戏移出Program Files文件夹（例如在Steam的“设置”→“存储空间”中新建一个游戏库并把游戏移过去），然后重新运行本程序。"
                    : "没有访问游戏文件的权限，游戏文件未作任何修改。请确认运行本程序的用户是游戏文件的所有者，并且对游戏文件有读写权限、对它所在的文件夹有访问权限（可用“ls -l Data/sharedassets0.assets”查看，用“chmod u+rw”修改），然后重新运行本程序。";
-    case 22:
+    case errorcode::gamefilereadonly:
         return windows
                    ? "游戏文件是只读的，游戏文件未作任何修改。请在Data文件夹中右键点击sharedassets0.assets，选择“属性”，取消勾选“只读”并点击“确定”，然后重新运行本程序。"
                    : "游戏文件是只读的，游戏文件未作任何修改。请给游戏文件加上写权限（例如“chmod u+w Data/sharedassets0.assets”）；如果游戏所在的磁盘是以只读方式挂载的，请以读写方式重新挂载，然后重新运行本程序。";
-    default: return codetext(e.code, testmode);
+    default: return {};
     }
 }
 
@@ -228,20 +222,16 @@ bool systemerror(std::int32_t code) {
 
 }  // namespace
 
-std::string message(std::int32_t code, bool testmode) { return message(errortype{code}, testmode); }
-
 std::string message(const errortype& e, bool testmode, filerules rules) {
     std::string text = recordtext(e, testmode, rules);
     if (text.empty()) return "汉化包安装程序发生了未知的错误，错误代码为：" + std::to_string(e.code);
     // The first eight read as they always have.
-    if (e.code >= 1 && e.code <= 8) return text;
+    if (e.code >= errorcode::resource && e.code <= errorcode::renamefailed) return text;
     // Every other refusal names its code, so that a player's screenshot tells which it was, and the
     // system's own error where the system gave one, for whoever helps the player further.
     text += "（代码" + std::to_string(e.code);
     if (systemerror(e.code) && e.number != 0) text += "，系统错误 " + std::to_string(e.number);
     return text + "）";
 }
-
-std::string message(const errortype& e, bool testmode) { return message(e, testmode, localfilerules()); }
 
 }  // namespace rvk

@@ -7,7 +7,6 @@
 
 #include "errortype.h"
 #include "platform/files.h"
-#include "textpatch/regionfile.h"
 
 namespace rvk {
 
@@ -40,16 +39,14 @@ extern const char* const folderreprompt;
 std::string notanswering(const std::string& place);
 }  // namespace texts
 
-// The message for an error code, with no line feed after it. Where the cause to check differs
-// between the modes (the game version against the tester's files) the message follows testmode.
-// Codes without a message of their own get the generic text followed by the code in decimal.
-std::string message(std::int32_t code, bool testmode = false);
-// The message of a failure record: its code's, with what the record names besides. Where the
-// remedy depends on whose rules the files follow (the rights to the game file, its read-only
-// mark), the message follows rules; without it, this system's.
-std::string message(const errortype& e, bool testmode, filerules rules);
-std::string message(const errortype& e, bool testmode = false);
-// What is wrong in a refused region file, as a sentence of code 15's message.
+// The message of a failure record, with no line feed after it: its code's text, with what the
+// record names besides, and from codes 9 on the code itself. Where the cause to check differs
+// between the modes (the game version against the tester's files) the message follows testmode;
+// where the remedy depends on whose rules the files follow (the rights to the game file, its
+// read-only mark), it follows rules. Codes without a message of their own get the generic text
+// followed by the code in decimal.
+std::string message(const errortype& e, bool testmode = false, filerules rules = localfilerules());
+// What is wrong in a refused region file, as a sentence of the regionfile message.
 std::string posfaulttext(const posfault& f);
 
 }  // namespace rvk

@@ -136,7 +136,7 @@ std::string size(std::uint64_t bytes) { return "转换后的大小：" + number(
 const char* const posunreadable = "--pos给出的文件不存在；与测试模式在没有pos.txt时一样，使用内置区域。\n";
 
 std::string posrefused(const errortype& e) {
-    return "--pos给出的文件不符合pos.txt的格式，测试模式会拒绝它：" + posfaulttext(posfault::of(e)) + "\n";
+    return "--pos给出的文件不符合pos.txt的格式，测试模式会拒绝它：" + posfaulttext(e.pos) + "\n";
 }
 
 const char* const builtinregion = "内置区域";

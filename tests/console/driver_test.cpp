@@ -187,7 +187,7 @@ TEST(driver, BannerFailureIsReportedInBothModes) {
         if (testmode) s.testfolder();
         s.res.data.erase(resid::banner);
         EXPECT_EQ(s.run("1\n"), 1);
-        EXPECT_EQ(s.out.str(), golden("dedication") + message(1) + exitprompt);
+        EXPECT_EQ(s.out.str(), golden("dedication") + message(errortype{1}) + exitprompt);
         EXPECT_EQ(s.con.commands(), "cls,mode,pause");
     }
 }
@@ -261,7 +261,8 @@ TEST(driver, MissingChineseTableFailsAfterVerificationWithoutWriting) {
     EXPECT_EQ(s.run("1\ny\n"), 1);
     std::string rest = s.afterscreen(golden("normal-screen"));
     EXPECT_EQ(rest.substr(0, checking.size()), checking);
-    EXPECT_EQ(rest.substr(rest.size() - message(1).size() - exitprompt.size()), message(1) + exitprompt);
+    EXPECT_EQ(rest.substr(rest.size() - message(errortype{1}).size() - exitprompt.size()),
+              message(errortype{1}) + exitprompt);
     EXPECT_EQ(s.res.frees, 1);  // the banner; the failed table was never held
     EXPECT_EQ(s.fs.get(asset, defaults.start - 16, 4096), before);
 }
@@ -366,7 +367,7 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
              s.fs.put(regionfilepath, std::to_string(defaults.start) + "\n" + std::to_string(defaults.end) + "\n");
              s.fs.put(testtablepath, table);
          },
-         "1\n", posfault{posfault::startform, 1, std::to_string(defaults.start)}.refusal()},
+         "1\n", posrefusal(posfault{posfault::startform, 1, std::to_string(defaults.start)})},
         {"pos.txt saved as UTF-16", true,
          [&](session& s) {
              s.standin(true);
@@ -377,21 +378,21 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
                                                   10));
              s.fs.put(testtablepath, table);
          },
-         "1\n", posfault{posfault::utf16}.refusal()},
+         "1\n", posrefusal(posfault{posfault::utf16})},
         {"pos.txt with one number", true,
          [&](session& s) {
              s.standin(true);
              s.fs.put(regionfilepath, "0x10000000\r\n");
              s.fs.put(testtablepath, table);
          },
-         "1\n", posfault{posfault::oneonly, 2}.refusal()},
+         "1\n", posrefusal(posfault{posfault::oneonly, 2})},
         {"pos.txt with a dash between", true,
          [&](session& s) {
              s.standin(true);
              s.fs.put(regionfilepath, hex(defaults.start) + " - " + hex(defaults.end));
              s.fs.put(testtablepath, table);
          },
-         "1\n", posfault{posfault::endform, 1, "- " + hex(defaults.end)}.refusal()},
+         "1\n", posrefusal(posfault{posfault::endform, 1, "- " + hex(defaults.end)})},
         {"a region inside the file where no table lies",
          true,
          [&](session& s) {
@@ -798,12 +799,12 @@ TEST(driver, ExpectedDigestMatchesOnlyByteForByte) {
         std::string expected;
         std::string tail;
     } cases[] = {
-        {exact, message(errorcode::resource) + exitprompt},
-        {lower, message(errorcode::regionoutside) + exitprompt},
-        {exact + " ", message(errorcode::regionoutside) + exitprompt},
-        {" " + exact, message(errorcode::regionoutside) + exitprompt},
-        {exact.substr(0, 31), message(errorcode::regionoutside) + exitprompt},
-        {"", message(errorcode::regionoutside) + exitprompt},
+        {exact, message(errortype{errorcode::resource}) + exitprompt},
+        {lower, message(errortype{errorcode::regionoutside}) + exitprompt},
+        {exact + " ", message(errortype{errorcode::regionoutside}) + exitprompt},
+        {" " + exact, message(errortype{errorcode::regionoutside}) + exitprompt},
+        {exact.substr(0, 31), message(errortype{errorcode::regionoutside}) + exitprompt},
+        {"", message(errortype{errorcode::regionoutside}) + exitprompt},
     };
     for (const auto& c : cases) {
         for (bool installed : {false, true}) {

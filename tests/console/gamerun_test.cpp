@@ -298,7 +298,7 @@ TEST(gamerun, TheExpectedDigestComesBeforeTheOther) {
         const std::string digest = test::digestof("short");
         EXPECT_EQ(m.run(choice, digests{digest, digest}), 1) << choice;
         EXPECT_EQ(m.out.str(), golden("dedication") + golden("normal-screen") + golden("texts/checking") +
-                                   message(errorcode::regionoutside) + golden("texts/exit-prompt"))
+                                   message(errortype{errorcode::regionoutside}) + golden("texts/exit-prompt"))
             << choice;
     }
 }

@@ -41,7 +41,7 @@ outcome readpos(const std::string& bytes) {
         EXPECT_TRUE(readregionfile(fs, regionfilepath, o.region));
     } catch (const errortype& e) {
         o.code = e.code;
-        o.fault = posfault::of(e);
+        o.fault = e.pos;
     }
     return o;
 }
@@ -194,7 +194,7 @@ TEST(readregionfile, RefusesWhatCannotBeReadWhole) {
             ADD_FAILURE() << c.name << ": not refused";
         } catch (const errortype& e) {
             EXPECT_EQ(e.code, errorcode::regionfile) << c.name;
-            EXPECT_EQ(posfault::of(e).what, c.what) << c.name;
+            EXPECT_EQ(e.pos.what, c.what) << c.name;
         }
         EXPECT_EQ(region.start, 111) << c.name;
     }
@@ -207,9 +207,9 @@ TEST(readregionfile, RefusesWhatCannotBeReadWhole) {
 TEST(readregionfile, FaultTravelsWholeInItsFailureRecord) {
     for (const posfault& f : {posfault{posfault::extra, 3, "0x30"}, posfault{posfault::utf16, 1, ""},
                               posfault{posfault::endtoolarge, 123456, std::string("\0\xFF", 2)}}) {
-        const errortype e = f.refusal();
+        const errortype e = posrefusal(f);
         EXPECT_EQ(e.code, errorcode::regionfile);
-        const posfault back = posfault::of(e);
+        const posfault back = e.pos;
         EXPECT_EQ(back.what, f.what);
         EXPECT_EQ(back.line, f.line);
         EXPECT_EQ(back.excerpt, f.excerpt);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/fakes.h"
+#include "textpatch/regionfile.h"
 #include "texts/messages.h"
 
 namespace rvk {
@@ -18,14 +19,14 @@ TEST(messages, EveryTextIsItsStoredGbkBytes) {
         const char* name;
         std::string text;
     } texts_[] = {
-        {"message-1", message(1)},
-        {"message-2", message(2)},
-        {"message-3", message(3)},
-        {"message-4", message(4)},
-        {"message-5", message(5)},
-        {"message-6", message(6)},
-        {"message-7", message(7)},
-        {"message-8", message(8)},
+        {"message-1", message(errortype{1})},
+        {"message-2", message(errortype{2})},
+        {"message-3", message(errortype{3})},
+        {"message-4", message(errortype{4})},
+        {"message-5", message(errortype{5})},
+        {"message-6", message(errortype{6})},
+        {"message-7", message(errortype{7})},
+        {"message-8", message(errortype{8})},
         {"install-prompt", texts::installprompt},
         {"restore-prompt", texts::restoreprompt},
         {"menu-reprompt", texts::menureprompt},
@@ -45,15 +46,16 @@ TEST(messages, EveryTextIsItsStoredGbkBytes) {
 // each mode has its own text; the others read the same in both.
 TEST(messages, RefusalsAndPartialWritesHaveTheirOwnTexts) {
     for (int code : {9, 10, 11, 14}) {
-        EXPECT_EQ(message(code, false), golden("message-" + std::to_string(code) + "-normal")) << code;
-        EXPECT_EQ(message(code, true), golden("message-" + std::to_string(code) + "-test")) << code;
+        EXPECT_EQ(message(errortype{code}, false), golden("message-" + std::to_string(code) + "-normal")) << code;
+        EXPECT_EQ(message(errortype{code}, true), golden("message-" + std::to_string(code) + "-test")) << code;
     }
     for (int code : {12, 13}) {
-        EXPECT_EQ(message(code, false), golden("message-" + std::to_string(code))) << code;
-        EXPECT_EQ(message(code, true), golden("message-" + std::to_string(code))) << code;
+        EXPECT_EQ(message(errortype{code}, false), golden("message-" + std::to_string(code))) << code;
+        EXPECT_EQ(message(errortype{code}, true), golden("message-" + std::to_string(code))) << code;
     }
     // The first eight stay as they are in both modes.
-    for (int code = 1; code <= 8; ++code) EXPECT_EQ(message(code, true), message(code, false)) << code;
+    for (int code = 1; code <= 8; ++code)
+        EXPECT_EQ(message(errortype{code}, true), message(errortype{code}, false)) << code;
 }
 
 // The refusals of a tester's files name what was wrong: the region file's fault and where, the
@@ -64,7 +66,7 @@ TEST(messages, TestersFilesRefusalsNameWhatWasWrong) {
         const char* name;
         errortype e;
     } cases[] = {
-        {"message-15", posfault{posfault::endform, 1, "- 0x1014F9AC"}.refusal()},
+        {"message-15", posrefusal(posfault{posfault::endform, 1, "- 0x1014F9AC"})},
         {"message-16", {errorcode::notextasset, 1374707, "0x2ca38f3c"}},
         {"message-16-norecord", {errorcode::notextasset, -1}},
         {"message-17", {errorcode::notutf8, 2}},
@@ -91,7 +93,7 @@ TEST(messages, NoGameFolderNamesTheFoldersLookedIn) {
                       "/home/p/Downloads/7rvk\n/home/p/.local/share/Steam/steamapps/common/Tarvessa"};
     EXPECT_EQ(message(e), golden("message-23"));
     EXPECT_EQ(message(e, true), golden("message-23"));
-    EXPECT_EQ(message(errorcode::nogamefolder), golden("message-23-nofolders"));
+    EXPECT_EQ(message(errortype{errorcode::nogamefolder}), golden("message-23-nofolders"));
     EXPECT_EQ(message(errortype{errorcode::nogamefolder}), golden("message-23-nofolders"));
     // A folder's GBK bytes pass unchanged.
     const std::string gbkfolder = "D:\\\xd3\xce\xcf\xb7\\Tarvessa";
@@ -174,7 +176,7 @@ TEST(messages, UpdatedGameNamesTheLengthFoundAndTheWayBack) {
         EXPECT_EQ(message(errortype{errorcode::gameupdated, 0, "0x2c8e9548"}, testmode), golden("message-24-nolength"));
         EXPECT_EQ(message(errortype{errorcode::gameupdated, -1}, testmode), golden("message-24-nolength"));
     }
-    EXPECT_EQ(message(errorcode::gameupdated), golden("message-24-nolength"));
+    EXPECT_EQ(message(errortype{errorcode::gameupdated}), golden("message-24-nolength"));
 }
 
 // A game file that could not be read whole: the system's number where it gave one.
@@ -189,7 +191,7 @@ TEST(messages, ReadErrorNamesItsCodeAndTheSystemsNumber) {
                   body + code + golden("code-system-error") + "1117" + close);
         EXPECT_EQ(message(errortype{errorcode::gamefileunreadable, 0}, testmode), body + code + close);
     }
-    EXPECT_EQ(message(errorcode::gamefileunreadable), body + code + close);
+    EXPECT_EQ(message(errortype{errorcode::gamefileunreadable}), body + code + close);
 }
 
 // A player's screenshot tells which refusal it was: every code from 9 on that has a text of its own
@@ -217,13 +219,13 @@ TEST(messages, EveryRefusalNamesItsCode) {
         }
     }
     for (std::int32_t code = 1; code <= 8; ++code)
-        EXPECT_EQ(message(code).find(golden("code")), std::string::npos) << code;
+        EXPECT_EQ(message(errortype{code}).find(golden("code")), std::string::npos) << code;
 }
 
 TEST(messages, OtherCodesGetTheGenericTextWithTheNumber) {
     const std::string generic = golden("message-unknown");
     for (int code : {0, 123, -1, 2147483647, -2147483647 - 1})
-        EXPECT_EQ(message(code), generic + std::to_string(code)) << code;
+        EXPECT_EQ(message(errortype{code}), generic + std::to_string(code)) << code;
 }
 
 }  // namespace
