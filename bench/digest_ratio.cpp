@@ -34,6 +34,7 @@
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/pagebuffer.h"
+#include "textpatch/gamelayout.h"
 #include "verify/assetdigest.h"
 #include "verify/md5.h"
 #include "verify/readahead.h"
@@ -106,7 +107,8 @@ struct variant {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
-    const std::int64_t size = argc > 2 ? std::atoll(argv[2]) << 20 : 748916540 + 84;
+    // By default the supported release's asset file as far as a little past its text region.
+    const std::int64_t size = argc > 2 ? std::atoll(argv[2]) << 20 : rvk::textregion{}.end + 84;
     const char* named = std::getenv("RVK_BENCH_ASSET");
     const fs::path path = named ? fs::path(named) : fs::absolute(argv[0]).parent_path() / "rvk-digest-ratio.bin";
     makefile(path, size);

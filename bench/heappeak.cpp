@@ -1,4 +1,5 @@
 #include "heappeak.h"
+#include "support/gameasset.h"
 
 #include <sys/resource.h>
 
@@ -60,8 +61,7 @@ void report(benchmark::State& state, std::size_t inputbytes, long long peak) {
 }
 
 std::string testerstable(std::size_t bytes) {
-    std::string t =
-        "\xEF\xBB\xBF\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"\r\n";
+    std::string t = "\xEF\xBB\xBF" + rvk::test::quotednames + "\r\n";
     std::uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
     const char* words[] = {"\xE4\xBD\xA0\xE5\xA5\xBD",

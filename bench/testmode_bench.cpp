@@ -16,6 +16,7 @@
 #include "heappeak.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
+#include "support/gameasset.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/installfromcsv.h"
 #include "textpatch/textregion.h"
@@ -59,10 +60,8 @@ struct folder {
         std::fstream f(asset, std::ios::binary | std::ios::in | std::ios::out);
         // The engine's record of the text asset's length before it, as test mode checks.
         const auto length = static_cast<std::uint32_t>(region.end - region.start);
-        const char record[4] = {static_cast<char>(length), static_cast<char>(length >> 8),
-                                static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
         f.seekp(region.start - 4);
-        f.write(record, 4);
+        f << rvk::test::lengthrecord(length);
         f << rvk::tableheader;
     }
     ~folder() { std::filesystem::remove_all(root); }

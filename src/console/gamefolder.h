@@ -14,11 +14,9 @@
 #include "platform/files.h"
 #include "platform/lookout.h"
 #include "platform/places.h"
+#include "textpatch/gamelayout.h"
 
 namespace rvk {
-
-// Its name existing in a game's folder, as a folder or a file, switches test mode on.
-inline constexpr const char* testfolder = "7rvktest";
 
 // Where a Steam library keeps the game, below the library's folder.
 inline constexpr const char* steamgamepath = "steamapps\\common\\Tarvessa";

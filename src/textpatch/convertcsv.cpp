@@ -454,8 +454,7 @@ bool pump(inputfile& in, converter& c, convertstats& stats, std::size_t piece, a
 bool isexportheader(std::string_view line) {
     if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    std::string_view names(tableheader);
-    names.remove_suffix(1);
+    std::string_view names = tablecolumns;
     for (;;) {
         const std::size_t comma = line.find(','), namecomma = names.find(',');
         std::string_view field = line.substr(0, comma), name = names.substr(0, namecomma);

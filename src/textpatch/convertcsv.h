@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "textpatch/gamelayout.h"
 
 namespace rvk {
-
-// The header line the converted table starts with.
-inline constexpr const char* tableheader = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n";
 
 // Whether a line (without its line feed) is the game's export header: the six column names of
 // tableheader, each bare or in double quotes, separated by commas. A UTF-8 byte-order mark may

@@ -11,9 +11,6 @@
 
 namespace rvk {
 
-// The tester's table, relative to the game's root folder.
-inline constexpr const char* testtablepath = "7rvktest\\English.csv";
-
 // Opens and holds the asset file (errortype 2 if it cannot be), opens the tester's table at path
 // (relative to the root folder; 13 if it cannot be), holds the region against the asset file (9,
 // 16 and 11 of checktextasset), then reads the table once and converts it in memory, within the

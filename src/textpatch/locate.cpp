@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/pagebuffer.h"
-#include "textpatch/convertcsv.h"
+#include "textpatch/gamelayout.h"
 
 namespace rvk {
 
@@ -18,10 +18,10 @@ constexpr std::size_t piece = std::size_t{4} << 20;
 }  // namespace
 
 locateresult locatetext(inputfile& file) {
-    const std::string_view columns(tableheader, std::string_view(tableheader).size() - 1);
+    const std::string_view columns = tablecolumns;
     // A place is the record (4 bytes), the columns and the line end after them: the bytes kept
     // from one piece for the next, so that a place split between two pieces is still seen.
-    const std::size_t overlap = 4 + columns.size();
+    const std::size_t overlap = recordbytes + columns.size();
     const std::int64_t length = file.length();
     const std::boyer_moore_horspool_searcher search(columns.begin(), columns.end());
 
@@ -39,16 +39,14 @@ locateresult locatetext(inputfile& file) {
         const std::size_t size = held + static_cast<std::size_t>(std::max<std::int64_t>(got, 0));
         // A place wholly in [data, data + size): its line end must be there too, except at the end.
         const char* const stop = data + size;
-        for (const char* p = data + 4;;) {
+        for (const char* p = data + recordbytes;;) {
             p = std::search(p, stop, search);
             if (p == stop) break;
             const std::size_t at = static_cast<std::size_t>(p - data);
             if (at + columns.size() == size && !end) break;  // its line end comes with the next piece
             const char after = at + columns.size() < size ? p[columns.size()] : '\0';
             if (after == '\r' || after == '\n') {
-                const auto* rec = reinterpret_cast<const unsigned char*>(p - 4);
-                const std::uint32_t n =
-                    rec[0] | std::uint32_t{rec[1]} << 8 | std::uint32_t{rec[2]} << 16 | std::uint32_t{rec[3]} << 24;
+                const std::uint32_t n = recordlength(reinterpret_cast<const unsigned char*>(p - recordbytes));
                 const std::int64_t start = offset + static_cast<std::int64_t>(at);
                 const textregion region{start, recordend(start, n)};
                 if (n > columns.size() && (length < 0 || region.end <= length)) {

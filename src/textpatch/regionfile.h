@@ -12,9 +12,6 @@
 
 namespace rvk {
 
-// Test mode's file with the region's positions, relative to the game's root folder.
-inline constexpr const char* regionfilepath = "7rvktest\\pos.txt";
-
 // The most bytes a region file may hold; a longer one is refused unread.
 inline constexpr std::size_t regionfilemost = 65536;
 

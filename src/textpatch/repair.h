@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "textpatch/gamelayout.h"
+
 namespace rvk {
 
 // How the bytes of a table were read.
@@ -56,10 +58,6 @@ struct repairresult {
 
     bool refused() const { return badbytes.count > 0 || badheader || wrongfields.count > 0 || unclosed > 0; }
 };
-
-// The header line of the export form, without its CR LF.
-inline constexpr std::string_view exportheader =
-    "\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"";
 
 // Reads a table as a spreadsheet saves it and makes the export form of it. The bytes are UTF-16
 // after its mark, UTF-8 with or without a mark, or GBK when they are not UTF-8. The text is CSV:

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "errortype.h"
-#include "textpatch/convertcsv.h"
 
 namespace rvk {
 
@@ -20,7 +19,7 @@ constexpr std::size_t zerobuffer = 2000000;
 // by an earlier run begins with it too, so the repair by a restore still finds it.
 // Raises 11 when it does not, 2 when the region cannot be read.
 void checktable(updatefile& file, const textregion& region) {
-    const std::string_view columns = std::string_view(tableheader).substr(0, std::string_view(tableheader).size() - 1);
+    const std::string_view columns = tablecolumns;
     if (region.end - region.start < static_cast<std::int64_t>(columns.size()) + 1)
         throw errortype{errorcode::notatable};
     std::string head(columns.size() + 1, '\0');
@@ -67,22 +66,13 @@ void checkroom(updatefile& file, const textregion& region, std::uint64_t textsiz
     if (textsize > static_cast<std::uint64_t>(region.end - region.start)) throw errortype{errorcode::texttoolong};
 }
 
-std::int64_t recordend(std::int64_t start, std::uint32_t length) {
-    return start + static_cast<std::int64_t>((std::uint64_t{length} + 3) / 4 * 4);
-}
-
-bool fitsrecord(const textregion& region, std::uint32_t length) {
-    return region.end - region.start >= static_cast<std::int64_t>(length) &&
-           region.end <= recordend(region.start, length);
-}
-
 void checktextasset(updatefile& file, const textregion& region, std::int32_t misfit) {
     checkroom(file, region, 0);
-    if (region.start < 4) throw errortype{misfit, -1};
-    unsigned char record[4];
-    if (!file.seek(region.start - 4) || !readexact(file, record, sizeof record)) throw errortype{errorcode::gamefile};
-    const std::uint32_t length =
-        record[0] | std::uint32_t{record[1]} << 8 | std::uint32_t{record[2]} << 16 | std::uint32_t{record[3]} << 24;
+    if (region.start < static_cast<std::int64_t>(recordbytes)) throw errortype{misfit, -1};
+    unsigned char record[recordbytes];
+    if (!file.seek(region.start - static_cast<std::int64_t>(recordbytes)) || !readexact(file, record, sizeof record))
+        throw errortype{errorcode::gamefile};
+    const std::uint32_t length = recordlength(record);
     if (!fitsrecord(region, length)) {
         char end[24];
         std::snprintf(end, sizeof end, "0x%llx", static_cast<unsigned long long>(recordend(region.start, length)));

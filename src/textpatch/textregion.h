@@ -5,22 +5,12 @@
 #include <memory>
 #include <string_view>
 
-#include "buildconfig.h"
 #include "errortype.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
+#include "textpatch/gamelayout.h"
 
 namespace rvk {
-
-// The asset file that holds the game's text table, relative to the game's root folder.
-inline constexpr const char* assetpath = "Data\\sharedassets0.assets";
-
-// Byte offsets into the asset file: the region runs from start up to, not including, end. The
-// defaults are where the supported game release keeps its text asset.
-struct textregion {
-    std::int64_t start = RVK_REGION_START;
-    std::int64_t end = RVK_REGION_END;
-};
 
 // The failure record of an asset file that could not be opened or written, by its cause: 19 it
 // is missing, 20 another program has it (detail: that program's name where it is known), 21 the
@@ -35,13 +25,6 @@ std::unique_ptr<updatefile> openasset(filesystem& fs);
 // Whether a text of textsize bytes can go into the region of the opened asset file: raises 9 when
 // the region does not lie inside the file, 10 when the text is longer than the region.
 void checkroom(updatefile& file, const textregion& region, std::uint64_t textsize);
-
-// The engine keeps a string as its length (unsigned 32-bit, little-endian) right before its
-// bytes, and pads the bytes to a multiple of four: a text asset of length bytes at start ends,
-// padding included, at recordend. A region is that text when it runs from start to at least
-// start + length and at most recordend.
-std::int64_t recordend(std::int64_t start, std::uint32_t length);
-bool fitsrecord(const textregion& region, std::uint32_t length);
 
 // Whether the region of the opened file is the text asset: raises 9 when the region does not lie
 // inside the file, misfit when the four bytes before it hold no length record that fits it (the

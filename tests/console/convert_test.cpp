@@ -13,6 +13,7 @@
 #include "errortype.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
+#include "support/gameasset.h"
 #include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/installfromcsv.h"
@@ -31,8 +32,7 @@ std::string golden(const std::string& name) {
     return test::readfile(std::string(RVK_SOURCE_DIR) + "/tests/golden/texts/" + name + ".gbk");
 }
 
-const std::string quotedheader =
-    "\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"";
+const std::string quotedheader = test::quotednames;
 
 // Two rows kept, one voice-over row: 107 bytes once converted.
 const std::string rows =
@@ -175,8 +175,7 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
     gbk.replace(gbk.find("\xE5\xBC\x80\xE5\xA7\x8B"), 6, "\xBF\xAA\xCA\xBC");  // "开始" saved in GBK
     std::string gbklate = many;  // the bad line comes after the table outgrew a small region
     gbklate += gbk.substr(gbk.find("\"1\""));
-    const std::string excel =
-        "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n1,UI_1,Start,,,\r\n2,UI_2,Quit,,,\r\n";
+    const std::string excel = test::barenames + "\r\n1,UI_1,Start,,,\r\n2,UI_2,Quit,,,\r\n";
     const tcase cases[] = {
         {"fits with room to spare", kind::file, table, {4096, 8192}, 0},
         {"exactly as long as the region", kind::file, table, {4096, 4096 + fit}, 0},
@@ -231,8 +230,7 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
         // The game's text asset where the region is: its length record, then the old table.
         const bool valid = c.region.start >= 0 && c.region.end >= c.region.start;
         const auto length = static_cast<std::uint32_t>(c.region.end - c.region.start);
-        const std::string record{static_cast<char>(length), static_cast<char>(length >> 8),
-                                 static_cast<char>(length >> 16), static_cast<char>(length >> 24)};
+        const std::string record = test::lengthrecord(length);
         if (valid)
             mem.sparse(assetpath, c.region.end + 100, record + oldtable, c.region.start - 4);
         else
@@ -255,9 +253,9 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
 // loss (the quotes, the encoding) and the way back, and names line ends only when they are the
 // cause. The check's report says the same.
 TEST(convertreport, RefusalsSayWhatWasLost) {
-    const std::string excel =
-        "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n1,UI_1,Start,,,\r\n2,UI_2,\"Go, "
-        "now\",,,\r\n";
+    const std::string excel = test::barenames +
+                              "\r\n1,UI_1,Start,,,\r\n2,UI_2,\"Go, "
+                              "now\",,,\r\n";
     std::string utf16 = "\xFF\xFE";
     for (char c : table) utf16 += std::string{c, '\0'};  // the table's ASCII, as UTF-16 holds it
     struct tcase {
@@ -268,8 +266,7 @@ TEST(convertreport, RefusalsSayWhatWasLost) {
     const tcase cases[] = {
         {"saved by Excel: the quotes gone", excel, "message-12-unquoted"},
         {"CR line ends", quotedheader + "\r\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\r", "message-12-crlines"},
-        {"CR line ends and no quotes",
-         "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r1,UI_1,x,,,\r", "message-12-crlines"},
+        {"CR line ends and no quotes", test::barenames + "\r1,UI_1,x,,,\r", "message-12-crlines"},
         {"only voice-over rows", quotedheader + "\n\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n", "message-12"},
         {"lines cut short that kept their quotes", quotedheader + "\n\"1\",\"UI_1\",\"x\n", "message-12"},
         {"saved as Unicode text", utf16, "message-17-utf16"},
@@ -277,7 +274,7 @@ TEST(convertreport, RefusalsSayWhatWasLost) {
     for (const tcase& c : cases) {
         memoryfs fs;
         fs.put(testtablepath, c.table);
-        fs.sparse(assetpath, 10000, std::string("\0\x10\0\0", 4) + tableheader, 96);  // a text asset of 4096 bytes
+        fs.sparse(assetpath, 10000, test::lengthrecord(4096) + tableheader, 96);  // a text asset of 4096 bytes
         test::fakeinterrupts intr;
         std::string text;
         try {
@@ -319,17 +316,17 @@ TEST(convertreport, ReportsAreTheirStoredBytes) {
                             "\r\n\"1\",\"UI_1\",\"\xBF\xAA\xCA\xBC\",\"\",\"\",\"\"\r\n"
                             "\"2\",\"UI_2\",\"Quit\",\"\",\"\",\"\"\r\n"
                             "\"3\",\"D_3\",\"\xC4\xE3\xBA\xC3\",\"HERO\",\"\",\"\"\r\n";
-    const std::string excelgbk =
-        "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n"
-        "1,UI_1,\xBF\xAA\xCA\xBC,,,\r\n"
-        "2,UI_2,\"\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\",,,\r\n"
-        "3,ID_CORE_VO_3,voice,,e,vo.wav\r\n"
-        "4,D_4,Hi,HERO,,\r\n";
-    const std::string excelutf8 =
-        "\xEF\xBB\xBFNumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n"
-        "1,UI_1,\xE5\xBC\x80\xE5\xA7\x8B,,,\r\n"
-        "2,UI_2,\"Go, now\",,,\r\n"
-        "3,ID_CORE_VO_3,voice,,e,vo.wav\r\n";
+    const std::string excelgbk = test::barenames +
+                                 "\r\n"
+                                 "1,UI_1,\xBF\xAA\xCA\xBC,,,\r\n"
+                                 "2,UI_2,\"\xC4\xE3\xBA\xC3\xA3\xAC\xCA\xC0\xBD\xE7\",,,\r\n"
+                                 "3,ID_CORE_VO_3,voice,,e,vo.wav\r\n"
+                                 "4,D_4,Hi,HERO,,\r\n";
+    const std::string excelutf8 = "\xEF\xBB\xBF" + test::barenames +
+                                  "\r\n"
+                                  "1,UI_1,\xE5\xBC\x80\xE5\xA7\x8B,,,\r\n"
+                                  "2,UI_2,\"Go, now\",,,\r\n"
+                                  "3,ID_CORE_VO_3,voice,,e,vo.wav\r\n";
     std::string many = quotedheader + "\r\n";
     for (int n = 2; n <= 25; ++n) many += "\"" + std::to_string(n) + "\",\"UI_" + std::to_string(n) + "\",\"cut\r\n";
     many += rows;
@@ -687,11 +684,11 @@ TEST(convertreport, StandInTestersTableConvertsToTheChineseTable) {
 
 // A table as Excel saves it on Chinese Windows as "CSV UTF-8": a mark, fields bare where they can
 // be, a line break in a cell; and what the repair makes of it.
-const std::string excelsaved =
-    "\xEF\xBB\xBFNumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n"
-    "1,UI_1,\xE5\xBC\x80\xE5\xA7\x8B,,,\r\n"
-    "2,UI_2,\"Go, \"\"now\"\"\nthen\",HERO,e,a.wav\r\n"
-    "3,ID_CORE_VO_3,voice,,e,vo.wav\r\n";
+const std::string excelsaved = "\xEF\xBB\xBF" + test::barenames +
+                               "\r\n"
+                               "1,UI_1,\xE5\xBC\x80\xE5\xA7\x8B,,,\r\n"
+                               "2,UI_2,\"Go, \"\"now\"\"\nthen\",HERO,e,a.wav\r\n"
+                               "3,ID_CORE_VO_3,voice,,e,vo.wav\r\n";
 const std::string excelrepaired = quotedheader + "\r\n" +
                                   "\"1\",\"UI_1\",\"\xE5\xBC\x80\xE5\xA7\x8B\",\"\",\"\",\"\"\r\n"
                                   "\"2\",\"UI_2\",\"Go, \"\"now\"\"\\nthen\",\"HERO\",\"e\",\"a.wav\"\r\n"
@@ -839,9 +836,7 @@ located locate(const std::vector<std::string>& args, filesystem& fs) {
 TEST(convertlocate, PrintsTheRegionAsPosTxtTakesIt) {
     const std::string english = test::readfile(RVK_ENGLISH_CSV);
     const auto n = static_cast<std::uint32_t>(english.size());
-    const std::string asset = std::string{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
-                                          static_cast<char>(n >> 24)} +
-                              english;
+    const std::string asset = test::lengthrecord(n) + english;
     const textregion builtin;
     struct tcase {
         const char* name;
@@ -898,7 +893,7 @@ TEST(convertlocate, PrintsTheRegionAsPosTxtTakesIt) {
 }
 
 TEST(convertlocate, ReportsAreTheirStoredBytes) {
-    const std::string one = std::string("\x44\0\0\0", 4) + tableheader;  // a header line of 68 bytes
+    const std::string one = test::lengthrecord(68) + tableheader;  // a header line of 68 bytes
     memoryfs fs;
     fs.sparse("found", 0x10000, one, 0x1000 - 4);
     fs.sparse("none", 0x10000);

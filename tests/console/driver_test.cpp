@@ -16,6 +16,7 @@
 #include "platform/restext.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
+#include "support/gameasset.h"
 #include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/installfromcsv.h"
@@ -32,6 +33,9 @@ using test::fakeconsole;
 using test::fakeclock;
 using test::fakeinterrupts;
 using test::fakeresources;
+using test::exportline;
+using test::gameheader;
+using test::lengthrecord;
 using test::readfile;
 
 std::string golden(const std::string& name) { return readfile(std::string(RVK_GOLDEN_DIR) + "/" + name + ".gbk"); }
@@ -43,8 +47,7 @@ const std::string checking = golden("texts/checking");
 const std::string done = golden("texts/done");
 const std::string exitprompt = golden("texts/exit-prompt");
 // The header line of a tester's table, as the translation platform exports it.
-const std::string testheader =
-    "\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"\r\n";
+const std::string testheader = exportline;
 
 std::size_t count(const std::string& s, const std::string& what) {
     std::size_t n = 0;
@@ -93,20 +96,16 @@ struct session {
         std::string file(n, 'A');
         const std::string old = std::string(tableheader) + "7,OLD_7,old,,,\n";
         file.replace(at, old.size(), old);
-        if (length >= 0) file.replace(at - 4, 4, record(static_cast<std::uint32_t>(length)));
+        if (length >= 0) file.replace(at - 4, 4, lengthrecord(static_cast<std::uint32_t>(length)));
         fs.put(asset, file);
         return file;
-    }
-    static std::string record(std::uint32_t length) {
-        return {static_cast<char>(length), static_cast<char>(length >> 8), static_cast<char>(length >> 16),
-                static_cast<char>(length >> 24)};
     }
     // A full-size asset file of another game release: the text asset (its length recorded before
     // it as the engine keeps it, then the table, padded to four bytes) at at, and the next
     // object's bytes right after it.
     void release(std::int64_t at, const std::string& table, std::uint32_t recorded) {
         fs.sparse(asset, defaults.end + (1 << 20), "other objects before", 4096);
-        fs.bytes(asset).write(at - 4, (record(recorded) + table).data(), table.size() + 4);
+        fs.bytes(asset).write(at - 4, (lengthrecord(recorded) + table).data(), table.size() + 4);
         const char nextbytes[] = "\x09\0\0\0m_Enabled\0\0\0next object";
         const std::string next(nextbytes, sizeof nextbytes - 1);
         fs.bytes(asset).write(recordend(at, static_cast<std::uint32_t>(table.size())), next.data(), next.size());
@@ -117,7 +116,8 @@ struct session {
         std::string english = res.data.at(resid::english);
         fs.sparse(asset, defaults.end + 4096, english + std::string(1, '\0'), defaults.start);
         if (withrecord)
-            fs.bytes(asset).write(defaults.start - 4, record(static_cast<std::uint32_t>(english.size())).data(), 4);
+            fs.bytes(asset).write(defaults.start - 4, lengthrecord(static_cast<std::uint32_t>(english.size())).data(),
+                                  4);
         return english;
     }
 };
@@ -289,7 +289,7 @@ TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
     again.fs = std::move(s.fs);
     EXPECT_EQ(again.run("2\ny\n"), 0);
     EXPECT_EQ(again.fs.get(asset, defaults.start, english.size() + 1), english + std::string(1, '\0'));
-    EXPECT_EQ(again.fs.get(asset, defaults.start - 16, 16), std::string(12, '\0') + session::record(english.size()));
+    EXPECT_EQ(again.fs.get(asset, defaults.start - 16, 16), std::string(12, '\0') + lengthrecord(english.size()));
     EXPECT_EQ(again.fs.length(asset), length);
 }
 
@@ -304,7 +304,7 @@ TEST(driver, TestModeInstallsTheTestersTableAtTheRegionOfPosFile) {
     // written is shown before the completion.
     EXPECT_EQ(s.afterscreen(golden("test-screen")),
               golden("texts/testmode-summary") + golden("texts/testmode-wayback") + done);
-    const std::string table = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n1,ID_A_1,Hi,,,\n";
+    const std::string table = gameheader + "1,ID_A_1,Hi,,,\n";
     const std::string file = s.fs.get(asset);
     EXPECT_EQ(file.substr(0, 0x100), before.substr(0, 0x100));
     EXPECT_EQ(file.substr(0x100, table.size()), table);
@@ -539,7 +539,7 @@ void updatedgame(const char* input) {
         {"the length record changed by hand",
          [&](session& s) {
              s.standin(true);
-             s.fs.bytes(asset).write(defaults.start - 4, session::record(1000000).data(), 4);
+             s.fs.bytes(asset).write(defaults.start - 4, lengthrecord(1000000).data(), 4);
              s.fs.bytes(asset).write(defaults.start + 1000000, "next object", 11);
          },
          updated(1000000)},
@@ -704,9 +704,9 @@ void cannotbehad(bool testmode) {
         // The region is held against the text asset's length record before the write: by test mode,
         // and outside it for a file in no known state (the test's digests are none).
         if (s.fs.kind(asset) == entrykind::file)
-            s.fs.bytes(asset).write(
-                defaults.start - 4,
-                session::record(static_cast<std::uint32_t>(defaults.end - defaults.start - 1)).data(), 4);
+            s.fs.bytes(asset).write(defaults.start - 4,
+                                    lengthrecord(static_cast<std::uint32_t>(defaults.end - defaults.start - 1)).data(),
+                                    4);
         std::vector<std::pair<std::string, std::string>> before;
         probinginput probe(s.fs, "1\ny\n");
         probe.onchoice = [&] {

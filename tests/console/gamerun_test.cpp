@@ -16,6 +16,7 @@
 #include "support/fakeinterrupts.h"
 #include "support/fakeplaces.h"
 #include "support/fakes.h"
+#include "support/gameasset.h"
 #include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/installfromcsv.h"
@@ -98,20 +99,19 @@ struct machine {
     void standin(const std::string& folder) {
         const std::string& english = res.data.at(resid::english);
         const std::uint32_t n = static_cast<std::uint32_t>(english.size());
-        const std::string record{static_cast<char>(n), static_cast<char>(n >> 8), static_cast<char>(n >> 16),
-                                 static_cast<char>(n >> 24)};
-        fs.sparse(asset(folder), defaults.end + 4096, record + english + std::string(1, '\0'), defaults.start - 4);
+        fs.sparse(asset(folder), defaults.end + 4096, test::lengthrecord(n) + english + std::string(1, '\0'),
+                  defaults.start - 4);
     }
     // A small game folder with a tester's files: test mode writes its table at 0x100 at once (the
     // text asset there, its length of 0x300 recorded before it; a table with the export header).
     void testergame(const std::string& folder) {
         std::string file = std::string(4096, 'A').replace(0x100, std::string(tableheader).size(), tableheader);
-        file.replace(0xFC, 4, std::string("\x00\x03\x00\x00", 4));
+        file.replace(0xFC, 4, test::lengthrecord(0x300));
         fs.put(asset(folder), file);
         fs.put(folder + "/" + regionfilepath, "0x100\n0x400\n");
-        fs.put(folder + "/" + testtablepath,
-               "\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"\n"
-               "\"1\",\"ID_A_1\",\"Hi\",\"\",\"\",\"\"\n");
+        fs.put(folder + "/" + testtablepath, test::quotednames +
+                                                 "\n"
+                                                 "\"1\",\"ID_A_1\",\"Hi\",\"\",\"\",\"\"\n");
     }
     // The tester's row follows the header where 'A's were.
     bool testerwrote(const std::string& folder) {

@@ -14,12 +14,13 @@
 
 #include "support/convertmodel.h"
 #include "support/fakes.h"
+#include "support/gameasset.h"
 #include "textpatch/convertcsv.h"
 
 namespace rvk {
 namespace {
 
-const std::string head = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n";
+const std::string head = test::gameheader;
 
 std::string convert(const std::string& input) {
     std::istringstream in(input);
@@ -630,7 +631,7 @@ TEST(convertcsv, KnowsTheExportHeader) {
         std::string first;  // the table's first line, its line end included
         bool header, bom;
     };
-    const std::string bare = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath";
+    const std::string bare = test::barenames;
     const tcase cases[] = {
         {"quoted, CR LF", header, true, false},
         {"quoted, LF", header.substr(0, header.size() - 2) + "\n", true, false},
@@ -663,14 +664,14 @@ TEST(convertcsv, KnowsTheExportHeader) {
 
 TEST(convertcsv, NamesTheLinesItDrops) {
     // Saved by Excel: the quotes are gone, and every row is cut.
-    const std::string excel =
-        "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n"
-        "1,UI_1,Start,,,\r\n"
-        "2,UI_2,\"Go, now\",,,\r\n"
-        "3,ID_CORE_VO_3,voice,,,vo.wav\r\n"
-        "\r\n"
-        "\"4\",\"D_4\",\"cut here\r\n"
-        "nocomma\n";
+    const std::string excel = test::barenames +
+                              "\r\n"
+                              "1,UI_1,Start,,,\r\n"
+                              "2,UI_2,\"Go, now\",,,\r\n"
+                              "3,ID_CORE_VO_3,voice,,,vo.wav\r\n"
+                              "\r\n"
+                              "\"4\",\"D_4\",\"cut here\r\n"
+                              "nocomma\n";
     const convertstats s = countsof(excel);
     EXPECT_EQ(s.rows, 0u);
     EXPECT_EQ(s.cut, 5u);

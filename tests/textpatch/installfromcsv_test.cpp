@@ -11,6 +11,7 @@
 #include "errortype.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
+#include "support/gameasset.h"
 #include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/installfromcsv.h"
@@ -26,26 +27,19 @@ const std::string asset = assetpath;
 const std::string tablepath = testtablepath;
 
 // A tester's table of three rows, one a voice-over row, and what the game gets from it.
-const std::string table =
-    "\xEF\xBB\xBF\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"\r\n"
-    "\"1\",\"UI_1\",\"Start, again\",\"\",\"\",\"\"\r\n"
-    "\"2\",\"ID_CORE_VO_2\",\"voice\",\"\",\"\",\"vo.wav\"\r\n"
-    "\"3\",\"D_3\",\"\"\"Run!\"\"\",\"HERO\",\"grp\",\"d3.wav\"\r\n";
-const std::string converted =
-    "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n"
-    "1,UI_1,\"Start, again\",,,\n"
-    "3,D_3,\"\"\"Run!\"\"  \",HERO,grp,d3.wav\n";
-const std::string quotedheader =
-    "\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"\r\n";
+const std::string table = "\xEF\xBB\xBF" + test::exportline +
+                          "\"1\",\"UI_1\",\"Start, again\",\"\",\"\",\"\"\r\n"
+                          "\"2\",\"ID_CORE_VO_2\",\"voice\",\"\",\"\",\"vo.wav\"\r\n"
+                          "\"3\",\"D_3\",\"\"\"Run!\"\"\",\"HERO\",\"grp\",\"d3.wav\"\r\n";
+const std::string converted = test::gameheader +
+                              "1,UI_1,\"Start, again\",,,\n"
+                              "3,D_3,\"\"\"Run!\"\"  \",HERO,grp,d3.wav\n";
+const std::string quotedheader = test::exportline;
 
 std::string marks(std::size_t n) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('A' + i % 23);
     return s;
-}
-
-std::string le32(std::uint32_t v) {
-    return {static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16), static_cast<char>(v >> 24)};
 }
 
 // An asset file of n bytes of marks with the game's old table at offset at and, before the
@@ -56,7 +50,7 @@ std::string assetwith(std::size_t n, std::int64_t at, const textregion& r, std::
     if (at >= 0 && static_cast<std::size_t>(at) + old.size() <= n)
         s.replace(static_cast<std::size_t>(at), old.size(), old);
     if (r.start >= 4 && length >= 0 && static_cast<std::size_t>(r.start) <= n)
-        s.replace(static_cast<std::size_t>(r.start) - 4, 4, le32(static_cast<std::uint32_t>(length)));
+        s.replace(static_cast<std::size_t>(r.start) - 4, 4, test::lengthrecord(static_cast<std::uint32_t>(length)));
     return s;
 }
 

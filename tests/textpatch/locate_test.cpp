@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/fakes.h"
+#include "support/gameasset.h"
 #include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/locate.h"
@@ -14,15 +15,8 @@
 namespace rvk {
 namespace {
 
-std::string record(std::uint32_t length) {
-    return {static_cast<char>(length), static_cast<char>(length >> 8), static_cast<char>(length >> 16),
-            static_cast<char>(length >> 24)};
-}
-
-// A text asset as the engine stores it: its length, its bytes, zeros to a multiple of four.
-std::string textasset(const std::string& text) {
-    return record(static_cast<std::uint32_t>(text.size())) + text + std::string((4 - text.size() % 4) % 4, '\0');
-}
+using test::lengthrecord;
+using test::textasset;
 
 locateresult locate(memoryfs& fs) {
     auto file = fs.openread("game.assets");
@@ -51,7 +45,7 @@ TEST(locatetext, FindsTheTextAssetOfTheStandIn) {
 }
 
 TEST(locatetext, TakesOnlyAHeaderAfterAPlausibleRecord) {
-    const std::string columns(tableheader, std::string(tableheader).size() - 1);
+    const std::string columns(tablecolumns);
     const std::string table = std::string(tableheader) + "1,UI_1,x,,,\n";
     struct tcase {
         const char* name;
@@ -63,10 +57,10 @@ TEST(locatetext, TakesOnlyAHeaderAfterAPlausibleRecord) {
         {"an asset ended by CR LF", textasset(columns + "\r\n1,UI_1,x,,,\r\n"), 1},
         {"two assets", textasset(table) + std::string(64, 'x') + textasset(table + table), 2},
         {"no record: a header in other text", "0000" + table, 0},
-        {"a record too small for a header", record(10) + table, 0},
-        {"a record beyond the end of the file", record(200000) + table, 0},
-        {"the header's line goes on", record(100) + columns + ",Extra\n", 0},
-        {"names in another case", record(100) + "numberid" + columns.substr(8) + "\n", 0},
+        {"a record too small for a header", lengthrecord(10) + table, 0},
+        {"a record beyond the end of the file", lengthrecord(200000) + table, 0},
+        {"the header's line goes on", lengthrecord(100) + columns + ",Extra\n", 0},
+        {"names in another case", lengthrecord(100) + "numberid" + columns.substr(8) + "\n", 0},
         {"nothing but zeros", "", 0},
     };
     for (const tcase& c : cases) {
@@ -78,7 +72,7 @@ TEST(locatetext, TakesOnlyAHeaderAfterAPlausibleRecord) {
     }
     // A header at the very end of the file has no line end and so no table.
     memoryfs fs;
-    fs.put("game.assets", std::string(100, 'x') + record(68) + columns);
+    fs.put("game.assets", std::string(100, 'x') + lengthrecord(68) + columns);
     EXPECT_EQ(locate(fs).count, 0u);
 }
 

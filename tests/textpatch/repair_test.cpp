@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/gameasset.h"
 #include "textpatch/gbk.h"
 #include "textpatch/repair.h"
 #include "texts/report.h"
@@ -14,7 +15,7 @@
 namespace rvk {
 namespace {
 
-const std::string header = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath";
+const std::string header = test::barenames;
 const std::string exported = std::string(exportheader) + "\r\n";
 
 // A row of the export form from its six contents.
