@@ -17,8 +17,8 @@
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "support/gameasset.h"
+#include "support/testinstall.h"
 #include "textpatch/convertcsv.h"
-#include "textpatch/installfromcsv.h"
 #include "textpatch/textregion.h"
 
 namespace {
@@ -73,8 +73,8 @@ void install(benchmark::State& state) {
     nointerrupts intr;
     long long peak = 0;
     for (auto _ : state) {
-        peak = std::max(peak,
-                        rvkbench::heapabove([&] { rvk::installfromcsv(rvk::testtablepath, game.region, *fs, intr); }));
+        peak = std::max(
+            peak, rvkbench::heapabove([&] { rvk::test::installfromcsv(rvk::testtablepath, game.region, *fs, intr); }));
     }
     rvkbench::report(state, static_cast<std::size_t>(state.range(0)), peak);
     state.counters["converted"] = benchmark::Counter(static_cast<double>(game.converted), benchmark::Counter::kDefaults,

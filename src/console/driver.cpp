@@ -11,8 +11,8 @@
 #include "console/gamefolder.h"
 #include "errortype.h"
 #include "platform/restext.h"
-#include "textpatch/installfromcsv.h"
 #include "textpatch/regionfile.h"
+#include "textpatch/tablecheck.h"
 #include "textpatch/textregion.h"
 #include "texts/messages.h"
 #include "texts/report.h"
@@ -27,7 +27,7 @@ namespace {
 constexpr std::uint32_t dedicationms = 6500;
 
 // The music thread with its flag. Whatever way the run ends, the owner's end clears the flag and
-// joins the thread, so the tune's temporary file is gone before the run returns.
+// joins the thread, so the tune is stopped and let go before the run returns.
 class musicthread {
 public:
     musicthread(const std::function<void(std::atomic<bool>&)>& body, interrupts& intr) {
@@ -74,7 +74,7 @@ struct job {
 };
 
 // The game's asset file, held from the moment it is opened to the end of the run, so that the
-// file checked is the file written, with its digest.
+// file checked is the file written; outside test mode with its digest.
 struct heldasset {
     interrupts& intr;  // the digest's reading thread takes none
     std::unique_ptr<updatefile> file;
@@ -131,7 +131,7 @@ int runwithmusic(services& sv, const digests& expected) {
     sv.out.flush();
     // The asset file is digested while the dedication is on the screen, so that the player does
     // not wait for it after the choice; what the pause leaves undone is read then. Nothing is
-    // read early for a tester, whose install holds the file itself.
+    // read early for a tester: test mode has no digest, and holds the file from the choice on.
     const std::uint64_t deadline = sv.clk.ms() + dedicationms;
     std::unique_ptr<filesystem> taken;  // a folder's found elsewhere; it outlives the file held in it
     heldasset asset{sv.intr, {}, {}};
@@ -178,12 +178,19 @@ int runwithmusic(services& sv, const digests& expected) {
             sv.out.flush();
             return 1;
         }
+        // Both modes write the same way: the held asset file, the region, the bytes. A tester's
+        // table is prepared and shown before anything is written; the pack's table is the
+        // program's own, loaded once the file has passed its check.
+        restext table(sv.res);
+        std::optional<preparedtable> tester;
+        std::string_view text;
         if (testmode) {
-            // What will be written is shown before it is written.
-            installfromcsv(testtablepath, region, *fs, sv.intr, [&](const tablecheck& check) {
-                sv.out << testsummary(check, posfile) << texts::testwayback;
-                sv.out.flush();
-            });
+            // The asset file first: when it cannot be had, the tester's table is never opened.
+            asset.file = openasset(*fs);
+            tester = preparetable(testtablepath, region, *fs, *asset.file);
+            sv.out << testsummary(tester->check, posfile) << texts::testwayback;
+            sv.out.flush();
+            text = tester->text;
         } else {
             const job install{expected.install, texts::installprompt, resid::chinese, expected.restore,
                               texts::alreadyinstalled};
@@ -197,10 +204,10 @@ int runwithmusic(services& sv, const digests& expected) {
                 sv.con.waitkey();
                 return 0;
             }
-            restext table(sv.res);
             table.loadres(j.table);
-            writeregion(*asset.file, region, table.bytes(), sv.intr);
+            text = table.bytes();
         }
+        writeregion(*asset.file, region, text, sv.intr);
 
         sv.out << texts::done;
         sv.out.flush();

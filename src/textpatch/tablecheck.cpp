@@ -19,11 +19,6 @@ protected:
 
 }  // namespace
 
-std::uint64_t tablecheck::room() const {
-    if (!regionvalid()) return 0;
-    return static_cast<std::uint64_t>(region.end - region.start);
-}
-
 std::int32_t refusalof(const tablecheck& c) {
     const convertstats& s = c.stats;
     // Test mode converts into the room of the region and stops as soon as the table outgrows it:
@@ -32,9 +27,8 @@ std::int32_t refusalof(const tablecheck& c) {
     const bool fitted = s.passedline == 0;
     if (c.posrefusal.code) return c.posrefusal.code;
     if (!c.opened || (s.readerror && fitted)) return errorcode::testtable;
-    if (!c.regionvalid()) return errorcode::regionoutside;
-    // The header line and the byte after it.
-    if (c.room() < std::string_view(tableheader).size()) return errorcode::notatable;
+    if (!regionvalid(c.region)) return errorcode::regionoutside;
+    if (!roomforheader(c.region)) return errorcode::notatable;
     if (s.badutf8 > 0 && (fitted || s.badutf8lines.front() <= s.passedline)) return errorcode::notutf8;
     if (s.lines > 0 && !s.exportheader) return errorcode::noheader;
     if (!fitted) return errorcode::texttoolong;
@@ -85,6 +79,26 @@ void checkconversion(inputfile& table, std::ostream* output, tablecheck& c, bool
     settings.allcut = allcut;
     convertcsv(table, output ? *output : counted, c.stats, settings);
     c.refusal = refusalof(c);
+}
+
+preparedtable preparetable(const std::string& path, const textregion& region, filesystem& fs, updatefile& asset) {
+    // Only a regular file is read: a device would never end.
+    auto table = fs.openread(path);
+    if (!table) throw errortype{errorcode::testtable};
+    // A region that is not the text asset is refused before the table is read: the room the table
+    // is measured against would be wrong.
+    checktextasset(asset, region, errorcode::notextasset);
+
+    preparedtable p;
+    p.check.region = region;
+    p.check.opened = true;
+    // Read once, as raw bytes (the converter leaves whatever follows a row's last field, the CR
+    // of a CR LF, unread): what is written is exactly what was checked, whatever happens to the
+    // file meanwhile. The conversion stops as soon as the table outgrows the room.
+    convertcsv(*table, p.text, static_cast<std::size_t>(p.check.room()), p.check.stats);
+    p.check.refusal = refusalof(p.check);
+    if (p.check.refusal) throw refusalerror(p.check);
+    return p;
 }
 
 }  // namespace rvk

@@ -1,6 +1,6 @@
 // The check of a tester's table that test mode makes before it writes, and that the translator's
 // check makes without any game file: what the conversion kept, dropped and why, and whether test
-// mode writes it.
+// mode writes it; and test mode's preparation of the table against the game file.
 #pragma once
 
 #include <cstdint>
@@ -31,23 +31,22 @@ struct tablecheck {
     errortype posrefusal{0};   // code 15 when the region file named is refused
 
     // Bytes the region holds; 0 for a region that lies inside no file.
-    std::uint64_t room() const;
-    // Whether the region can lie inside a file at all (test mode raises 9 for one that cannot).
-    bool regionvalid() const { return region.start >= 0 && region.end >= region.start; }
+    std::uint64_t room() const { return regionroom(region); }
 };
 
-// The code test mode raises for a table with these facts, in test mode's own order: 15 for a
-// region file it refuses; 13 when the table cannot be read; 9 when the region lies inside no file;
-// 11 when it is too small to begin with a table's header line; 17 when the part of the table read
-// (up to where it outgrew the region) is not UTF-8; 18 when its first line is not the export
-// header; 10 when the converted table is longer than the region; 12 when it converts to no row;
-// 0 when none applies. Whether the region lies inside the game file and is its text asset
-// (9, 16 and 11 there) needs the game file and is test mode's alone.
+// The code test mode raises for a table with these facts, in test mode's own order: regionfile
+// for a region file it refuses; testtable when the table cannot be read; regionoutside when the
+// region lies inside no file; notatable when it has no room for a table's header line; notutf8
+// when the part of the table read (up to where it outgrew the region) is not UTF-8; noheader when
+// its first line is not the export header; texttoolong when the converted table is longer than the
+// region; emptytable when it converts to no row; 0 when none applies. Whether the region lies
+// inside the game file and is its text asset (regionoutside, notextasset and notatable there)
+// needs the game file and is test mode's alone.
 std::int32_t refusalof(const tablecheck& c);
 
-// The failure record of the check's refusal, naming what its message names: for code 12 why no
-// row was kept (the number, one of emptywhy), for code 17 the first line that is not UTF-8 (the
-// number) and the encoding the table is in when it can be told (the detail: "UTF-16").
+// The failure record of the check's refusal, naming what its message names: for emptytable why
+// no row was kept (the number, one of emptywhy), for notutf8 the first line that is not UTF-8
+// (the number) and the encoding the table is in when it can be told (the detail: "UTF-16").
 errortype refusalerror(const tablecheck& c);
 
 // Why a table converts to no row, as far as its lines tell: its fields lost their quotes (lines
@@ -71,5 +70,19 @@ void readregion(filesystem& fs, const std::string* pos, tablecheck& c);
 // Converts the opened table once, appending the game's form to output when given, and fills in
 // the counts and the refusal. With allcut, every cut line is listed.
 void checkconversion(inputfile& table, std::ostream* output, tablecheck& c, bool allcut = false);
+
+// A tester's table made ready for the region of the game file: what its check found, and the
+// converted bytes, which are exactly the bytes checked.
+struct preparedtable {
+    tablecheck check;
+    std::string text;
+};
+
+// Test mode's preparation, before anything is written: opens the tester's table at path
+// (relative to the root folder; testtable if it cannot be opened), holds the region against the
+// opened asset file (regionoutside, notextasset and notatable of checktextasset), then reads the
+// table once and converts it in memory, within the room of the region, and refuses it as
+// refusalof says (testtable on a read error, notutf8, noheader, texttoolong, emptytable).
+preparedtable preparetable(const std::string& path, const textregion& region, filesystem& fs, updatefile& asset);
 
 }  // namespace rvk

@@ -17,14 +17,13 @@ constexpr std::size_t zerobuffer = 2000000;
 // Whether the region begins with a text table: the header line every table the installer writes
 // begins with, ended by CR LF (the embedded tables) or LF (converted ones). A region half written
 // by an earlier run begins with it too, so the repair by a restore still finds it.
-// Raises 11 when it does not, 2 when the region cannot be read.
+// Raises notatable when it does not, gamefile when the region cannot be read.
 void checktable(updatefile& file, const textregion& region) {
-    const std::string_view columns = tablecolumns;
-    if (region.end - region.start < static_cast<std::int64_t>(columns.size()) + 1)
-        throw errortype{errorcode::notatable};
-    std::string head(columns.size() + 1, '\0');
+    if (!roomforheader(region)) throw errortype{errorcode::notatable};
+    std::string head(tablecolumns.size() + 1, '\0');
     if (!file.seek(region.start) || !readexact(file, head.data(), head.size())) throw errortype{errorcode::gamefile};
-    if (std::string_view(head).substr(0, columns.size()) != columns || (head.back() != '\r' && head.back() != '\n'))
+    if (std::string_view(head).substr(0, tablecolumns.size()) != tablecolumns ||
+        (head.back() != '\r' && head.back() != '\n'))
         throw errortype{errorcode::notatable};
 }
 
@@ -60,10 +59,8 @@ std::unique_ptr<updatefile> openasset(filesystem& fs) {
 }
 
 void checkroom(updatefile& file, const textregion& region, std::uint64_t textsize) {
-    const std::int64_t length = file.length();
-    if (region.start < 0 || region.end < region.start || length < 0 || region.end > length)
-        throw errortype{errorcode::regionoutside};
-    if (textsize > static_cast<std::uint64_t>(region.end - region.start)) throw errortype{errorcode::texttoolong};
+    if (!regioninside(region, file.length())) throw errortype{errorcode::regionoutside};
+    if (textsize > regionroom(region)) throw errortype{errorcode::texttoolong};
 }
 
 void checktextasset(updatefile& file, const textregion& region, std::int32_t misfit) {

@@ -12,36 +12,54 @@
 
 namespace rvk {
 
-// The failure record of an asset file that could not be opened or written, by its cause: 19 it
-// is missing, 20 another program has it (detail: that program's name where it is known), 21 the
-// user lacks the rights, 22 it is read-only, each with the system's error number; 2 for anything
-// else.
+// The rules a region is held to, alike wherever it is checked (test mode and the translator's
+// check of a tester's table, the check of a game file, the write): it can lie inside a file only
+// when it runs forward from an offset of 0 or more; it lies inside a file of length bytes when it
+// ends there at the latest; it holds its room of bytes (0 when it can lie inside no file); and it
+// can hold a text table only when that room takes the header line.
+inline bool regionvalid(const textregion& region) { return region.start >= 0 && region.end >= region.start; }
+inline bool regioninside(const textregion& region, std::int64_t length) {
+    return regionvalid(region) && length >= 0 && region.end <= length;
+}
+inline std::uint64_t regionroom(const textregion& region) {
+    return regionvalid(region) ? static_cast<std::uint64_t>(region.end - region.start) : 0;
+}
+inline bool roomforheader(const textregion& region) {
+    return regionroom(region) >= std::string_view(tableheader).size();
+}
+
+// The failure record of an asset file that could not be opened or written, by its cause:
+// gamefilemissing, gamefileinuse (detail: the name of the program that has it, where it is
+// known), gamefiledenied, gamefilereadonly, each with the system's error number; gamefile for
+// anything else.
 errortype assetfailure(const fileerror& why);
 
 // Opens and holds the asset file for update. Raises assetfailure's record when it cannot be
 // opened (missing, no regular file, held by another installer, no rights).
 std::unique_ptr<updatefile> openasset(filesystem& fs);
 
-// Whether a text of textsize bytes can go into the region of the opened asset file: raises 9 when
-// the region does not lie inside the file, 10 when the text is longer than the region.
+// Whether a text of textsize bytes can go into the region of the opened asset file: raises
+// regionoutside when the region does not lie inside the file, texttoolong when the text is longer
+// than the region.
 void checkroom(updatefile& file, const textregion& region, std::uint64_t textsize);
 
-// Whether the region of the opened file is the text asset: raises 9 when the region does not lie
-// inside the file, misfit when the four bytes before it hold no length record that fits it (the
-// number is the length found, -1 when the region starts too early to have one; the bytes are the
-// end it gives, as 0x...), 11 when it does not begin with a text table's header line, 2 when the
-// file cannot be read. The misfit of a region a tester named is 16 (notextasset); of the built-in
-// region in a game file in none of the states the installer knows, 24 (gameupdated).
+// Whether the region of the opened file is the text asset: raises regionoutside when the region
+// does not lie inside the file, misfit when the bytes before it hold no length record that fits it
+// (the number is the length found, -1 when the region starts too early to have one; the bytes are
+// the end it gives, as 0x...), notatable when it does not begin with a text table's header line,
+// gamefile when the file cannot be read. The misfit of a region a tester named is notextasset; of
+// the built-in region in a game file in none of the states the installer knows, gameupdated.
 void checktextasset(updatefile& file, const textregion& region, std::int32_t misfit);
 
 // Writes text at region.start and zero bytes up to region.end into the opened asset file, makes
 // sure it was handed to the disk, reads it back and closes the file. Interrupts are held from the
 // first byte written until the region has been read back.
-// Raises, before anything is written: 9 when the region does not lie inside the file, 10 when
-// the text is longer than the region, 11 when the region does not begin with a text table's
-// header line (only a text table is ever overwritten), assetfailure's record when the file
-// cannot be written (startwrite refused: read-only, no rights, in use, no longer at its path).
-// Raises 14 when a write, the flush, the read-back or the close fails after bytes were written.
+// Raises, before anything is written: regionoutside when the region does not lie inside the file,
+// texttoolong when the text is longer than the region, notatable when the region does not begin
+// with a text table's header line (only a text table is ever overwritten), assetfailure's record
+// when the file cannot be written (startwrite refused: read-only, no rights, in use, no longer at
+// its path). Raises partwritten when a write, the flush, the read-back or the close fails after
+// bytes were written.
 void writeregion(updatefile& file, const textregion& region, std::string_view text, interrupts& intr);
 
 }  // namespace rvk

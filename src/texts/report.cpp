@@ -286,13 +286,13 @@ std::string rowlines(const convertstats& s, bool all) {
 
 // How the converted table fits the region.
 std::string fitline(const tablecheck& c) {
-    if (!c.regionvalid()) return {};
+    if (!regionvalid(c.region)) return {};
     const std::uint64_t size = c.stats.size, room = c.room();
     return size <= room ? report::fits(room - size) : report::overflows(size - room);
 }
 
 std::string regionline(const tablecheck& c, const char* from) {
-    return report::region(c.region.start, c.region.end, from, c.regionvalid(), c.room());
+    return report::region(c.region.start, c.region.end, from, regionvalid(c.region), c.room());
 }
 
 // The region lines: the region the table is measured against and how it fits.

@@ -15,8 +15,8 @@
 #include "support/fakes.h"
 #include "support/gameasset.h"
 #include "support/memoryfs.h"
+#include "support/testinstall.h"
 #include "textpatch/convertcsv.h"
-#include "textpatch/installfromcsv.h"
 #include "textpatch/regionfile.h"
 #include "textpatch/tablecheck.h"
 #include "textpatch/textregion.h"
@@ -27,6 +27,7 @@ namespace rvk {
 namespace {
 
 using test::codeof;
+using test::installfromcsv;
 
 std::string golden(const std::string& name) {
     return test::readfile(std::string(RVK_SOURCE_DIR) + "/tests/golden/texts/" + name + ".gbk");

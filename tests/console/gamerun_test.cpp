@@ -19,8 +19,8 @@
 #include "support/gameasset.h"
 #include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
-#include "textpatch/installfromcsv.h"
 #include "textpatch/regionfile.h"
+#include "textpatch/tablecheck.h"
 #include "textpatch/textregion.h"
 #include "texts/messages.h"
 

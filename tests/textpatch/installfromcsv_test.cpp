@@ -13,14 +13,15 @@
 #include "support/fakes.h"
 #include "support/gameasset.h"
 #include "support/memoryfs.h"
+#include "support/testinstall.h"
 #include "textpatch/convertcsv.h"
-#include "textpatch/installfromcsv.h"
 #include "textpatch/textregion.h"
 
 namespace rvk {
 namespace {
 
 using test::codeof;
+using test::installfromcsv;
 using test::fakeinterrupts;
 
 const std::string asset = assetpath;
