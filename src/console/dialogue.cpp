@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "errortype.h"
+#include "platform/lettercase.h"
 #include "texts/messages.h"
 
 namespace rvk {
@@ -15,8 +16,6 @@ using traits = std::istream::traits_type;
 
 // What formatted extraction skips, but for the line feed, which ends a line here.
 bool blank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 enum class linekind { blank, yes, no, other, ended };
 

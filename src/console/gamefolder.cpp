@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "console/dialogue.h"
+#include "platform/lettercase.h"
 #include "textpatch/textregion.h"
 #include "texts/messages.h"
 
@@ -15,13 +16,6 @@ namespace {
 
 // Libraries sit two blocks deep; deeper blocks are read over as long as they nest no deeper.
 constexpr int maxdepth = 32;
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameignoringcase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
 
 bool isnumber(std::string_view s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });

@@ -5,17 +5,10 @@
 
 #include <vector>
 
+#include "platform/lettercase.h"
+
 namespace rvk {
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameignoringcase(const std::string& a, const char* b) {
-    std::size_t i = 0;
-    for (; i < a.size() && b[i]; ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return i == a.size() && !b[i];
-}
 
 std::string join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
