@@ -23,7 +23,7 @@ struct services {
     console& con;
     clock& clk;
     filesystem& fs;
-    resourcemodule& res;
+    resources& res;
     interrupts& intr;
     // Body of the music thread: plays while the flag is true, returns soon after it turns false.
     std::function<void(std::atomic<bool>&)> music;

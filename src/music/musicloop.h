@@ -15,7 +15,7 @@ namespace rvk {
 struct musicservices {
     mididevice& device;
     clock& clk;
-    resourcemodule& res;
+    resources& res;
     environment& env;  // asked only for a device that needs a file
 };
 

@@ -4,7 +4,7 @@
 
 namespace rvk {
 
-void writetune(const std::wstring& path, resourcemodule& res, environment& env) {
+void writetune(const std::wstring& path, resources& res, environment& env) {
     restext tune(res);
     tune.loadres(resid::tune);
     // Create-only: a file left by an earlier run that was killed is played as it is.

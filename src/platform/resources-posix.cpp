@@ -1,5 +1,4 @@
-// The program's data files compiled into its image, behind the same four-step lookup that the
-// Windows resource API offers.
+// The program's data files compiled into its image, by resource number.
 #include "platform/resources.h"
 
 #include <cstddef>
@@ -29,30 +28,20 @@ const entry entries[] = {
     {RVK_RES_TUNE, rvk_tune_begin, rvk_tune_end},
 };
 
-class embedded final : public resourcemodule {
+class embedded final : public resources {
 public:
-    handle find(std::uint16_t id) override {
+    std::string_view bytes(std::uint16_t id) override {
         for (const entry& e : entries)
-            if (e.id == id) return &e;
-        return nullptr;
+            if (e.id == id) return {reinterpret_cast<const char*>(e.begin), static_cast<std::size_t>(e.end - e.begin)};
+        return {};
     }
-    std::uint32_t size(handle resource) override {
-        auto e = static_cast<const entry*>(resource);
-        return e ? static_cast<std::uint32_t>(e->end - e->begin) : 0;
-    }
-    handle load(handle resource) override { return resource; }
-    const unsigned char* lock(handle loaded) override {
-        auto e = static_cast<const entry*>(loaded);
-        return e ? e->begin : nullptr;
-    }
-    void free(handle) override {}
 };
 
 }  // namespace
 
-resourcemodule& resourcemodule::program() {
-    static embedded module;
-    return module;
+resources& resources::program() {
+    static embedded r;
+    return r;
 }
 
 }  // namespace rvk

@@ -6,26 +6,29 @@
 namespace rvk {
 namespace {
 
-class win32module final : public resourcemodule {
+class win32resources final : public resources {
 public:
-    handle find(std::uint16_t id) override { return FindResourceW(nullptr, MAKEINTRESOURCEW(id), L"TXT"); }
-    std::uint32_t size(handle resource) override {
-        return SizeofResource(nullptr, static_cast<HRSRC>(const_cast<void*>(resource)));
+    // The four steps in their order, each result tested before the next step. A module's own
+    // resources live as long as its image, so nothing is released: FreeResource has had nothing
+    // to free since 16-bit Windows.
+    std::string_view bytes(std::uint16_t id) override {
+        HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(id), L"TXT");
+        if (!found) return {};
+        const DWORD size = SizeofResource(nullptr, found);
+        if (size == 0) return {};
+        HGLOBAL loaded = LoadResource(nullptr, found);
+        if (!loaded) return {};
+        const void* data = LockResource(loaded);
+        if (!data) return {};
+        return {static_cast<const char*>(data), size};
     }
-    handle load(handle resource) override {
-        return LoadResource(nullptr, static_cast<HRSRC>(const_cast<void*>(resource)));
-    }
-    const unsigned char* lock(handle loaded) override {
-        return static_cast<const unsigned char*>(LockResource(static_cast<HGLOBAL>(const_cast<void*>(loaded))));
-    }
-    void free(handle loaded) override { FreeResource(static_cast<HGLOBAL>(const_cast<void*>(loaded))); }
 };
 
 }  // namespace
 
-resourcemodule& resourcemodule::program() {
-    static win32module module;
-    return module;
+resources& resources::program() {
+    static win32resources r;
+    return r;
 }
 
 }  // namespace rvk

@@ -2,24 +2,19 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace rvk {
 
-// The four steps by which a resource is reached, as the Windows resource API offers them.
-// Every step may fail; a null handle, a null pointer or a size of 0 is the failure.
-class resourcemodule {
+class resources {
 public:
-    using handle = const void*;
+    virtual ~resources() = default;
+    // The bytes of resource id, valid while the program runs and never written; empty when there
+    // is no such resource, when it is empty, or when it cannot be had.
+    virtual std::string_view bytes(std::uint16_t id) = 0;
 
-    virtual ~resourcemodule() = default;
-    virtual handle find(std::uint16_t id) = 0;             // the resource of type "TXT", or null
-    virtual std::uint32_t size(handle resource) = 0;       // its size in bytes
-    virtual handle load(handle resource) = 0;              // null on failure
-    virtual const unsigned char* lock(handle loaded) = 0;  // first byte, or null
-    virtual void free(handle loaded) = 0;                  // result not reported
-
-    // The running program's own module.
-    static resourcemodule& program();
+    // The running program's own resources.
+    static resources& program();
 };
 
 }  // namespace rvk

@@ -9,31 +9,25 @@
 
 namespace rvk {
 
-// Reaches a resource in four steps (find, size, load, lock) and releases it when it goes away.
-// The bytes stay in the program's image; they are not terminated, size() is their length.
+// The bytes of one resource, for the one operation that uses them. They stay in the program's
+// image; they are not terminated, size() is their length.
 class restext {
 public:
-    explicit restext(resourcemodule& module) : module_(module) {}
-    ~restext() { freeres(); }
+    explicit restext(resources& res) : res_(res) {}
     restext(const restext&) = delete;
     restext& operator=(const restext&) = delete;
 
-    // Fills the empty holder with resource id. Raises errortype 1 at the first step that fails;
-    // the steps that succeeded keep their results, data stays null.
+    // Fills the empty holder with resource id. Raises errortype resource when the resource cannot
+    // be had or is empty; the holder stays empty then.
     void loadres(std::uint16_t id);
-    // Releases the resource if one is held; calls nothing otherwise.
-    void freeres();
 
-    const unsigned char* data() const { return data_; }
-    std::uint32_t size() const { return size_; }
-    std::string_view bytes() const { return {reinterpret_cast<const char*>(data_), size_}; }
+    const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(bytes_.data()); }
+    std::uint32_t size() const { return static_cast<std::uint32_t>(bytes_.size()); }
+    std::string_view bytes() const { return bytes_; }
 
 private:
-    resourcemodule& module_;
-    resourcemodule::handle resource_ = nullptr;
-    std::uint32_t size_ = 0;
-    resourcemodule::handle loaded_ = nullptr;
-    const unsigned char* data_ = nullptr;
+    resources& res_;
+    std::string_view bytes_;
 };
 
 // Resource numbers.

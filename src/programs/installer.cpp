@@ -25,14 +25,14 @@ int main(int argc, char** argv) {
     }
     rvk::takeconsolewindow();
     auto fs = rvk::filesystem::make("");
-    const rvk::musicservices music{rvk::mididevice::system(), rvk::clock::system(), rvk::resourcemodule::program(),
+    const rvk::musicservices music{rvk::mididevice::system(), rvk::clock::system(), rvk::resources::program(),
                                    rvk::environment::system()};
     rvk::services sv{rvk::consolein(),
                      rvk::consoleout(),
                      rvk::console::system(),
                      rvk::clock::system(),
                      *fs,
-                     rvk::resourcemodule::program(),
+                     rvk::resources::program(),
                      rvk::interrupts::system(),
                      [&music](std::atomic<bool>& keepplaying) { rvk::musicloop(keepplaying, music); },
                      &rvk::places::system(),

@@ -73,7 +73,7 @@ void printnormalscreen(std::ostream& out) {
 
 }  // namespace
 
-void showmenu(bool testmode, std::ostream& out, console& con, resourcemodule& res) {
+void showmenu(bool testmode, std::ostream& out, console& con, resources& res) {
     out.flush();
     con.setsize();
     // Asked once, after the resize: a console that took it is wide enough for the art.

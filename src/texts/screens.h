@@ -16,6 +16,6 @@ extern const char* const dedication;
 // region positions and the test menu. On a console still narrower than a banner row after the
 // resize, the banner's rows are cut to its width less one column. The banner resource is loaded
 // in both modes; errortype 1 when it cannot be had, before any text is printed.
-void showmenu(bool testmode, std::ostream& out, console& con, resourcemodule& res);
+void showmenu(bool testmode, std::ostream& out, console& con, resources& res);
 
 }  // namespace rvk

@@ -263,7 +263,6 @@ TEST(driver, MissingChineseTableFailsAfterVerificationWithoutWriting) {
     EXPECT_EQ(rest.substr(0, checking.size()), checking);
     EXPECT_EQ(rest.substr(rest.size() - message(errortype{1}).size() - exitprompt.size()),
               message(errortype{1}) + exitprompt);
-    EXPECT_EQ(s.res.frees, 1);  // the banner; the failed table was never held
     EXPECT_EQ(s.fs.get(asset, defaults.start - 16, 4096), before);
 }
 

@@ -204,7 +204,7 @@ TEST(musicloop, PlaysTheProgramsTuneFromMemoryAndMakesNoFile) {
     const std::string temp = (r.dir.root() / "temp").string();
     variable t("temp", temp.c_str()), tmpdir("TMPDIR", temp.c_str()), runtime("XDG_RUNTIME_DIR", temp.c_str());
     std::atomic<bool> keepplaying{true};
-    const musicservices sv{mididevice::system(), clock::system(), resourcemodule::program(), environment::system()};
+    const musicservices sv{mididevice::system(), clock::system(), resources::program(), environment::system()};
     std::thread music([&] { musicloop(keepplaying, sv); });
     // Some sound reaches the output before the flag is cleared.
     bool sounded = waitfor([&] { return fs::exists(r.wav) && fs::file_size(r.wav) > 200000; });

@@ -162,22 +162,20 @@ TEST(musicloop, RestartsOnlyWhenTheDeviceSaysTheTuneIsOver) {
 // A build without its tune: the error stays on the music thread, which plays nothing, touches
 // no file and still ends when told.
 TEST(musicloop, TuneThatCannotBeHadIsSilence) {
-    using failat = fakeresources::failat;
     for (kind k : bothkinds) {
-        for (failat step : {failat::none, failat::find, failat::size, failat::load, failat::lock}) {
-            SCOPED_TRACE(shown(k) + ", step " + std::to_string(static_cast<int>(step)));
+        for (bool missing : {true, false}) {
+            SCOPED_TRACE(shown(k) + (missing ? ", no tune" : ", an empty tune"));
             musicrig r(k);
-            if (step == failat::none)
+            if (missing)
                 r.res.data.erase(115);
             else
-                r.res.failures[115] = step;
+                r.res.data[115].clear();
             r.dir.put("zem_chinese_bgm.tmp", "earlier");
             r.stopat(400);
             ASSERT_NO_THROW(r.run());
             EXPECT_TRUE(r.device.commands().empty());
             EXPECT_FALSE(r.touchedfiles());
             EXPECT_EQ(r.clk.sleeps, (std::vector<std::uint32_t>{100, 100, 100, 100}));
-            EXPECT_EQ(r.res.frees, 0);
             EXPECT_EQ(r.dir.get("zem_chinese_bgm.tmp"), "earlier") << "nothing was opened, so nothing is deleted";
         }
     }
@@ -193,7 +191,6 @@ TEST(musicloop, SequencerThatTakesBytesGetsTheTunesBytesAndNoFileIsMade) {
                                           L"playing",    L"playing",       L"stop",    L"close"};
     EXPECT_EQ(r.device.commands(), expected);
     EXPECT_EQ(r.device.openedbytes, std::optional<std::string>(tunebytes));
-    EXPECT_EQ(r.res.frees, 1) << "the tune's resource is released once handed over";
     EXPECT_FALSE(r.touchedfiles());
     EXPECT_TRUE(fs::is_empty(r.dir.root())) << "something was made in the temporary folder";
 }
@@ -265,7 +262,6 @@ TEST(musicloop, WritesOpensPlaysAndCleansUpInOrder) {
     ASSERT_TRUE(r.device.openedbytes.has_value()) << "the file was not there at the open";
     EXPECT_EQ(*r.device.openedbytes, tunebytes);
     EXPECT_FALSE(fs::exists(r.tunefile()));
-    EXPECT_EQ(r.res.frees, 1) << "the tune's resource is released once written";
 }
 
 TEST(musicloop, PlaysAFileLeftByAnEarlierRunAsItIsAndDeletesIt) {

@@ -32,7 +32,6 @@ TEST(writetune, WritesTheTunesBytesExactlyAndReleasesIt) {
     tunerig r;
     writetune(r.path(), r.res, r.env);
     EXPECT_EQ(r.dir.get("zem_chinese_bgm.tmp"), tunebytes);
-    EXPECT_EQ(r.res.frees, 1);
 }
 
 TEST(writetune, LeavesAnExistingFileAsItIs) {
@@ -40,7 +39,6 @@ TEST(writetune, LeavesAnExistingFileAsItIs) {
     r.dir.put("zem_chinese_bgm.tmp", "old");
     writetune(r.path(), r.res, r.env);
     EXPECT_EQ(r.dir.get("zem_chinese_bgm.tmp"), "old");
-    EXPECT_EQ(r.res.frees, 1);
 }
 
 TEST(writetune, FileThatCannotBeCreatedIsNoError) {
@@ -51,23 +49,13 @@ TEST(writetune, FileThatCannotBeCreatedIsNoError) {
 }
 
 TEST(writetune, RaisesCodeOneWithoutTouchingTheFile) {
-    using failat = fakeresources::failat;
-    struct failcase {
-        const char* what;
-        failat step;
-        bool missing;
-    };
-    const failcase cases[] = {
-        {"no resource 115", failat::none, true}, {"find fails", failat::find, false}, {"size 0", failat::size, false},
-        {"load fails", failat::load, false},     {"lock fails", failat::lock, false},
-    };
-    for (const failcase& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "no resource 115" : "size 0");
         tunerig r;
-        if (c.missing)
+        if (missing)
             r.res.data.erase(115);
         else
-            r.res.failures[115] = c.step;
+            r.res.data[115].clear();
         r.res.data[104] = "another resource";
         try {
             writetune(r.path(), r.res, r.env);
@@ -76,7 +64,6 @@ TEST(writetune, RaisesCodeOneWithoutTouchingTheFile) {
             EXPECT_EQ(e.code, 1);
         }
         EXPECT_FALSE(r.exists());
-        EXPECT_EQ(r.res.frees, 0);
     }
 }
 

@@ -55,38 +55,4 @@ fakeresources fakeresources::withprogramdata() {
     return r;
 }
 
-// A handle is the address of the map entry; both steps' handles are the same entry.
-fakeresources::failat fakeresources::failure(handle h) const {
-    for (const auto& [id, bytes] : data)
-        if (&bytes == h) {
-            auto f = failures.find(id);
-            return f == failures.end() ? failat::none : f->second;
-        }
-    return failat::none;
-}
-
-resourcemodule::handle fakeresources::find(std::uint16_t id) {
-    auto it = data.find(id);
-    if (it == data.end()) return nullptr;
-    auto f = failures.find(id);
-    if (f != failures.end() && f->second == failat::find) return nullptr;
-    return &it->second;
-}
-
-std::uint32_t fakeresources::size(handle resource) {
-    if (failure(resource) == failat::size) return 0;
-    return static_cast<std::uint32_t>(static_cast<const std::string*>(resource)->size());
-}
-
-resourcemodule::handle fakeresources::load(handle resource) {
-    return failure(resource) == failat::load ? nullptr : resource;
-}
-
-const unsigned char* fakeresources::lock(handle loaded) {
-    if (failure(loaded) == failat::lock) return nullptr;
-    return reinterpret_cast<const unsigned char*>(static_cast<const std::string*>(loaded)->data());
-}
-
-void fakeresources::free(handle) { ++frees; }
-
 }  // namespace rvk::test

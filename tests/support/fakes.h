@@ -106,26 +106,19 @@ public:
     std::uint64_t perlook = 0;
 };
 
-// A resource module holding given bytes, with any step made to fail on demand.
-class fakeresources final : public resourcemodule {
+// The program's resources as given bytes; an id without an entry is a resource that cannot be
+// had.
+class fakeresources final : public resources {
 public:
-    enum class failat { none, find, size, load, lock };
-
     std::map<std::uint16_t, std::string> data;
-    std::map<std::uint16_t, failat> failures;
-    int frees = 0;
 
     // The program's real data files, read from disk.
     static fakeresources withprogramdata();
 
-    handle find(std::uint16_t id) override;
-    std::uint32_t size(handle resource) override;
-    handle load(handle resource) override;
-    const unsigned char* lock(handle loaded) override;
-    void free(handle loaded) override;
-
-private:
-    failat failure(handle h) const;
+    std::string_view bytes(std::uint16_t id) override {
+        auto it = data.find(id);
+        return it == data.end() ? std::string_view() : std::string_view(it->second);
+    }
 };
 
 std::string readfile(const std::string& path);

@@ -160,15 +160,13 @@ TEST(screens, SmallArtIsPrintedWhole) {
 }
 
 TEST(screens, BannerFailureRaisesBeforeAnyTextInBothModes) {
-    using failat = fakeresources::failat;
     for (bool testmode : {false, true})
-        for (failat f : {failat::none, failat::find, failat::size, failat::load, failat::lock}) {
+        for (bool missing : {true, false}) {
             fakeresources res = fakeresources::withprogramdata();
-            if (f == failat::none)
+            if (missing)
                 res.data.erase(RVK_RES_BANNER);  // no such resource at all
             else
-                res.failures[RVK_RES_BANNER] = f;
-            if (f == failat::size) res.data[RVK_RES_BANNER].clear();
+                res.data[RVK_RES_BANNER].clear();
             std::ostringstream out;
             fakeconsole con(&out);
             try {
@@ -179,11 +177,10 @@ TEST(screens, BannerFailureRaisesBeforeAnyTextInBothModes) {
             }
             EXPECT_EQ(out.str(), "");
             EXPECT_EQ(con.commands(), "mode");
-            EXPECT_EQ(res.frees, 0);
         }
 }
 
-TEST(screens, ConsoleIsSizedFirstThenItsWidthAskedOnceAndTheArtReleased) {
+TEST(screens, ConsoleIsSizedFirstThenItsWidthAskedOnce) {
     for (bool testmode : {false, true}) {
         auto res = fakeresources::withprogramdata();
         std::ostringstream out;
@@ -194,7 +191,6 @@ TEST(screens, ConsoleIsSizedFirstThenItsWidthAskedOnceAndTheArtReleased) {
         EXPECT_EQ(con.events[0].outputbefore, 0u);
         EXPECT_EQ(con.widthqueries, 1);
         EXPECT_EQ(con.commandsbeforewidth, 1u);
-        EXPECT_EQ(res.frees, 1);
     }
 }
 
