@@ -126,7 +126,7 @@ void program(benchmark::State& state) {
     std::remove(output.c_str());
     std::remove(name.c_str());
     rmdir(folder);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(input.size()));
 }
 BENCHMARK(program)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -57,7 +57,7 @@ void makefile(const fs::path& path, std::int64_t size) {
     std::vector<std::uint64_t> chunk(1 << 17);
     for (std::int64_t left = size; left > 0;) {
         for (auto& w : chunk) w = gen();
-        const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(left, chunk.size() * 8));
+        const auto n = static_cast<std::size_t>(std::min(left, static_cast<std::int64_t>(chunk.size() * 8)));
         std::fwrite(chunk.data(), 1, n, f);
         left -= static_cast<std::int64_t>(n);
     }
@@ -121,7 +121,8 @@ int main(int argc, char** argv) {
     const auto feedcore = [&] {
         rvk::md5state s;
         for (std::int64_t left = size; left > 0; left -= static_cast<std::int64_t>(core.size()))
-            rvk::md5update(s, core.data(), static_cast<std::uint32_t>(std::min<std::int64_t>(left, core.size())));
+            rvk::md5update(s, core.data(),
+                           static_cast<std::uint32_t>(std::min(left, static_cast<std::int64_t>(core.size()))));
         return rvk::md5hex(s);
     };
     const auto installer = [&] {

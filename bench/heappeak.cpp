@@ -51,7 +51,7 @@ void give(void* p) {
 }
 
 void report(benchmark::State& state, std::size_t inputbytes, long long peak) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * inputbytes));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(inputbytes));
     state.counters["peakheap"] =
         benchmark::Counter(static_cast<double>(peak), benchmark::Counter::kDefaults, benchmark::Counter::kIs1024);
     rusage ru{};

@@ -322,7 +322,8 @@ std::string showfield(const std::string& bytes, bool cut) {
 
 std::string showline(const std::string& bytes) {
     std::string s;
-    for (unsigned char b : bytes) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
         if (b >= 0x20 && b < 0x7F) {
             s += static_cast<char>(b);
         } else if (b == '\r') {

@@ -122,8 +122,8 @@ private:
 // A file system whose table reads fail after a number of bytes, for test mode and the check alike.
 class failingfs final : public forwardingfs {
 public:
-    failingfs(memoryfs& inner, std::string table, std::int64_t failafter)
-        : forwardingfs(inner), table_(std::move(table)), failafter_(failafter) {}
+    failingfs(memoryfs& inner, std::string tablepath, std::int64_t failafter)
+        : forwardingfs(inner), table_(std::move(tablepath)), failafter_(failafter) {}
     std::unique_ptr<inputfile> openread(const std::string& path) override {
         auto file = inner_.openread(path);
         if (!file || path != table_ || failafter_ < 0) return file;
@@ -558,7 +558,7 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
         std::string asset(600, '\0');
         asset.replace(100, 4, std::string("\x44\0\0\0", 4));
         asset.replace(104, 69, tableheader);  // a game asset: the table is inside, not at the start
-        const existing cases[] = {
+        const existing outputs[] = {
             {"an empty file", "", true},
             {"an earlier conversion", converted(table), true},
             {"the export form", table, true},
@@ -578,7 +578,7 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
             {"a long first line that begins like a header", std::string(tableheader, 60) + std::string(5000, 'x'),
              false},
         };
-        for (const existing& c : cases) {
+        for (const existing& c : outputs) {
             memoryfs fs;
             fs.put("t.csv", table);
             fs.put("out.csv", c.bytes);
@@ -869,7 +869,7 @@ TEST(convertlocate, PrintsTheRegionAsPosTxtTakesIt) {
             textregion region;
             EXPECT_TRUE(readregionfile(fs, "7rvktest\\pos.txt", region)) << c.name;
             EXPECT_EQ(region.start, c.at[0]) << c.name;
-            EXPECT_EQ(region.end, c.at[0] + (english.size() + 3) / 4 * 4) << c.name;
+            EXPECT_EQ(region.end, c.at[0] + static_cast<std::int64_t>((english.size() + 3) / 4 * 4)) << c.name;
         }
     }
     EXPECT_EQ(builtin.end, builtin.start + static_cast<std::int64_t>((english.size() + 3) / 4 * 4));

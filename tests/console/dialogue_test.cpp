@@ -142,7 +142,7 @@ TEST(confirm, OnlyALineAfterTheChoiceAnswers) {
         std::ostringstream menu, out;
         EXPECT_EQ(readchoice(false, in, menu), c.chosen) << c.input;
         EXPECT_STREQ(name(ask(prompt, in, out)), name(c.result)) << c.input;
-        EXPECT_EQ(out.str().size(), prompt.size() + c.reprompts * invalid.size()) << c.input;
+        EXPECT_EQ(out.str().size(), prompt.size() + static_cast<std::size_t>(c.reprompts) * invalid.size()) << c.input;
     }
 }
 

@@ -103,9 +103,10 @@ struct session {
     // A full-size asset file of another game release: the text asset (its length recorded before
     // it as the engine keeps it, then the table, padded to four bytes) at at, and the next
     // object's bytes right after it.
-    void release(std::int64_t at, const std::string& table, std::uint32_t recorded) {
+    void release(std::int64_t at, const std::string& table, std::size_t recorded) {
         fs.sparse(asset, defaults.end + (1 << 20), "other objects before", 4096);
-        fs.bytes(asset).write(at - 4, (lengthrecord(recorded) + table).data(), table.size() + 4);
+        fs.bytes(asset).write(at - 4, (lengthrecord(static_cast<std::uint32_t>(recorded)) + table).data(),
+                              table.size() + 4);
         const char nextbytes[] = "\x09\0\0\0m_Enabled\0\0\0next object";
         const std::string next(nextbytes, sizeof nextbytes - 1);
         fs.bytes(asset).write(recordend(at, static_cast<std::uint32_t>(table.size())), next.data(), next.size());
@@ -288,7 +289,8 @@ TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
     again.fs = std::move(s.fs);
     EXPECT_EQ(again.run("2\ny\n"), 0);
     EXPECT_EQ(again.fs.get(asset, defaults.start, english.size() + 1), english + std::string(1, '\0'));
-    EXPECT_EQ(again.fs.get(asset, defaults.start - 16, 16), std::string(12, '\0') + lengthrecord(english.size()));
+    EXPECT_EQ(again.fs.get(asset, defaults.start - 16, 16),
+              std::string(12, '\0') + lengthrecord(static_cast<std::uint32_t>(english.size())));
     EXPECT_EQ(again.fs.length(asset), length);
 }
 

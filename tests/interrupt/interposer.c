@@ -18,7 +18,12 @@ static int fired;
 ssize_t write(int fd, const void* data, size_t n) {
     static ssize_t (*real)(int, const void*, size_t);
     ssize_t done;
-    if (!real) real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    if (!real) {
+        /* ISO C has no cast from an object pointer to a function pointer; POSIX makes the bytes
+           of dlsym's answer the function's address. */
+        void* found = dlsym(RTLD_NEXT, "write");
+        memcpy(&real, &found, sizeof real);
+    }
     done = real(fd, data, n);
     if (!fired && done > 0 && isasset(fd)) {
         const char* sig = getenv("RVK_INTERRUPT_SIGNAL");

@@ -160,7 +160,7 @@ TEST(convertcsv, ResultDoesNotDependOnWhereReadsSplitTheLines) {
     const std::string input = awkwardtable();
     const std::string whole = convert(input);
     ASSERT_NE(whole, head);
-    for (std::size_t piece : {1, 2, 3, 4, 5, 7, 11, 13, 31, 64, 97, 1000}) {
+    for (std::size_t piece : {1u, 2u, 3u, 4u, 5u, 7u, 11u, 13u, 31u, 64u, 97u, 1000u}) {
         std::istringstream in(input);
         std::string text;
         EXPECT_TRUE(convertcsv(in, text, whole.size(), piece)) << piece;
@@ -180,7 +180,7 @@ TEST(convertcsv, LimitStopsWhenTheOutputCannotFit) {
     const std::string input = awkwardtable();
     const std::string whole = convert(input);
     const std::vector<std::size_t> ends = rowends(whole);
-    for (std::size_t piece : {1, 3, 8, 4096}) {
+    for (std::size_t piece : {1u, 3u, 8u, 4096u}) {
         for (std::size_t limit = 0; limit <= whole.size() + 2; ++limit) {
             std::istringstream in(input);
             std::string text;
@@ -441,7 +441,7 @@ TEST(convertcsv, CountsDoNotDependOnWhereReadsSplitTheLines) {
     EXPECT_GT(expected.cut, 0u);
     EXPECT_GT(expected.trailing, 0u);
     EXPECT_EQ(expected.lines, 1 + expected.rows + expected.voiceover + expected.blank + expected.cut);
-    for (std::size_t piece : {1, 2, 3, 5, 7, 13, 64, 1000}) {
+    for (std::size_t piece : {1u, 2u, 3u, 5u, 7u, 13u, 64u, 1000u}) {
         std::istringstream in(input);
         std::string text = "kept;";
         convertstats s;

@@ -42,8 +42,9 @@ std::u32string codepoints(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto b = static_cast<unsigned char>(s[i]);
         const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : b & (0x3F >> (n - 1));
-        for (int k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        char32_t c = n == 1 ? b : b & (0x3Fu >> (n - 1));
+        for (std::size_t k = 1; k < static_cast<std::size_t>(n); ++k)
+            c = c << 6 | (static_cast<unsigned char>(s[i + k]) & 0x3F);
         out += c;
         i += static_cast<std::size_t>(n);
     }
@@ -291,7 +292,7 @@ std::string randomexport(std::mt19937& rng, bool gbkonly) {
         std::vector<std::string> fields(6);
         fields[0] = std::to_string(n);
         fields[1] = "UI_" + std::to_string(n);
-        for (int f = 2; f < 6; ++f) {
+        for (std::size_t f = 2; f < 6; ++f) {
             const int length = static_cast<int>(rng() % 12);
             for (int k = 0; k < length; ++k) fields[f] += rng() % 3 == 0 ? chinese() : pieces[rng() % pieces.size()];
         }

@@ -58,7 +58,9 @@ TEST(writeregion, WritesEitherTableIntoTheDefaultRegion) {
         EXPECT_EQ(fs.length(asset), length);
         EXPECT_EQ(fs.get(asset, defaults.start - 100, 100), std::string(100, 'S'));
         EXPECT_EQ(fs.get(asset, defaults.start, table.size()), table);
-        EXPECT_EQ(fs.get(asset, defaults.start + table.size(), r.fill), std::string(r.fill, '\0'));
+        const auto fill = static_cast<std::size_t>(r.fill);
+        EXPECT_EQ(fs.get(asset, defaults.start + static_cast<std::int64_t>(table.size()), fill),
+                  std::string(fill, '\0'));
         EXPECT_EQ(static_cast<std::int64_t>(table.size()) + r.fill, defaults.end - defaults.start);
         EXPECT_EQ(fs.get(asset, defaults.end, 100), std::string(100, 'T'));
         EXPECT_FALSE(fs.held(asset)) << "closed after the read-back";
@@ -80,7 +82,8 @@ TEST(writeregion, WritesTextAndZeroFillIntoSmallRegions) {
         const std::string text = header + pattern(r.rows);
         writeregion(*openasset(fs), {start, r.end}, text, intr);
         std::string expect = assetwithtable(256, start);
-        expect.replace(start, r.end - start, text + std::string(r.end - start - text.size(), '\0'));
+        const auto room = static_cast<std::size_t>(r.end - start);
+        expect.replace(static_cast<std::size_t>(start), room, text + std::string(room - text.size(), '\0'));
         EXPECT_EQ(fs.get(asset), expect) << start << ".." << r.end;
     }
 }
@@ -166,7 +169,7 @@ TEST(openasset, MissingFolderSpecialOrHeldFileIsRefusedByItsCauseAndLeftAlone) {
 TEST(writeregion, ReadOnlyFileIsCode22AndLeftAlone) {
     memoryfs fs;
     fakeinterrupts intr;
-    const std::string before = assetwithtable(defaults.end - defaults.start + 10, 0);
+    const std::string before = assetwithtable(static_cast<std::size_t>(defaults.end - defaults.start) + 10, 0);
     fs.put(asset, before);
     fs.readonly(asset);
     auto res = fakeresources::withprogramdata();

@@ -165,7 +165,7 @@ TEST(messages, TheProgramThatHasTheGameFileIsNamed) {
         message(errortype{errorcode::gamefileinuse, 32, "Tarvessa.exe"}).starts_with(golden("message-20-named")));
     const std::string shown = message(errortype{errorcode::gamefileinuse, 32, "\x1b[2J\xe6\xb8\xb8\xe6\x88\x8f\n.exe"});
     EXPECT_NE(shown.find("\xa3\xa8\\x1B[2J\xd3\xce\xcf\xb7\\n.exe\xa3\xa9"), std::string::npos) << shown;
-    for (unsigned char b : shown) ASSERT_GE(b, 0x20) << shown;
+    for (const char c : shown) ASSERT_GE(static_cast<unsigned char>(c), 0x20) << shown;
 }
 
 // A game file in no state the installer knows whose text asset has another length: the length

@@ -24,7 +24,12 @@ static long long setting(const char* name) {
 ssize_t read(int fd, void* data, size_t n) {
     static ssize_t (*real)(int, void*, size_t);
     long long failat, endat, at;
-    if (!real) real = (ssize_t(*)(int, void*, size_t))dlsym(RTLD_NEXT, "read");
+    if (!real) {
+        /* ISO C has no cast from an object pointer to a function pointer; POSIX makes the bytes
+           of dlsym's answer the function's address. */
+        void* found = dlsym(RTLD_NEXT, "read");
+        memcpy(&real, &found, sizeof real);
+    }
     failat = setting("RVK_READFAULT_AT");
     endat = setting("RVK_READFAULT_END");
     if ((failat < 0 && endat < 0) || !isasset(fd)) return real(fd, data, n);
