@@ -10,10 +10,7 @@ namespace rvk {
 void musicloop(std::atomic<bool>& keepplaying, const musicservices& sv) {
     std::optional<bgmplayer> player;
     try {
-        if (!sv.device.needsfile())
-            player.emplace(sv);
-        else if (std::optional<std::wstring> folder = sv.env.tempfolder())
-            player.emplace(sv, std::move(*folder));
+        player.emplace(sv);
     } catch (const errortype&) {
         // The tune is missing from the program's own resources (a damaged build). Nobody on this
         // thread could report it and the installer works the same without music, so the thread

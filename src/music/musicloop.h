@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "platform/clock.h"
-#include "platform/environment.h"
 #include "platform/mididevice.h"
 #include "platform/resources.h"
 
@@ -16,18 +15,15 @@ struct musicservices {
     mididevice& device;
     clock& clk;
     resources& res;
-    environment& env;  // asked only for a device that needs a file
 };
 
 // Milliseconds between two looks at the tune and at the flag.
 inline constexpr std::uint32_t musicpoll = 100;
 
-// Body of the music thread. Opens the tune in the device (from its bytes, or, for a device that
-// needs a file, from its temporary file, written first) and starts it, and then every poll
-// restarts it from the beginning if it has played to its end, as long as keepplaying is true;
-// at the first poll that finds the flag false it stops the tune, closes it, deletes the file if
-// there is one and returns. Prints nothing and raises nothing: without a tune, or without a
-// temporary folder for a device that needs a file, it only waits for the flag.
+// Body of the music thread. Opens the tune in the device from its bytes and starts it, and then
+// every poll restarts it from the beginning if it has played to its end, as long as keepplaying
+// is true; at the first poll that finds the flag false it stops the tune, closes it and returns.
+// Prints nothing and raises nothing: without a tune it only waits for the flag.
 void musicloop(std::atomic<bool>& keepplaying, const musicservices& sv);
 
 }  // namespace rvk

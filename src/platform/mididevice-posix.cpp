@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -276,13 +277,10 @@ public:
     // FluidSynth plays a MIDI file from memory, so no file is ever made for it: nothing of the
     // player's lies in a folder that other users of the machine can write, and nothing found
     // there is read, followed or removed.
-    bool needsfile() const override { return false; }
-    void openfile(const std::wstring&) override {}
-
-    void openbytes(const void* data, std::size_t n) override {
+    void open(std::string_view bytes) override {
         if (slot_) return;  // one tune at a time
-        std::string midi(static_cast<const char*>(data), n);
-        if (midi.compare(0, 4, "MThd") != 0) return;
+        if (bytes.substr(0, 4) != "MThd") return;
+        std::string midi(bytes);
         slot_ = std::make_shared<tuneslot>();
         maker_ = std::thread([slot = slot_, opener = opener_, midi = std::move(midi)] {
             std::unique_ptr<synthtune> tune = opener(midi);

@@ -4,6 +4,11 @@
 #include <atomic>
 #include <cwchar>
 
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include "platform/interrupts.h"
@@ -39,18 +44,49 @@ void closeatend() {
     if (mcisendstring send = loadedsend.load()) send(L"close bgm", nullptr, 0, nullptr);
 }
 
+// The tune's file, deleted by an interrupt that ends the run before close is reached. The path is
+// kept where the interrupt's own context can read it without a lock: its first character is
+// set, as a mark, only once the rest is whole.
+wchar_t onend[MAX_PATH * 4] = {};
+
+void removeatend() {
+    if (onend[0]) _wremove(onend + 1);
+}
+
+void removeonend(const std::wstring& path) {
+    if (path.size() >= sizeof onend / sizeof onend[0] - 1) return;
+    onend[0] = L'\0';
+    path.copy(onend + 1, path.size());
+    onend[path.size() + 1] = L'\0';
+    onend[0] = L'\\';
+    static const bool registered = (interrupts::atend(removeatend), true);
+    (void)registered;
+}
+
+// Creates the file only if nothing has its name, and writes the bytes into it.
+void createnew(const std::wstring& path, std::string_view bytes) {
+    int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return;
+    _write(fd, bytes.data(), static_cast<unsigned>(bytes.size()));
+    _close(fd);
+}
+
 class mcidevice final : public mididevice {
 public:
-    explicit mcidevice(mcisender send) : send_(std::move(send)) {}
+    mcidevice(mcisender send, tempfinder folder) : send_(std::move(send)), folder_(std::move(folder)) {}
 
-    // MCI's sequencer opens files only.
-    bool needsfile() const override { return true; }
-    void openbytes(const void*, std::size_t) override {}
-
-    void openfile(const std::wstring& path) override {
+    // MCI's sequencer opens files only: the tune goes into a file of the device's own first.
+    void open(std::string_view midi) override {
+        if (!path_.empty()) return;  // one tune at a time
+        const std::optional<std::wstring> folder = folder_();
+        if (!folder) return;
+        path_ = *folder + tunefilename;
+        // Create-only: a file left by an earlier run that was killed is played as it is.
+        createnew(path_, midi);
+        removeonend(path_);
         // In double quotes: MCI splits a command at blanks, and a temporary folder has them
         // whenever the user's name does.
-        send(L"open \"" + path + L"\" type sequencer alias bgm");
+        send(L"open \"" + path_ + L"\" type sequencer alias bgm");
         // An interrupt that ends the run closes the alias first, so that the file can go.
         static const bool registered = (interrupts::atend(closeatend), true);
         (void)registered;
@@ -62,6 +98,7 @@ public:
     }
 
     bool playing() override {
+        if (path_.empty()) return true;
         wchar_t reply[128];
         // A failed request may leave the buffer as it was; emptied first, it then reads as a
         // reply other than "stopped", which leaves the tune alone.
@@ -72,17 +109,43 @@ public:
     }
 
     void stop() override { send(L"stop bgm"); }
-    void close() override { send(L"close bgm"); }
+
+    // Closed first, so that the sequencer no longer holds the file when it is deleted.
+    void close() override {
+        if (path_.empty()) return;
+        send(L"close bgm");
+        _wremove(path_.c_str());
+        path_.clear();
+    }
 
 private:
-    void send(const std::wstring& command) { send_(command.c_str(), nullptr, 0); }
+    // Nothing is sent before a tune was opened.
+    void send(const std::wstring& command) {
+        if (!path_.empty()) send_(command.c_str(), nullptr, 0);
+    }
 
     mcisender send_;
+    tempfinder folder_;
+    std::wstring path_;  // the tune's file; empty while nothing is opened
 };
 
 }  // namespace
 
-std::unique_ptr<mididevice> makemcidevice(mcisender send) { return std::make_unique<mcidevice>(std::move(send)); }
+std::optional<std::wstring> usertempfolder() {
+    if (const wchar_t* value = _wgetenv(L"temp")) return std::wstring(value);
+    // Without "temp" (and so without TEMP) the system still knows a temporary path, from TMP or
+    // the user's profile. It ends with a backslash, which the file's name brings.
+    wchar_t buffer[MAX_PATH + 1];
+    DWORD n = GetTempPathW(MAX_PATH + 1, buffer);
+    if (n == 0 || n > MAX_PATH) return std::nullopt;
+    std::wstring folder(buffer, n);
+    if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    return folder;
+}
+
+std::unique_ptr<mididevice> makemcidevice(mcisender send, tempfinder folder) {
+    return std::make_unique<mcidevice>(std::move(send), std::move(folder));
+}
 
 mididevice& mididevice::system() {
     // No MCI result is looked at: a command that fails has no effect, and so does all that

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/clock.h"
 
@@ -16,16 +18,9 @@ namespace rvk {
 class mididevice {
 public:
     virtual ~mididevice() = default;
-    // How the device takes its tune. One that needs a file (MCI's sequencer opens files only)
-    // is given it by openfile; any other is given the tune's bytes by openbytes and never opens,
-    // reads or removes a file of its own accord.
-    virtual bool needsfile() const = 0;
-    // Opens the tune file at path (the player's form: folder and name joined by a backslash).
-    // Does nothing on a device that does not need a file.
-    virtual void openfile(const std::wstring& path) = 0;
-    // Opens the tune of a Standard MIDI File's bytes; the device keeps a copy, so the bytes may
-    // go once it returns. Does nothing on a device that needs a file.
-    virtual void openbytes(const void* data, std::size_t n) = 0;
+    // Opens the tune of a Standard MIDI File's bytes; the device keeps what it needs of them, so
+    // the bytes may go once it returns.
+    virtual void open(std::string_view midi) = 0;
     // Starts the opened tune from its beginning; returns at once while the tune plays on.
     virtual void playfromstart() = 0;
     // Whether the tune still plays: false once it has played to its end, or was stopped. A
@@ -34,16 +29,17 @@ public:
     virtual bool playing() = 0;
     // Ends playback.
     virtual void stop() = 0;
-    // Lets go of the tune (and of its file, so that it can be deleted) and of the sound output.
-    // Elsewhere than on Windows it returns within synthclosebound milliseconds whatever the
-    // sound system does.
+    // Lets go of the tune and of the sound output, and of whatever the device made to hold the
+    // tune. Elsewhere than on Windows it returns within synthclosebound milliseconds whatever
+    // the sound system does.
     virtual void close() = 0;
 
-    // The sequencer of this system. On Windows, MCI, which needs a file; its library (winmm)
-    // is loaded from the system folder alone when the first command is sent, and without it
-    // nothing is heard. Elsewhere FluidSynth plays the tune's bytes from memory through a
-    // General MIDI soundfont; with no soundfont, no audio output or no FluidSynth nothing is
-    // heard.
+    // The sequencer of this system. On Windows, MCI, whose sequencer plays files only: the tune
+    // goes into a file of the device's own in the user's temporary folder (tunefilename), which
+    // close deletes; winmm is loaded from the system folder alone when the first command is sent,
+    // and without it nothing is heard. Elsewhere FluidSynth plays the tune's bytes from memory
+    // through a General MIDI soundfont, and no file is made; with no soundfont, no audio output
+    // or no FluidSynth nothing is heard.
     static mididevice& system();
 };
 
@@ -51,9 +47,24 @@ public:
 // (null and 0 when no reply is wanted). By default mciSendStringW without a notification window.
 using mcisender = std::function<void(const wchar_t* command, wchar_t* reply, std::uint32_t replylength)>;
 
+// Windows: the tune's file, appended to the temporary folder as it is (the name begins with its
+// separator).
+inline constexpr const wchar_t* tunefilename = L"\\zem_chinese_bgm.tmp";
+
+// Windows: the user's temporary folder, which other users cannot write: the variable "temp"
+// (the system ignores the case of the name), or the system's temporary path without its final
+// backslash when it is not set; none when neither can be had.
+std::optional<std::wstring> usertempfolder();
+using tempfinder = std::function<std::optional<std::wstring>()>;
+
 // Windows: the MCI sequencer under the alias "bgm", every command string going through send.
-// (Defined in the Windows build only.)
-std::unique_ptr<mididevice> makemcidevice(mcisender send);
+// open asks folder for the temporary folder and writes the tune into folder + tunefilename,
+// create-only: a name that exists already (a file left by a run that was killed, a link,
+// anything) is not opened, followed or written, and what is there is played. close deletes that
+// file after the alias is closed (a folder is never removed), and so does an interrupt that ends
+// the run first. Without a temporary folder nothing is written or sent. (Defined in the Windows
+// build only.)
+std::unique_ptr<mididevice> makemcidevice(mcisender send, tempfinder folder = usertempfolder);
 
 // Elsewhere: one tune in a software synthesiser with a sound output of its own. Making one and
 // letting it go (the destructor) may each stall on a sound server that does not answer.
@@ -73,7 +84,7 @@ using synthopener = std::function<std::unique_ptr<synthtune>(const std::string& 
 // The longest close waits for a tune to be let go, in milliseconds.
 inline constexpr std::uint32_t synthclosebound = 1000;
 
-// Elsewhere: the sequencer over a software synthesiser, which needs no file. openbytes copies
+// Elsewhere: the sequencer over a software synthesiser, which needs no file. open copies
 // the tune's bytes and has the tune made of them on a thread of its own; until it is there
 // the device cannot tell whether it plays, and starting it does nothing. close hands the tune to
 // another thread to be let go and waits on clk, at most synthclosebound ms, for that to end;

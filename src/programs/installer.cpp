@@ -10,7 +10,6 @@
 #include "console/commandline.h"
 #include "console/driver.h"
 #include "music/musicloop.h"
-#include "platform/environment.h"
 #include "platform/lookout.h"
 #include "platform/mididevice.h"
 #include "platform/process.h"
@@ -25,8 +24,7 @@ int main(int argc, char** argv) {
     }
     rvk::takeconsolewindow();
     auto fs = rvk::filesystem::make("");
-    const rvk::musicservices music{rvk::mididevice::system(), rvk::clock::system(), rvk::resources::program(),
-                                   rvk::environment::system()};
+    const rvk::musicservices music{rvk::mididevice::system(), rvk::clock::system(), rvk::resources::program()};
     rvk::services sv{rvk::consolein(),
                      rvk::consoleout(),
                      rvk::console::system(),

@@ -4,22 +4,17 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #if defined(RVK_TEST_FLUIDSYNTH)
 #include <dlfcn.h>
 #endif
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 #include "music/musicloop.h"
-#include "music/testenv.h"
-#include "platform/environment.h"
 #include "platform/mididevice.h"
 #include "support/fakes.h"
 #include "support/scratch.h"
+#include "support/variable.h"
 
 namespace rvk::test {
 namespace {
@@ -36,43 +31,14 @@ TEST(mididevice, CallsBeforeAnythingIsOpenHaveNoEffect) {
     EXPECT_TRUE(d.playing());
 }
 
-#ifdef _WIN32
-
-TEST(mididevice, SequencerNeedsAFile) { EXPECT_TRUE(mididevice::system().needsfile()); }
-
-#else
+#ifndef _WIN32
 
 TEST(mididevice, BytesThatAreNoMidiFileDoNotOpen) {
     mididevice& d = mididevice::system();
-    const std::string bytes = "no tune at all";
-    d.openbytes(bytes.data(), bytes.size());
+    d.open("no tune at all");
     d.playfromstart();
     EXPECT_TRUE(d.playing()) << "nothing opened: the device cannot tell";
     d.close();
-}
-
-// The sequencer plays from memory and never opens a file: a FIFO planted at the tune file's old
-// name would hold an open for good, here and in every run.
-TEST(mididevice, SequencerNeedsNoFileAndOpensNone) {
-    scratch dir;
-    ASSERT_EQ(mkfifo((dir.root() / "zem_chinese_bgm.tmp").c_str(), 0666), 0);
-    mididevice& d = mididevice::system();
-    EXPECT_FALSE(d.needsfile());
-    std::atomic<bool> returned{false};
-    std::thread opener([&] {
-        d.openfile(dir.root().wstring() + L"\\zem_chinese_bgm.tmp");
-        returned = true;
-    });
-    for (int i = 0; i < 2000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!returned) {
-        // Let the stuck open go, so that the test ends and says so.
-        std::ofstream((dir.root() / "zem_chinese_bgm.tmp").string()) << "x";
-    }
-    opener.join();
-    EXPECT_TRUE(returned.load()) << "the device opened the FIFO";
-    EXPECT_TRUE(d.playing()) << "nothing opened: the device cannot tell";
-    d.close();
-    EXPECT_TRUE(fs::is_fifo(dir.root() / "zem_chinese_bgm.tmp"));
 }
 
 #endif
@@ -127,7 +93,7 @@ struct fluidrig {
         if (!fluidsynthhere()) nofont = true;
     }
     const std::string tune = shortmidi();
-    void open(mididevice& d) const { d.openbytes(tune.data(), tune.size()); }
+    void open(mididevice& d) const { d.open(tune); }
     bool nofont = false;
 };
 
@@ -170,9 +136,7 @@ TEST(mididevice, MusicLoopStartsTheTuneAgainAtItsEnd) {
     struct countingdevice final : public mididevice {
         mididevice& inner = mididevice::system();
         std::atomic<int> plays{0};
-        bool needsfile() const override { return inner.needsfile(); }
-        void openfile(const std::wstring& path) override { inner.openfile(path); }
-        void openbytes(const void* data, std::size_t n) override { inner.openbytes(data, n); }
+        void open(std::string_view midi) override { inner.open(midi); }
         void playfromstart() override {
             inner.playfromstart();
             ++plays;
@@ -184,9 +148,7 @@ TEST(mididevice, MusicLoopStartsTheTuneAgainAtItsEnd) {
     fakeresources res;
     res.data[115] = shortmidi();
     std::atomic<bool> keepplaying{true};
-    std::thread music([&] {
-        musicloop(keepplaying, musicservices{device, clock::system(), res, environment::system()});
-    });
+    std::thread music([&] { musicloop(keepplaying, musicservices{device, clock::system(), res}); });
     bool restarted = waitfor([&] { return device.plays >= 3; });
     keepplaying = false;
     music.join();
@@ -194,9 +156,9 @@ TEST(mididevice, MusicLoopStartsTheTuneAgainAtItsEnd) {
     EXPECT_TRUE(mididevice::system().playing()) << "closed: the device can no longer tell";
 }
 
-// The thread body that the installer starts, on the real sequencer, clock, environment and
-// tune, made as the installer's main makes them: the tune is heard, and the temporary folder
-// that every variable names stays empty.
+// The thread body that the installer starts, on the real sequencer, clock and tune, made as the
+// installer's main makes them: the tune is heard, and the temporary folder that every variable
+// names stays empty.
 TEST(musicloop, PlaysTheProgramsTuneFromMemoryAndMakesNoFile) {
     fluidrig r;
     if (r.nofont) GTEST_SKIP() << "no FluidSynth or no General MIDI soundfont on this machine";
@@ -204,7 +166,7 @@ TEST(musicloop, PlaysTheProgramsTuneFromMemoryAndMakesNoFile) {
     const std::string temp = (r.dir.root() / "temp").string();
     variable t("temp", temp.c_str()), tmpdir("TMPDIR", temp.c_str()), runtime("XDG_RUNTIME_DIR", temp.c_str());
     std::atomic<bool> keepplaying{true};
-    const musicservices sv{mididevice::system(), clock::system(), resources::program(), environment::system()};
+    const musicservices sv{mididevice::system(), clock::system(), resources::program()};
     std::thread music([&] { musicloop(keepplaying, sv); });
     // Some sound reaches the output before the flag is cleared.
     bool sounded = waitfor([&] { return fs::exists(r.wav) && fs::file_size(r.wav) > 200000; });

@@ -9,10 +9,10 @@
 #include <mutex>
 #include <thread>
 
-#include "music/musicfakes.h"
 #include "music/musicloop.h"
 #include "platform/mididevice.h"
 #include "support/fakes.h"
+#include "support/musicfakes.h"
 #include "support/scratch.h"
 
 namespace rvk::test {
@@ -112,7 +112,7 @@ struct synthrig {
         c->releasego.open();
     }};
 
-    void open() { device->openbytes(tune.data(), tune.size()); }
+    void open() { device->open(tune); }
     // Until the tune is made the device cannot tell; made and not yet started, it is silent.
     bool waitmade() {
         for (int i = 0; i < 30000; ++i) {
@@ -131,7 +131,7 @@ struct synthrig {
 TEST(synthdevice, MakesTheTuneOnAThreadOfItsOwnFromACopyOfTheBytes) {
     synthrig r;
     std::string handed = r.tune;
-    r.device->openbytes(handed.data(), handed.size());
+    r.device->open(handed);
     handed.assign(handed.size(), 'x');  // the caller's bytes may go once the open returns
     ASSERT_TRUE(r.waitmade());
     EXPECT_EQ(r.c->midi, r.tune);
@@ -160,27 +160,13 @@ TEST(synthdevice, BytesThatAreNoMidiFileAreNeverHandedToTheSynthesiser) {
     synthrig r;
     const std::string wave = "RIFF....WAVE";
     for (const std::string& bytes : {wave, std::string("MTh"), std::string()}) {
-        r.device->openbytes(bytes.data(), bytes.size());
+        r.device->open(bytes);
         r.device->playfromstart();
         EXPECT_TRUE(r.device->playing());
         r.device->close();
     }
     EXPECT_EQ(r.c->asked, 0);
     EXPECT_TRUE(r.clk.sleeps.empty());
-}
-
-// The synthesiser plays from memory: a file handed to it is never opened, read or removed,
-// whatever lies at its name. A FIFO there would hold an open for good.
-TEST(synthdevice, NeedsNoFileAndNeverOpensOne) {
-    synthrig r;
-    EXPECT_FALSE(r.device->needsfile());
-    r.dir.put("zem_chinese_bgm.tmp", r.tune);
-    r.device->openfile(r.dir.root().wstring() + L"\\zem_chinese_bgm.tmp");
-    r.device->playfromstart();
-    EXPECT_TRUE(r.device->playing()) << "nothing opened: the device cannot tell";
-    r.device->close();
-    EXPECT_EQ(r.c->asked, 0);
-    EXPECT_EQ(r.dir.get("zem_chinese_bgm.tmp"), r.tune);
 }
 
 TEST(synthdevice, NothingToHearLeavesTheDeviceSilent) {
@@ -237,15 +223,10 @@ TEST(synthdevice, CloseWhileTheTuneIsBeingMadeIsBoundedAndTheTuneNeverPlays) {
 }
 
 // The whole music thread on a device whose release stalls: once the flag is cleared the thread
-// ends within one poll and the close's bound. No file is made for the tune, though a
-// temporary folder is there to be had.
-TEST(synthdevice, MusicLoopEndsWithinItsBoundWhenTheReleaseStallsAndMakesNoFile) {
+// ends within one poll and the close's bound.
+TEST(synthdevice, MusicLoopEndsWithinItsBoundWhenTheReleaseStalls) {
     synthrig r;
     r.c->stallrelease = true;
-    musiclog log;
-    scratchenvironment env{r.clk, log};
-    env.folder = (r.dir.root() / "t").wstring();
-    fs::create_directories(r.dir.root() / "t");
     fakeresources res;
     res.data[115] = r.tune;
     std::atomic<bool> keepplaying{true};
@@ -262,7 +243,7 @@ TEST(synthdevice, MusicLoopEndsWithinItsBoundWhenTheReleaseStallsAndMakesNoFile)
             std::this_thread::sleep_for(1ms);
         }
     };
-    musicloop(keepplaying, musicservices{*r.device, r.clk, res, env});
+    musicloop(keepplaying, musicservices{*r.device, r.clk, res});
     const std::uint64_t endedat = r.clk.now;
     ASSERT_FALSE(r.clk.ranaway) << "the tune was never made";
     ASSERT_TRUE(clearedat.has_value());
@@ -271,8 +252,6 @@ TEST(synthdevice, MusicLoopEndsWithinItsBoundWhenTheReleaseStallsAndMakesNoFile)
     EXPECT_EQ(r.c->stops, 1) << "playback is stopped before the close";
     EXPECT_EQ(r.c->lets, 0) << "the release is still held by the server";
     EXPECT_LE(endedat, *clearedat + musicpoll + synthclosebound);
-    EXPECT_TRUE(log.empty()) << "the loop asked for a file";
-    EXPECT_TRUE(fs::is_empty(r.dir.root() / "t"));
 
     r.c->releasego.open();
     EXPECT_TRUE(r.c->released.waitabit());
