@@ -138,7 +138,9 @@ int runwithmusic(services& sv, const digests& expected) {
     std::optional<gamesearch> search;
     if (!here) {
         // A place may take the dedication's time to answer: a disk waking up, a busy machine.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadline - sv.clk.ms());
+        const std::uint64_t now = sv.clk.ms();
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(now < deadline ? static_cast<std::int64_t>(deadline - now) : 0);
         search = findgame(*sv.elsewhere, sv.open, sv.look ? *sv.look : lookout::threads(), placebound, until);
     } else if (!testmode) {
         asset.hold(fs->openupdate(assetpath));
