@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (fault->what != rvk::posfault::utf16 && !fault->excerpt.empty())
             check(file.find(fault->excerpt) != std::string::npos, "quotes what is not in the file");
         // The record carries the fault whole.
-        const rvk::posfault back = rvk::posfault::of(fault->refusal());
+        const rvk::posfault back = rvk::posrefusal(*fault).pos;
         check(back.what == fault->what && back.line == fault->line && back.excerpt == fault->excerpt,
               "the failure record does not carry the fault");
     }
