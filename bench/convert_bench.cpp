@@ -22,6 +22,7 @@
 
 #include "buildconfig.h"
 #include "heappeak.h"
+#include "support/convertstreams.h"
 #include "textpatch/convertcsv.h"
 
 namespace {
@@ -69,7 +70,7 @@ void streamform(benchmark::State& state) {
         std::istream in(&source);
         countingsink sink;
         std::ostream out(&sink);
-        peak = std::max(peak, heapabove([&] { rvk::convertcsv(in, out); }));
+        peak = std::max(peak, heapabove([&] { rvk::test::convertcsv(in, out); }));
         written = sink.count;
     }
     report(state, input.size(), peak);
@@ -87,7 +88,7 @@ void memoryform(benchmark::State& state) {
         peak = std::max(
             peak, heapabove([&] {
                 std::string text;
-                benchmark::DoNotOptimize(rvk::convertcsv(in, text, std::numeric_limits<std::size_t>::max() - 1));
+                benchmark::DoNotOptimize(rvk::test::convertcsv(in, text, std::numeric_limits<std::size_t>::max() - 1));
                 benchmark::DoNotOptimize(text.data());
             }));
     }
@@ -148,7 +149,7 @@ void fileform(benchmark::State& state) {
         std::ifstream in(name, std::ios::binary);
         countingsink sink;
         std::ostream out(&sink);
-        peak = std::max(peak, heapabove([&] { rvk::convertcsv(in, out); }));
+        peak = std::max(peak, heapabove([&] { rvk::test::convertcsv(in, out); }));
     }
     std::remove(name);
     report(state, input.size(), peak);
@@ -164,10 +165,11 @@ void hostileline(benchmark::State& state) {
     for (auto _ : state) {
         memorysource source(input);
         std::istream in(&source);
-        peak = std::max(peak, heapabove([&] {
-                            std::string text;
-                            benchmark::DoNotOptimize(rvk::convertcsv(in, text, RVK_REGION_END - RVK_REGION_START));
-                        }));
+        peak =
+            std::max(peak, heapabove([&] {
+                         std::string text;
+                         benchmark::DoNotOptimize(rvk::test::convertcsv(in, text, RVK_REGION_END - RVK_REGION_START));
+                     }));
     }
     report(state, input.size(), peak);
 }

@@ -16,6 +16,7 @@
 #include "heappeak.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
+#include "support/convertstreams.h"
 #include "support/gameasset.h"
 #include "support/testinstall.h"
 #include "textpatch/convertcsv.h"
@@ -50,7 +51,7 @@ struct folder {
                 .write(table.data(), static_cast<std::streamsize>(table.size()));
             std::istringstream in(table);
             std::ostringstream out;
-            rvk::convertcsv(in, out);
+            rvk::test::convertcsv(in, out);
             converted = out.str().size();
         }
         region = {4096, 4096 + static_cast<std::int64_t>(converted + converted / 4)};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/convertmodel.h"
+#include "support/convertstreams.h"
 #include "textpatch/convertcsv.h"
 
 namespace {
@@ -33,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in(input);
     std::ostringstream out;
     rvk::convertstats stats;
-    rvk::convertcsv(in, out, &stats);
+    rvk::test::convertcsv(in, out, &stats);
     const std::string whole = out.str();
-    check(whole == rvk::test::modelconversion(input), "differs from the model");
+    check(whole == rvk::test::convertmodel(input).output, "differs from the model");
     check(stats.size == whole.size(), "counted another size than it wrote");
 
     // Reads of a few bytes put the splits everywhere; the first input byte picks the size. Lines
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::istringstream again(input);
         std::string text;
-        check(rvk::convertcsv(again, text, whole.size(), piece), "did not fit its own length");
+        check(rvk::test::convertcsv(again, text, whole.size(), piece), "did not fit its own length");
         check(text == whole, "depends on where the reads split the input");
     }
 
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::istringstream again(input);
         std::string text;
         rvk::convertstats s;
-        check(!rvk::convertcsv(again, text, cut, piece, &s), "fitted into less room than it needs");
+        check(!rvk::test::convertcsv(again, text, cut, piece, &s), "fitted into less room than it needs");
         const std::size_t kept = whole.rfind('\n', cut == 0 ? 0 : cut - 1);
         const std::size_t rows = kept != std::string::npos && kept < cut ? kept + 1 : 0;
         check(text == whole.substr(0, rows), "holds other than the rows that fitted");

@@ -10,7 +10,6 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
-#include <fstream>
 #include <vector>
 
 #include "platform/anycase-posix.h"
@@ -168,17 +167,6 @@ public:
         int fd = openregular(nativepath(path), O_RDONLY, why);
         if (fd < 0) return nullptr;
         return std::make_unique<posixinput>(fd);
-    }
-
-    std::unique_ptr<std::istream> opentext(const std::string& path) override {
-        const std::string native = nativepath(path);
-        fileerror why;
-        int fd = openregular(native, O_RDONLY, why);
-        if (fd < 0) return nullptr;
-        ::close(fd);
-        auto in = std::make_unique<std::ifstream>(native);
-        if (!in->is_open()) return nullptr;
-        return in;
     }
 
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {

@@ -3,7 +3,6 @@
 #include "platform/files.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include <windows.h>
 
@@ -220,18 +219,6 @@ public:
         HANDLE h = openregular(widen(nativepath(path)), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, why);
         if (h == INVALID_HANDLE_VALUE) return nullptr;
         return std::make_unique<win32input>(h);
-    }
-
-    std::unique_ptr<std::istream> opentext(const std::string& path) override {
-        const std::wstring native = widen(nativepath(path));
-        fileerror why;
-        HANDLE h = openregular(native, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, why);
-        if (h == INVALID_HANDLE_VALUE) return nullptr;
-        CloseHandle(h);
-        // Through the C library in text mode, with the path as wide text.
-        auto in = std::make_unique<std::ifstream>(std::filesystem::path(native));
-        if (!in->is_open()) return nullptr;
-        return in;
     }
 
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {

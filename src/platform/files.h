@@ -3,9 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <memory>
-#include <streambuf>
 #include <string>
 
 namespace rvk {
@@ -109,9 +107,6 @@ public:
     // The existing regular file (or a link to one) opened for reading raw bytes, or null when it
     // cannot be opened so. Folders, pipes and devices are never opened.
     virtual std::unique_ptr<inputfile> openread(const std::string& path) = 0;
-    // The existing file opened for reading as text (on Windows with the C library's text-mode
-    // line ends), or null when it cannot be opened.
-    virtual std::unique_ptr<std::istream> opentext(const std::string& path) = 0;
     // The existing regular file (or a link to one) opened and held for update, or null when it
     // cannot be opened or is held by another installer; lasterror then tells why. Never
     // created, never truncated.
@@ -143,24 +138,5 @@ std::unique_ptr<inputfile> opennamed(const std::string& name, fileerror& why);
 // written, gives false and leaves it as it was. A new file of one's own in a folder that others
 // can write, such as a sticky /tmp, cannot then be one they planted.
 bool createnewfile(const std::string& name);
-
-// A standard input stream over an opened file's raw bytes, for readers that take one.
-class inputstream : public std::istream {
-public:
-    explicit inputstream(inputfile& file);
-    // Whether a read of the file failed (as opposed to reaching its end).
-    bool readerror() const { return buf_.failed; }
-
-private:
-    struct buffer final : std::streambuf {
-        explicit buffer(inputfile& f) : file(f) {}
-        int_type underflow() override;
-        std::streamsize xsgetn(char* s, std::streamsize n) override;
-        inputfile& file;
-        bool failed = false;
-        char data[65536];
-    };
-    buffer buf_;
-};
 
 }  // namespace rvk

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <istream>
 #include <ostream>
 
 #include "platform/pagebuffer.h"
@@ -486,24 +485,6 @@ void convertcsv(inputfile& in, std::ostream& out, convertstats& stats, const con
         out.write(buffer.data(), static_cast<std::streamsize>(c.used()));
         c.handedon();
     });
-}
-
-void convertcsv(std::istream& in, std::ostream& out, convertstats* stats) {
-    streaminput file(in);
-    convertstats mine;
-    convertcsv(file, out, stats ? *stats : mine);
-}
-
-bool convertcsv(std::istream& in, std::string& text, std::size_t limit, std::size_t piece, convertstats* stats) {
-    streaminput file(in);
-    convertstats mine;
-    return convertcsv(file, text, limit, stats ? *stats : mine, {}, piece);
-}
-
-std::int64_t streaminput::read(void* data, std::size_t n) {
-    in_.read(static_cast<char*>(data), static_cast<std::streamsize>(n));
-    if (in_.bad()) return -1;
-    return in_.gcount();
 }
 
 }  // namespace rvk

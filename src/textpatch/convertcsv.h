@@ -98,20 +98,4 @@ bool convertcsv(inputfile& in, std::string& text, std::size_t limit, convertstat
 void convertcsv(inputfile& in, std::ostream& out, convertstats& stats, const convertsettings& settings = {},
                 std::size_t piece = convertpiece);
 
-// The same over standard streams, for tests and tools.
-void convertcsv(std::istream& in, std::ostream& out, convertstats* stats = nullptr);
-bool convertcsv(std::istream& in, std::string& text, std::size_t limit, std::size_t piece = convertpiece,
-                convertstats* stats = nullptr);
-
-// An input file over a standard stream.
-class streaminput final : public inputfile {
-public:
-    explicit streaminput(std::istream& in) : in_(in) {}
-    std::int64_t length() override { return -1; }
-    std::int64_t read(void* data, std::size_t n) override;
-
-private:
-    std::istream& in_;
-};
-
 }  // namespace rvk

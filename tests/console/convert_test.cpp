@@ -11,6 +11,7 @@
 
 #include "console/convert.h"
 #include "errortype.h"
+#include "support/convertstreams.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
 #include "support/gameasset.h"
@@ -27,6 +28,7 @@ namespace rvk {
 namespace {
 
 using test::codeof;
+using test::convertcsv;
 using test::installfromcsv;
 
 std::string golden(const std::string& name) {

@@ -36,7 +36,6 @@ TEST(filesystem, PipesAndDevicesAreNeverOpened) {
     EXPECT_EQ(fs->kind("Data\\sharedassets0.assets"), entrykind::other);
     EXPECT_EQ(fs->openupdate("Data\\sharedassets0.assets"), nullptr);
     EXPECT_EQ(fs->openread("Data\\sharedassets0.assets"), nullptr);
-    EXPECT_EQ(fs->opentext("Data\\sharedassets0.assets"), nullptr);
     EXPECT_EQ(fs->openread("/dev/zero"), nullptr);
     EXPECT_EQ(fs->openupdate("/dev/zero"), nullptr);
 }

@@ -47,19 +47,6 @@ TEST(filesystem, ReadsRawBytes) {
     EXPECT_EQ(fs->openread("7rvktest\\missing.csv"), nullptr);
 }
 
-TEST(filesystem, TextStreamReadsTheFile) {
-    scratch dir;
-    dir.put("7rvktest/pos.txt", "0x10\r\n0x20\r\n");
-    auto fs = filesystem::make(dir.root().string());
-    auto in = fs->opentext("7rvktest\\pos.txt");
-    ASSERT_TRUE(in);
-    std::string a, b;
-    *in >> a >> b;
-    EXPECT_EQ(a, "0x10");
-    EXPECT_EQ(b, "0x20");
-    EXPECT_EQ(fs->opentext("7rvktest\\missing.txt"), nullptr);
-}
-
 TEST(filesystem, UpdateOpensOnlyAnExistingRegularFileAndWritesOnlyAWritableOne) {
     scratch dir;
     auto fs = filesystem::make(dir.root().string());
@@ -203,24 +190,6 @@ TEST(filesystem, SystemErrorsMapToTheirCauses) {
 #endif
     };
     for (const auto& c : cases) EXPECT_EQ(fileerrorof(c.number), (fileerror{c.cause, c.number})) << c.number;
-}
-
-TEST(inputstream, DeliversTheFileInSmallAndLargeReads) {
-    scratch dir;
-    std::string bytes;
-    for (int i = 0; i < 300000; ++i) bytes += static_cast<char>(i * 7);
-    dir.put("f", bytes);
-    auto fs = filesystem::make(dir.root().string());
-    auto f = fs->openread("f");
-    inputstream in(*f);
-    std::string got(5, '\0');
-    in.read(got.data(), 5);  // through the buffer
-    std::string rest(bytes.size(), '\0');
-    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));  // past it, up to the end
-    rest.resize(static_cast<std::size_t>(in.gcount()));
-    EXPECT_EQ(got + rest, bytes);
-    EXPECT_TRUE(in.eof());
-    EXPECT_FALSE(in.readerror());
 }
 
 }  // namespace

@@ -23,10 +23,6 @@ public:
         std::unique_lock l(where_.lock);
         return where_.answers(at(path), l) ? inner_.openread(at(path)) : nullptr;
     }
-    std::unique_ptr<std::istream> opentext(const std::string& path) override {
-        std::unique_lock l(where_.lock);
-        return where_.answers(at(path), l) ? inner_.opentext(at(path)) : nullptr;
-    }
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
         std::unique_lock l(where_.lock);
         return where_.answers(at(path), l) ? inner_.openupdate(at(path)) : nullptr;

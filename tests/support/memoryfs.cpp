@@ -285,13 +285,6 @@ std::unique_ptr<inputfile> memoryfs::openread(const std::string& path) {
     return std::make_unique<memoryinput>(it->second);
 }
 
-std::unique_ptr<std::istream> memoryfs::opentext(const std::string& path) {
-    asked.push_back("text " + path);
-    const node* n = find(path);
-    if (!n || n->kind != entrykind::file) return nullptr;
-    return std::make_unique<std::istringstream>(n->bytes.read(0, static_cast<std::size_t>(n->bytes.length())));
-}
-
 std::unique_ptr<updatefile> memoryfs::openupdate(const std::string& path) {
     asked.push_back("update " + path);
     const std::string k = key(path);

@@ -78,7 +78,6 @@ public:
 
     entrykind kind(const std::string& path) override;
     std::unique_ptr<inputfile> openread(const std::string& path) override;
-    std::unique_ptr<std::istream> opentext(const std::string& path) override;
     std::unique_ptr<updatefile> openupdate(const std::string& path) override;
     // Why the last openupdate gave null: missing, held (by another installer), no regular file,
     // or the fault set for it.
@@ -119,7 +118,6 @@ public:
     explicit forwardingfs(filesystem& inner) : inner_(inner) {}
     entrykind kind(const std::string& path) override { return inner_.kind(path); }
     std::unique_ptr<inputfile> openread(const std::string& path) override { return inner_.openread(path); }
-    std::unique_ptr<std::istream> opentext(const std::string& path) override { return inner_.opentext(path); }
     std::unique_ptr<updatefile> openupdate(const std::string& path) override { return inner_.openupdate(path); }
     fileerror lasterror() const override { return inner_.lasterror(); }
 

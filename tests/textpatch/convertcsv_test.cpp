@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "support/convertmodel.h"
+#include "support/convertstreams.h"
 #include "support/fakes.h"
 #include "support/gameasset.h"
 #include "textpatch/convertcsv.h"
 
 namespace rvk {
 namespace {
+
+using test::convertcsv;
 
 const std::string head = test::gameheader;
 
@@ -281,7 +284,7 @@ convertstats countsof(const std::string& input, std::string* output = nullptr) {
 // The same through the file form of the converter, with its settings.
 convertstats countsof(const std::string& input, const convertsettings& settings, std::string* output = nullptr) {
     std::istringstream in(input);
-    streaminput file(in);
+    test::streaminput file(in);
     std::ostringstream out;
     convertstats stats;
     convertcsv(file, out, stats, settings);
@@ -452,57 +455,6 @@ TEST(convertcsv, CountsDoNotDependOnWhereReadsSplitTheLines) {
     }
 }
 
-// The counts the simple way: whole lines, one byte at a time, as the conversion reads them.
-convertstats modelcounts(const std::string& input) {
-    convertstats s;
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < input.size();) {
-        std::size_t end = input.find('\n', at);
-        if (end == std::string::npos) end = input.size();
-        lines.push_back(input.substr(at, end - at));
-        at = end + 1;
-    }
-    s.lines = lines.size();
-    for (std::size_t n = 1; n < lines.size(); ++n) {
-        const std::string& l = lines[n];
-        std::vector<std::string> f(1);
-        std::size_t closedat = std::string::npos;
-        bool vo = false;
-        for (std::size_t pos = 1; pos < l.size() && closedat == std::string::npos && !vo;) {
-            if (l[pos] != '"') {
-                f.back() += l[pos++];
-            } else if (f.size() == 3 && pos + 1 < l.size() && l[pos + 1] == '"') {
-                f.back() += "\"\"";
-                pos += 2;
-            } else if (f.size() == 6) {
-                closedat = pos;
-            } else {
-                vo = f.size() == 2 && f[1].compare(0, 11, "ID_CORE_VO_") == 0;
-                f.emplace_back();
-                pos += 3;
-            }
-        }
-        if (vo) {
-            ++s.voiceover;
-        } else if (closedat != std::string::npos) {
-            ++s.rows;
-            const std::size_t rest = l.size() - closedat - 1;
-            if (rest > 1 || (rest == 1 && l.back() != '\r')) {
-                ++s.trailing;
-                if (s.trailinglines.size() < convertstats::keptnumbers) s.trailinglines.push_back(n + 1);
-            }
-        } else if (l.empty() || l == "\r") {
-            ++s.blank;
-        } else {
-            ++s.cut;
-            if (s.cutlines.size() < convertstats::keptnumbers) s.cutlines.push_back(n + 1);
-        }
-        const auto crs = static_cast<std::size_t>(std::count(l.begin(), l.end(), '\r'));
-        if (crs > (!l.empty() && l.back() == '\r' ? 1u : 0u)) ++s.crlines;
-    }
-    return s;
-}
-
 TEST(convertcsv, CountsAgreeWithALineByLineModelOnRandomTables) {
     // Tables of a few bytes that make every kind of line often: quotes, separators, CRs, the
     // voice-over prefix.
@@ -513,7 +465,7 @@ TEST(convertcsv, CountsAgreeWithALineByLineModelOnRandomTables) {
         std::string input;
         const int n = static_cast<int>(rng() % 60);
         for (int i = 0; i < n; ++i) input += pieces[rng() % std::size(pieces)];
-        const convertstats expected = modelcounts(input);
+        const convertstats expected = test::convertmodel(input).counts;
         const std::size_t piece = 1 + rng() % 9;
         std::istringstream in(input);
         std::string text;
@@ -557,11 +509,11 @@ TEST(convertcsv, BothFormsAgreeWithALineByLineModelOnRandomTables) {
             else
                 input += pieces[rng() % std::size(pieces)];
         }
-        const std::string expected = test::modelconversion(input);
+        const std::string expected = test::convertmodel(input).output;
         const std::size_t piece = 1 + rng() % 17;
 
         std::istringstream in(input);
-        streaminput file(in);
+        test::streaminput file(in);
         std::ostringstream out;
         convertstats s;
         convertcsv(file, out, s, {}, piece);
