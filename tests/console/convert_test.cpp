@@ -15,6 +15,7 @@
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
 #include "support/gameasset.h"
+#include "support/golden.h"
 #include "support/memoryfs.h"
 #include "support/testinstall.h"
 #include "textpatch/convertcsv.h"
@@ -27,13 +28,11 @@
 namespace rvk {
 namespace {
 
+using test::golden;
+
 using test::codeof;
 using test::convertcsv;
 using test::installfromcsv;
-
-std::string golden(const std::string& name) {
-    return test::readfile(std::string(RVK_SOURCE_DIR) + "/tests/golden/texts/" + name + ".gbk");
-}
 
 const std::string quotedheader = test::quotednames;
 
@@ -286,7 +285,7 @@ TEST(convertreport, RefusalsSayWhatWasLost) {
         } catch (const errortype& e) {
             text = message(e, true);
         }
-        EXPECT_EQ(text, golden(c.message)) << c.name;
+        EXPECT_EQ(text, golden(std::string("texts/") + c.message)) << c.name;
     }
     // The report of the Unicode text names UTF-16, not GBK.
     memoryfs fs;
@@ -294,7 +293,7 @@ TEST(convertreport, RefusalsSayWhatWasLost) {
     fs.put("pos.txt", "0x1000\n0x1100\n");
     const result r = run({"--pos", "pos.txt", "t.csv"}, fs);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console, golden("convert-report-utf16"));
+    EXPECT_EQ(r.console, golden("texts/convert-report-utf16"));
 }
 
 TEST(convertreport, ReportsAreTheirStoredBytes) {
@@ -354,7 +353,7 @@ TEST(convertreport, ReportsAreTheirStoredBytes) {
         fs.put("pos.txt", c.pos);
         const result r = run(c.args, fs);
         EXPECT_EQ(r.status, c.status) << c.golden;
-        EXPECT_EQ(r.console, golden(c.golden)) << c.golden;
+        EXPECT_EQ(r.console, golden(std::string("texts/") + c.golden)) << c.golden;
     }
 }
 
@@ -421,7 +420,7 @@ TEST(convertreport, NamedRegionFileIsReadAsTestModeReadsPosTxt) {
     const result missing = run({"--pos", "nothere.txt", "t.csv"}, fs);
     const result plain = run({"t.csv"}, fs);
     EXPECT_EQ(missing.status, 0);
-    const std::string note = golden("convert-posunreadable");
+    const std::string note = golden("texts/convert-posunreadable");
     std::string without = missing.console;
     const std::size_t at = without.find(note);
     ASSERT_NE(at, std::string::npos);
@@ -452,7 +451,7 @@ TEST(convertreport, WrongCommandLinesGetTheUsageAndStatus2) {
     };
     // "无法识别的选项：--bogus", naming the option given instead.
     const auto named = [](const std::string& option) {
-        std::string line = golden("unknown-option");
+        std::string line = golden("texts/unknown-option");
         return line.replace(line.find("--bogus"), 7, option);
     };
     for (const tcase& c : cases) {
@@ -462,7 +461,7 @@ TEST(convertreport, WrongCommandLinesGetTheUsageAndStatus2) {
         fakeoutputs files;
         const result r = run(c.args, fs, files);
         EXPECT_EQ(r.status, c.status) << c.name;
-        EXPECT_EQ(r.console, (c.unknown.empty() ? "" : named(c.unknown)) + golden("convert-usage")) << c.name;
+        EXPECT_EQ(r.console, (c.unknown.empty() ? "" : named(c.unknown)) + golden("texts/convert-usage")) << c.name;
         EXPECT_TRUE(files.created.empty()) << c.name;
         EXPECT_TRUE(fs.asked.empty()) << c.name << ": a wrong command line reads nothing";
     }
@@ -531,7 +530,7 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
         files.sameanyway = c.unknownidentities;
         const result r = run({"t.csv", c.output}, fs, files);
         EXPECT_EQ(r.status, 2) << c.name;
-        EXPECT_EQ(r.console, golden(c.golden)) << c.name;
+        EXPECT_EQ(r.console, golden(std::string("texts/") + c.golden)) << c.name;
         EXPECT_TRUE(files.created.empty()) << c.name;
         EXPECT_EQ(mem.get("t.csv"), table) << c.name;
         EXPECT_EQ(mem.get("Data\\sharedassets0.assets"), "GAME") << c.name;
@@ -545,7 +544,7 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
         fakeoutputs files;
         const result r = run({"--pos", "p.txt", "t.csv", output}, fs, files);
         EXPECT_EQ(r.status, 2) << output;
-        EXPECT_EQ(r.console, golden("convert-outputispos")) << output;
+        EXPECT_EQ(r.console, golden("texts/convert-outputispos")) << output;
         EXPECT_TRUE(files.created.empty()) << output;
         EXPECT_EQ(fs.get("p.txt"), "0x1000\n0x2000\n") << output;
     }
@@ -590,7 +589,7 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
             if (c.replaced) {
                 EXPECT_EQ(files.closed["out.csv"], converted(table)) << c.name;
             } else {
-                EXPECT_EQ(r.console, golden("convert-outputnottable")) << c.name;
+                EXPECT_EQ(r.console, golden("texts/convert-outputnottable")) << c.name;
                 EXPECT_TRUE(files.created.empty()) << c.name;
             }
             EXPECT_EQ(fs.get("out.csv"), c.bytes) << c.name;
@@ -611,7 +610,7 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
         files.refuse = true;
         const result r = run({"t.csv", "out.csv"}, fs, files);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.console, golden("convert-outputfailed"));
+        EXPECT_EQ(r.console, golden("texts/convert-outputfailed"));
     }
     {
         // A write that fails at the end: the report of the table, then the failure.
@@ -622,7 +621,7 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
         const result r = run({"t.csv", "out.csv"}, fs, files);
         const result plain = run({"t.csv"}, fs);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.console, plain.console + golden("convert-outputfailed"));
+        EXPECT_EQ(r.console, plain.console + golden("texts/convert-outputfailed"));
     }
 }
 
@@ -682,7 +681,8 @@ TEST(convertreport, StandInTestersTableConvertsToTheChineseTable) {
     for (std::size_t i = 0; i < chinese.size(); ++i)
         if (!(chinese[i] == '\r' && i + 1 < chinese.size() && chinese[i + 1] == '\n')) expected += chinese[i];
     EXPECT_EQ(files.closed["chinese.csv"], expected);
-    EXPECT_EQ(r.console.substr(r.console.size() - golden("convert-accepted").size()), golden("convert-accepted"));
+    EXPECT_EQ(r.console.substr(r.console.size() - golden("texts/convert-accepted").size()),
+              golden("texts/convert-accepted"));
 }
 
 // A table as Excel saves it on Chinese Windows as "CSV UTF-8": a mark, fields bare where they can
@@ -722,7 +722,7 @@ TEST(convertrepair, WritesTheExportFormAndSaysWhatItRead) {
         fakeoutputs files;
         const result r = run(c.args, fs, files);
         EXPECT_EQ(r.status, c.status) << c.golden;
-        EXPECT_EQ(r.console, golden(c.golden)) << c.golden;
+        EXPECT_EQ(r.console, golden(std::string("texts/") + c.golden)) << c.golden;
         EXPECT_EQ(files.created.size(), c.status == 0 ? 1u : 0u) << c.golden << ": only a repaired table is written";
         if (!c.output.empty()) {
             EXPECT_EQ(files.closed["out.csv"], c.output) << c.golden;
@@ -737,7 +737,7 @@ TEST(convertrepair, WritesTheExportFormAndSaysWhatItRead) {
     fs.put("7rvktest\\English.csv", files.closed["out.csv"]);
     const result check = run({"7rvktest\\English.csv"}, fs);
     EXPECT_EQ(check.status, 0);
-    EXPECT_NE(check.console.find(golden("convert-accepted")), std::string::npos);
+    EXPECT_NE(check.console.find(golden("texts/convert-accepted")), std::string::npos);
     convertstats stats;
     std::istringstream in(files.closed["out.csv"]);
     std::ostringstream out;
@@ -775,7 +775,7 @@ TEST(convertrepair, OutputRulesAreTheConvertersAndWrongCommandLinesGetTheUsage) 
         const result r = run({"--repair", "t.csv", c.output}, fs, files);
         EXPECT_EQ(r.status, c.status) << c.name;
         if (c.golden) {
-            EXPECT_EQ(r.console, golden(c.golden)) << c.name;
+            EXPECT_EQ(r.console, golden(std::string("texts/") + c.golden)) << c.name;
             EXPECT_TRUE(files.created.empty()) << c.name;
         } else {
             EXPECT_EQ(files.closed[c.output], excelrepaired) << c.name;
@@ -792,8 +792,9 @@ TEST(convertrepair, OutputRulesAreTheConvertersAndWrongCommandLinesGetTheUsage) 
             fakeoutputs files;
             const result r = run({"--repair", input, "out.csv"}, fs, files);
             EXPECT_EQ(r.status, 1) << input;
-            EXPECT_EQ(r.console, golden(input == std::string("huge.csv") ? "convert-repair-toolarge"
-                                                                         : "convert-repair-unreadable"))
+            EXPECT_EQ(r.console,
+                      golden(std::string("texts/") + (input == std::string("huge.csv") ? "convert-repair-toolarge"
+                                                                                       : "convert-repair-unreadable")))
                 << input;
             EXPECT_TRUE(files.created.empty()) << input;
         }
@@ -802,7 +803,7 @@ TEST(convertrepair, OutputRulesAreTheConvertersAndWrongCommandLinesGetTheUsage) 
         files.closefails = true;
         const result r = run({"--repair", "t.csv", "out.csv"}, fs, files);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.console, golden("convert-repair-excel-report") + golden("convert-outputfailed"));
+        EXPECT_EQ(r.console, golden("texts/convert-repair-excel-report") + golden("texts/convert-outputfailed"));
     }
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--repair", "t.csv"},
@@ -816,7 +817,7 @@ TEST(convertrepair, OutputRulesAreTheConvertersAndWrongCommandLinesGetTheUsage) 
         fakeoutputs files;
         const result r = run(args, fs, files);
         EXPECT_EQ(r.status, 2) << args.size();
-        EXPECT_EQ(r.console, golden("convert-usage"));
+        EXPECT_EQ(r.console, golden("texts/convert-usage"));
         EXPECT_TRUE(files.created.empty());
         EXPECT_TRUE(fs.asked.empty());
     }
@@ -883,7 +884,7 @@ TEST(convertlocate, PrintsTheRegionAsPosTxtTakesIt) {
     const located folder = locate({"--locate", "Data"}, fs);
     EXPECT_EQ(folder.status, 1);
     EXPECT_EQ(folder.out, "");
-    EXPECT_EQ(golden("convert-locate-unreadable"), folder.err);
+    EXPECT_EQ(golden("texts/convert-locate-unreadable"), folder.err);
     for (const std::vector<std::string>& args :
          std::vector<std::vector<std::string>>{{"--locate"},
                                                {"--locate", "Data", "t.csv"},
@@ -891,7 +892,7 @@ TEST(convertlocate, PrintsTheRegionAsPosTxtTakesIt) {
                                                {"--locate", "a", "--locate", "b"}}) {
         const located r = locate(args, fs);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, golden("convert-usage"));
+        EXPECT_EQ(r.out, golden("texts/convert-usage"));
     }
 }
 
@@ -907,7 +908,7 @@ TEST(convertlocate, ReportsAreTheirStoredBytes) {
     };
     for (const tcase& c : {tcase{"found", "convert-locate-found"}, tcase{"none", "convert-locate-none"},
                            tcase{"two", "convert-locate-two"}}) {
-        EXPECT_EQ(locate({"--locate", c.file}, fs).err, golden(c.golden)) << c.file;
+        EXPECT_EQ(locate({"--locate", c.file}, fs).err, golden(std::string("texts/") + c.golden)) << c.file;
     }
 }
 
@@ -918,14 +919,14 @@ TEST(convertreport, VersionAndHelpPrintAtOnce) {
         int status;
         std::string out;
     };
-    const std::string usage = golden("convert-usage");
+    const std::string usage = golden("texts/convert-usage");
     const tcase cases[] = {
         {{"--version"}, false, 0, "7rvk-convert V9.9.9test\n"},
         {{"t.csv", "--version"}, false, 0, "7rvk-convert V9.9.9test\n"},
         {{"--help"}, false, 0, usage},
         {{"/?"}, true, 0, usage},
         // Elsewhere "/?" is a name like any other: a table that is not there.
-        {{"/?"}, false, 1, golden("convert-report-unreadable")},
+        {{"/?"}, false, 1, golden("texts/convert-report-unreadable")},
     };
     for (const tcase& c : cases) {
         memoryfs fs;
@@ -954,7 +955,7 @@ TEST(convertreport, WaitsForAKeyWhenTheWindowIsItsAlone) {
         EXPECT_EQ(runconvert({args, true, "V9.9.9test"}, fs, files, own, alone, err2), status);
         EXPECT_EQ(shared.waits, 0);
         EXPECT_EQ(own.waits, 1);
-        EXPECT_EQ(alone.str(), out.str() + golden("exit-prompt"));
+        EXPECT_EQ(alone.str(), out.str() + golden("texts/exit-prompt"));
         EXPECT_TRUE(files.created.empty());
     }
 }

@@ -9,14 +9,13 @@
 #include "buildconfig.h"
 #include "console/digest.h"
 #include "support/fakes.h"
+#include "support/golden.h"
 #include "support/memoryfs.h"
 
 namespace rvk {
 namespace {
 
-std::string golden(const std::string& name) {
-    return test::readfile(std::string(RVK_SOURCE_DIR) + "/tests/golden/texts/" + name + ".gbk");
-}
+using test::golden;
 
 struct result {
     int status;
@@ -54,14 +53,14 @@ TEST(digesttool, CommandLines) {
         int status;
         std::string out, err;
     };
-    const std::string usage = golden("digest-usage"), slashusage = golden("digest-usage-windows");
+    const std::string usage = golden("texts/digest-usage"), slashusage = golden("texts/digest-usage-windows");
     const tcase cases[] = {
         {"help", {"--help"}, false, 0, usage, ""},
         {"help, short, after a name", {"a.bin", "-h"}, false, 0, usage, ""},
         {"help with a slash", {"/?"}, true, 0, slashusage, ""},
         {"version", {"--version"}, false, 0, "7rvk-digest " RVK_VERSION_TEXT "\n", ""},
         {"no file", {}, false, 2, "", usage},
-        {"an unknown option, named", {"--bogus", "a.bin"}, false, 2, "", golden("unknown-option") + usage},
+        {"an unknown option, named", {"--bogus", "a.bin"}, false, 2, "", golden("texts/unknown-option") + usage},
         {"a name that begins with a dash, after --", {"--", "-h"}, false, 0, abc + "  -h\n", ""},
         {"a second -- is a name",
          {"--", "--", "a.bin"},
@@ -69,7 +68,7 @@ TEST(digesttool, CommandLines) {
          1,
          abc + "  a.bin\n",
          [] {
-             std::string missing = golden("digest-missing");
+             std::string missing = golden("texts/digest-missing");
              return missing.replace(missing.find("missing"), 7, "--");
          }()},
         {"a lone dash is a name", {"-"}, false, 0, none + "  -\n", ""},
@@ -98,8 +97,8 @@ TEST(digesttool, FilesWithoutADigestAreToldAndTheOthersDigested) {
     const result r = digest({"a.bin", "missing", "folder", "pipe", "x\x1B[2J.bin", "gone\x1B"}, fs);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, abc + "  a.bin\n" + none + "  x\\x1B[2J.bin\n");
-    EXPECT_EQ(r.err,
-              golden("digest-missing") + golden("digest-folder") + golden("digest-pipe") + golden("digest-gone"));
+    EXPECT_EQ(r.err, golden("texts/digest-missing") + golden("texts/digest-folder") + golden("texts/digest-pipe") +
+                         golden("texts/digest-gone"));
     EXPECT_EQ(r.err.find('\x1B'), std::string::npos);
 }
 
@@ -112,7 +111,7 @@ TEST(digesttool, AReadErrorGivesNoDigest) {
     std::ostringstream out, err;
     EXPECT_EQ(rundigest(command, con, out, err), 1);
     EXPECT_EQ(out.str(), none + "  b.bin\n");
-    EXPECT_EQ(err.str(), golden("digest-readerror"));
+    EXPECT_EQ(err.str(), golden("texts/digest-readerror"));
 }
 
 TEST(digesttool, WaitsForAKeyWhenTheWindowIsItsAlone) {
@@ -126,7 +125,7 @@ TEST(digesttool, WaitsForAKeyWhenTheWindowIsItsAlone) {
         EXPECT_EQ(shared.waits, 0);
         EXPECT_EQ(own.waits, 1);
         EXPECT_EQ(o.status, s.status);
-        EXPECT_EQ(o.out, s.out + golden("exit-prompt"));
+        EXPECT_EQ(o.out, s.out + golden("texts/exit-prompt"));
     }
 }
 

@@ -17,6 +17,7 @@
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
 #include "support/gameasset.h"
+#include "support/golden.h"
 #include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/regionfile.h"
@@ -29,6 +30,8 @@
 namespace rvk {
 namespace {
 
+using test::golden;
+
 using test::fakeconsole;
 using test::fakeclock;
 using test::fakeinterrupts;
@@ -37,8 +40,6 @@ using test::exportline;
 using test::gameheader;
 using test::lengthrecord;
 using test::readfile;
-
-std::string golden(const std::string& name) { return readfile(std::string(RVK_GOLDEN_DIR) + "/" + name + ".gbk"); }
 
 const std::string asset = assetpath;
 const textregion defaults;

@@ -17,6 +17,7 @@
 #include "support/fakeplaces.h"
 #include "support/fakes.h"
 #include "support/gameasset.h"
+#include "support/golden.h"
 #include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/regionfile.h"
@@ -27,13 +28,13 @@
 namespace rvk {
 namespace {
 
+using test::golden;
+
 using test::fakeclock;
 using test::fakeconsole;
 using test::fakeinterrupts;
 using test::fakeresources;
 using test::readfile;
-
-std::string golden(const std::string& name) { return readfile(std::string(RVK_GOLDEN_DIR) + "/" + name + ".gbk"); }
 
 const textregion defaults;
 const std::string steam = "/home/p/.local/share/Steam";

@@ -1,22 +1,15 @@
 """Only an answer typed after the question is shown counts, on a terminal (native) and in wine's
 console: a "y" typed ahead, while the dedication is shown, or on the menu's own line, never
 answers the question that follows; the question waits for a line of its own."""
-import os
-
 import pytest
 
-from endtoend import GOLDEN
+from endtoend import goldentext
 
 
-def golden(name):
-    with open(os.path.join(GOLDEN, name), "rb") as f:
-        return f.read().decode("gbk")
-
-
-PROMPT = golden("texts/install-prompt.gbk")
+PROMPT = goldentext("texts/install-prompt")
 QUESTION = PROMPT[PROMPT.rindex("？") + 1 :]  # "（Y/N）:", the end of the question
-DONE = golden("texts/done.gbk").strip("\n")
-MENU = golden("normal-screen.gbk")
+DONE = goldentext("texts/done").strip("\n")
+MENU = goldentext("normal-screen")
 MENU = MENU[MENU.rindex("\n") + 1 :].strip("\t")
 
 

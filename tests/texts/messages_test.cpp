@@ -4,15 +4,14 @@
 #include <string>
 
 #include "support/fakes.h"
+#include "support/golden.h"
 #include "textpatch/regionfile.h"
 #include "texts/messages.h"
 
 namespace rvk {
 namespace {
 
-std::string golden(const std::string& name) {
-    return test::readfile(std::string(RVK_GOLDEN_DIR) + "/texts/" + name + ".gbk");
-}
+using test::golden;
 
 TEST(messages, EveryTextIsItsStoredGbkBytes) {
     const struct {
@@ -39,19 +38,19 @@ TEST(messages, EveryTextIsItsStoredGbkBytes) {
         {"testmode-wayback", texts::testwayback},
         {"folder-reprompt", texts::folderreprompt},
     };
-    for (const auto& t : texts_) EXPECT_EQ(t.text, golden(t.name)) << t.name;
+    for (const auto& t : texts_) EXPECT_EQ(t.text, golden(std::string("texts/") + t.name)) << t.name;
 }
 
 // The codes that only this installer raises: where the cause to check differs between the modes,
 // each mode has its own text; the others read the same in both.
 TEST(messages, RefusalsAndPartialWritesHaveTheirOwnTexts) {
     for (int code : {9, 10, 11, 14}) {
-        EXPECT_EQ(message(errortype{code}, false), golden("message-" + std::to_string(code) + "-normal")) << code;
-        EXPECT_EQ(message(errortype{code}, true), golden("message-" + std::to_string(code) + "-test")) << code;
+        EXPECT_EQ(message(errortype{code}, false), golden("texts/message-" + std::to_string(code) + "-normal")) << code;
+        EXPECT_EQ(message(errortype{code}, true), golden("texts/message-" + std::to_string(code) + "-test")) << code;
     }
     for (int code : {12, 13}) {
-        EXPECT_EQ(message(errortype{code}, false), golden("message-" + std::to_string(code))) << code;
-        EXPECT_EQ(message(errortype{code}, true), golden("message-" + std::to_string(code))) << code;
+        EXPECT_EQ(message(errortype{code}, false), golden("texts/message-" + std::to_string(code))) << code;
+        EXPECT_EQ(message(errortype{code}, true), golden("texts/message-" + std::to_string(code))) << code;
     }
     // The first eight stay as they are in both modes.
     for (int code = 1; code <= 8; ++code)
@@ -73,8 +72,8 @@ TEST(messages, TestersFilesRefusalsNameWhatWasWrong) {
         {"message-18", {errorcode::noheader}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(message(c.e, true), golden(c.name)) << c.name;
-        EXPECT_EQ(message(c.e, false), golden(c.name)) << c.name;
+        EXPECT_EQ(message(c.e, true), golden(std::string("texts/") + c.name)) << c.name;
+        EXPECT_EQ(message(c.e, false), golden(std::string("texts/") + c.name)) << c.name;
     }
     // Each fault of a region file has a sentence of its own, and the bytes found are shown escaped.
     std::string seen;
@@ -91,10 +90,10 @@ TEST(messages, TestersFilesRefusalsNameWhatWasWrong) {
 TEST(messages, NoGameFolderNamesTheFoldersLookedIn) {
     const errortype e{errorcode::nogamefolder, 0,
                       "/home/p/Downloads/7rvk\n/home/p/.local/share/Steam/steamapps/common/Tarvessa"};
-    EXPECT_EQ(message(e), golden("message-23"));
-    EXPECT_EQ(message(e, true), golden("message-23"));
-    EXPECT_EQ(message(errortype{errorcode::nogamefolder}), golden("message-23-nofolders"));
-    EXPECT_EQ(message(errortype{errorcode::nogamefolder}), golden("message-23-nofolders"));
+    EXPECT_EQ(message(e), golden("texts/message-23"));
+    EXPECT_EQ(message(e, true), golden("texts/message-23"));
+    EXPECT_EQ(message(errortype{errorcode::nogamefolder}), golden("texts/message-23-nofolders"));
+    EXPECT_EQ(message(errortype{errorcode::nogamefolder}), golden("texts/message-23-nofolders"));
     // A folder's GBK bytes pass unchanged.
     const std::string gbkfolder = "D:\\\xd3\xce\xcf\xb7\\Tarvessa";
     EXPECT_NE(message(errortype{errorcode::nogamefolder, 0, gbkfolder}).find("\t" + gbkfolder + "\n"),
@@ -106,14 +105,14 @@ TEST(messages, DeclinedFoldersAreNamedWithTheWayToUseOne) {
     const errortype e{
         errorcode::folderdeclined, 0,
         "/home/p/.local/share/Steam/steamapps/common/Tarvessa\nD:\\SteamLibrary\\steamapps\\common\\Tarvessa"};
-    for (bool testmode : {false, true}) EXPECT_EQ(message(e, testmode), golden("message-26"));
+    for (bool testmode : {false, true}) EXPECT_EQ(message(e, testmode), golden("texts/message-26"));
     EXPECT_NE(message(e), message(errortype{errorcode::nogamefolder, 0, e.detail})) << "told as not finding one";
 }
 
 TEST(messages, TheGameFoldersFoundAreAskedAbout) {
-    EXPECT_EQ(texts::foundfolder("/home/p/.local/share/Steam/steamapps/common/Tarvessa"), golden("found-one"));
+    EXPECT_EQ(texts::foundfolder("/home/p/.local/share/Steam/steamapps/common/Tarvessa"), golden("texts/found-one"));
     EXPECT_EQ(texts::foundfolders({"/home/p/Games/Tarvessa", "D:\\SteamLibrary\\steamapps\\common\\Tarvessa"}),
-              golden("found-several"));
+              golden("texts/found-several"));
 }
 
 // Each cause of a game file that cannot be had names its own remedy, on the rules of the system
@@ -135,21 +134,23 @@ TEST(messages, EachCauseOfAnUnusableGameFileHasItsTextAndTheSystemsNumber) {
     for (const auto& c : cases) {
         for (std::int64_t number : {0, 2, 5, 13, 32, 1224, -1}) {
             // No number where the system gave none.
-            const std::string suffix = golden("code") + std::to_string(c.code) +
-                                       (number != 0 ? golden("code-system-error") + std::to_string(number) : "") +
+            const std::string suffix = golden("texts/code") + std::to_string(c.code) +
+                                       (number != 0 ? golden("texts/code-system-error") + std::to_string(number) : "") +
                                        close;
             for (bool testmode : {false, true}) {
                 const errortype e{c.code, number};
                 const bool own = testmode && c.testmode;
-                EXPECT_EQ(message(e, testmode, filerules::windows), golden(own ? c.testmode : c.windows) + suffix)
+                EXPECT_EQ(message(e, testmode, filerules::windows),
+                          golden(std::string("texts/") + (own ? c.testmode : c.windows)) + suffix)
                     << c.code;
-                EXPECT_EQ(message(e, testmode, filerules::posix), golden(own ? c.testmode : c.posix) + suffix)
+                EXPECT_EQ(message(e, testmode, filerules::posix),
+                          golden(std::string("texts/") + (own ? c.testmode : c.posix)) + suffix)
                     << c.code;
             }
         }
     }
     // The game file's code 2 stays for every other cause, without a number.
-    EXPECT_EQ(message(errortype{errorcode::gamefile, 5}), golden("message-2"));
+    EXPECT_EQ(message(errortype{errorcode::gamefile, 5}), golden("texts/message-2"));
     // Each build tells its own system's remedy.
 #if defined(_WIN32)
     EXPECT_EQ(message(errortype{errorcode::gamefiledenied, 5}), message(errortype{21, 5}, false, filerules::windows));
@@ -162,7 +163,7 @@ TEST(messages, EachCauseOfAnUnusableGameFileHasItsTextAndTheSystemsNumber) {
 // shows no control character, and its Chinese characters as GBK.
 TEST(messages, TheProgramThatHasTheGameFileIsNamed) {
     EXPECT_TRUE(
-        message(errortype{errorcode::gamefileinuse, 32, "Tarvessa.exe"}).starts_with(golden("message-20-named")));
+        message(errortype{errorcode::gamefileinuse, 32, "Tarvessa.exe"}).starts_with(golden("texts/message-20-named")));
     const std::string shown = message(errortype{errorcode::gamefileinuse, 32, "\x1b[2J\xe6\xb8\xb8\xe6\x88\x8f\n.exe"});
     EXPECT_NE(shown.find("\xa3\xa8\\x1B[2J\xd3\xce\xcf\xb7\\n.exe\xa3\xa9"), std::string::npos) << shown;
     for (const char c : shown) ASSERT_GE(static_cast<unsigned char>(c), 0x20) << shown;
@@ -172,23 +173,25 @@ TEST(messages, TheProgramThatHasTheGameFileIsNamed) {
 // found where there is one, the code, and the way back to the game as Steam has it.
 TEST(messages, UpdatedGameNamesTheLengthFoundAndTheWayBack) {
     for (bool testmode : {false, true}) {
-        EXPECT_EQ(message(errortype{errorcode::gameupdated, 1324707, "0x2ca2cba8"}, testmode), golden("message-24"));
-        EXPECT_EQ(message(errortype{errorcode::gameupdated, 0, "0x2c8e9548"}, testmode), golden("message-24-nolength"));
-        EXPECT_EQ(message(errortype{errorcode::gameupdated, -1}, testmode), golden("message-24-nolength"));
+        EXPECT_EQ(message(errortype{errorcode::gameupdated, 1324707, "0x2ca2cba8"}, testmode),
+                  golden("texts/message-24"));
+        EXPECT_EQ(message(errortype{errorcode::gameupdated, 0, "0x2c8e9548"}, testmode),
+                  golden("texts/message-24-nolength"));
+        EXPECT_EQ(message(errortype{errorcode::gameupdated, -1}, testmode), golden("texts/message-24-nolength"));
     }
-    EXPECT_EQ(message(errortype{errorcode::gameupdated}), golden("message-24-nolength"));
+    EXPECT_EQ(message(errortype{errorcode::gameupdated}), golden("texts/message-24-nolength"));
 }
 
 // A game file that could not be read whole: the system's number where it gave one.
 TEST(messages, ReadErrorNamesItsCodeAndTheSystemsNumber) {
     const std::string close = "\xa3\xa9";  // the full-width closing bracket
-    const std::string body = golden("message-25");
-    const std::string code = golden("code") + "25";
+    const std::string body = golden("texts/message-25");
+    const std::string code = golden("texts/code") + "25";
     for (bool testmode : {false, true}) {
         EXPECT_EQ(message(errortype{errorcode::gamefileunreadable, 5}, testmode),
-                  body + code + golden("code-system-error") + "5" + close);
+                  body + code + golden("texts/code-system-error") + "5" + close);
         EXPECT_EQ(message(errortype{errorcode::gamefileunreadable, 1117}, testmode),
-                  body + code + golden("code-system-error") + "1117" + close);
+                  body + code + golden("texts/code-system-error") + "1117" + close);
         EXPECT_EQ(message(errortype{errorcode::gamefileunreadable, 0}, testmode), body + code + close);
     }
     EXPECT_EQ(message(errortype{errorcode::gamefileunreadable}), body + code + close);
@@ -203,27 +206,27 @@ TEST(messages, EveryRefusalNamesItsCode) {
         for (bool testmode : {false, true}) {
             for (filerules rules : {filerules::windows, filerules::posix}) {
                 const std::string text = message(errortype{code}, testmode, rules);
-                const std::string named = golden("code") + std::to_string(code) + close;
+                const std::string named = golden("texts/code") + std::to_string(code) + close;
                 EXPECT_TRUE(text.ends_with(named)) << code << " " << testmode;
-                EXPECT_FALSE(text.starts_with(golden("message-unknown"))) << code << ": no text of its own";
+                EXPECT_FALSE(text.starts_with(golden("texts/message-unknown"))) << code << ": no text of its own";
                 // The number of a record is the system's error only where the cause came from
                 // the system; elsewhere it is a length or a line, told in the text if at all.
                 const bool system = code >= errorcode::gamefilemissing && code <= errorcode::gamefilereadonly;
                 const std::string withnumber = message(errortype{code, 5}, testmode, rules);
                 EXPECT_TRUE(withnumber.ends_with(system || code == errorcode::gamefileunreadable
-                                                     ? golden("code") + std::to_string(code) +
-                                                           golden("code-system-error") + "5" + close
+                                                     ? golden("texts/code") + std::to_string(code) +
+                                                           golden("texts/code-system-error") + "5" + close
                                                      : named))
                     << code;
             }
         }
     }
     for (std::int32_t code = 1; code <= 8; ++code)
-        EXPECT_EQ(message(errortype{code}).find(golden("code")), std::string::npos) << code;
+        EXPECT_EQ(message(errortype{code}).find(golden("texts/code")), std::string::npos) << code;
 }
 
 TEST(messages, OtherCodesGetTheGenericTextWithTheNumber) {
-    const std::string generic = golden("message-unknown");
+    const std::string generic = golden("texts/message-unknown");
     for (int code : {0, 123, -1, 2147483647, -2147483647 - 1})
         EXPECT_EQ(message(errortype{code}), generic + std::to_string(code)) << code;
 }

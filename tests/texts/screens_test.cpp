@@ -9,19 +9,18 @@
 #include "errortype.h"
 #include "platform/consolewriter.h"
 #include "support/fakes.h"
+#include "support/golden.h"
 #include "texts/screens.h"
 
 namespace rvk {
 namespace {
 
+using test::golden;
+
 using test::fakeconsole;
 using test::fakeresources;
 using test::fakesink;
 using test::readfile;
-
-std::string golden(const char* name) {
-    return readfile(std::string(RVK_SOURCE_DIR) + "/tests/golden/" + name + ".gbk");
-}
 
 // What showmenu prints on a console of the given width (0: a file or pipe).
 std::string show(bool testmode, fakeresources& res, int width = 0) {
