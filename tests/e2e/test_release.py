@@ -1,7 +1,7 @@
 """The Linux program as players download it, and its sound: what it needs at start-up, the
 symbol versions it asks for, a whole install with FluidSynth out of sight, and one whose sound is
-written to a file and compared with the tune. CTest runs each as a test of the music checks
-(tests/music); a case skips where this machine cannot run it."""
+written to a file and compared with the tune. CTest runs each as a release check
+(tests/release); a case skips where this machine cannot run it."""
 import os
 import re
 import shutil
@@ -12,7 +12,7 @@ import time
 import pytest
 
 pytestmark = pytest.mark.posix
-HEARD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "music", "heard.py")
+HEARD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release", "heard.py")
 STARTUP = re.compile(r"(libc\.so\.6|libm\.so\.6|ld-linux-.*\.so\.2|libdl\.so\.2|libpthread\.so\.0|librt\.so\.1|libgcc_s\.so\.1)")
 
 

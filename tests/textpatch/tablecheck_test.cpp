@@ -1,4 +1,4 @@
-// The test-mode install: a tester's table converted and written into the text region.
+// Test mode's preparation of a tester's table, and the install that writes what it prepared.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -66,7 +66,7 @@ std::string hugetable() {
     return t;
 }
 
-TEST(installfromcsv, WritesTheConvertedTableAndZeroFillIntoTheRegion) {
+TEST(preparetable, WritesTheConvertedTableAndZeroFillIntoTheRegion) {
     struct tcase {
         const char* name;
         std::int64_t start, end;
@@ -110,7 +110,7 @@ TEST(installfromcsv, WritesTheConvertedTableAndZeroFillIntoTheRegion) {
     }
 }
 
-TEST(installfromcsv, RegionMustBeTheTextAssetItsLengthRecordGives) {
+TEST(preparetable, RegionMustBeTheTextAssetItsLengthRecordGives) {
     // The engine pads a text asset to four bytes: a region from start is the asset of length L
     // when it runs at least L bytes and at most to L rounded up to four.
     struct tcase {
@@ -165,7 +165,7 @@ TEST(installfromcsv, RegionMustBeTheTextAssetItsLengthRecordGives) {
     }
 }
 
-TEST(installfromcsv, RefusalsLeaveTheAssetFileUnchanged) {
+TEST(preparetable, RefusalsLeaveTheAssetFileUnchanged) {
     enum class kind { none, file, folder, special };
     struct tcase {
         const char* name;
@@ -256,7 +256,7 @@ private:
     std::string first_, then_;
 };
 
-TEST(installfromcsv, WritesExactlyTheBytesItChecked) {
+TEST(preparetable, WritesExactlyTheBytesItChecked) {
     // The table opened once is the table written: a header-only table saved meanwhile never is.
     memoryfs mem;
     changingfs fs(mem, table, quotedheader);
@@ -277,7 +277,7 @@ TEST(installfromcsv, WritesExactlyTheBytesItChecked) {
     EXPECT_EQ(mem2.get(asset), before);
 }
 
-TEST(installfromcsv, AssetThatCannotBeOpenedStopsBeforeTheTable) {
+TEST(preparetable, AssetThatCannotBeOpenedStopsBeforeTheTable) {
     memoryfs fs;
     fakeinterrupts intr;
     fs.put(tablepath, table);
@@ -287,7 +287,7 @@ TEST(installfromcsv, AssetThatCannotBeOpenedStopsBeforeTheTable) {
     EXPECT_EQ(fs.kind(asset), entrykind::none);
 }
 
-TEST(installfromcsv, ReadOnlyOrHeldAssetIsRefusedByItsCauseAndUnchanged) {
+TEST(preparetable, ReadOnlyOrHeldAssetIsRefusedByItsCauseAndUnchanged) {
     for (bool readonly : {true, false}) {
         memoryfs fs;
         fakeinterrupts intr;
