@@ -11,8 +11,8 @@ cases = [
     # (what, files, faults expected in the output, or none)
     ("every include one way down", {
         "errortype.h": "#include <cstdint>\n",
-        "programs/installer.cpp": '#include "console/driver.h"\n#include "buildconfig.h"\n',
-        "console/driver.cpp": '#include "texts/messages.h"\n#include "verify/md5.h"\n#include "errortype.h"\n',
+        "programs/installer.cpp": '#include "app/driver.h"\n#include "buildconfig.h"\n',
+        "app/driver.cpp": '#include "texts/messages.h"\n#include "verify/md5.h"\n#include "errortype.h"\n',
         "platform/files.cpp": '#include "platform/files.h"\n',
         "platform/CMakeLists.txt": "add_library(x STATIC files.cpp)  # not ../music\n",
     }, []),

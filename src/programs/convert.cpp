@@ -12,8 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "app/convert.h"
 #include "buildconfig.h"
-#include "console/convert.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "console/digest.h"
+#include "app/digest.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"

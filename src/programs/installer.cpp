@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/commandline.h"
+#include "app/driver.h"
 #include "buildconfig.h"
-#include "console/commandline.h"
-#include "console/driver.h"
 #include "music/musicloop.h"
 #include "platform/lookout.h"
 #include "platform/mididevice.h"

@@ -1,4 +1,4 @@
-#include "console/dialogue.h"
+#include "app/dialogue.h"
 
 #include <istream>
 #include <limits>

@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "console/gamefolder.h"
+#include "app/gamefolder.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/files.h"

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "console/gamefolder.h"
+#include "app/gamefolder.h"
 #include "support/fakeplaces.h"
 #include "support/memoryfs.h"
 #include "texts/messages.h"

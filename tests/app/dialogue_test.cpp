@@ -1,6 +1,6 @@
 // The questions put to the player, driven with typed lines: what answers, what is skipped, what
 // is re-prompted, and what is left of the input afterwards.
-#include "console/dialogue.h"
+#include "app/dialogue.h"
 
 #include <gtest/gtest.h>
 

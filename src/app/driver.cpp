@@ -1,4 +1,4 @@
-#include "console/driver.h"
+#include "app/driver.h"
 
 #include <chrono>
 #include <memory>
@@ -7,8 +7,8 @@
 #include <system_error>
 #include <thread>
 
-#include "console/dialogue.h"
-#include "console/gamefolder.h"
+#include "app/dialogue.h"
+#include "app/gamefolder.h"
 #include "errortype.h"
 #include "platform/restext.h"
 #include "textpatch/regionfile.h"

@@ -1,8 +1,8 @@
-#include "console/digest.h"
+#include "app/digest.h"
 
 #include <ostream>
 
-#include "console/commandline.h"
+#include "app/commandline.h"
 #include "platform/showntext.h"
 #include "texts/messages.h"
 #include "texts/usage.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/digest.h"
 #include "buildconfig.h"
-#include "console/digest.h"
 #include "support/fakes.h"
 #include "support/golden.h"
 #include "support/memoryfs.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/commandline.h"
+#include "app/commandline.h"
 
 namespace rvk {
 namespace {

@@ -1,11 +1,11 @@
-#include "console/gamefolder.h"
+#include "app/gamefolder.h"
 
 #include <algorithm>
 #include <istream>
 #include <optional>
 #include <ostream>
 
-#include "console/dialogue.h"
+#include "app/dialogue.h"
 #include "platform/lettercase.h"
 #include "textpatch/textregion.h"
 #include "texts/messages.h"

@@ -1,4 +1,4 @@
-#include "console/commandline.h"
+#include "app/commandline.h"
 
 namespace rvk {
 

@@ -9,7 +9,7 @@
 #include <streambuf>
 #include <string>
 
-#include "console/driver.h"
+#include "app/driver.h"
 #include "errortype.h"
 #include "platform/restext.h"
 #include "support/digestof.h"

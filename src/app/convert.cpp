@@ -1,10 +1,10 @@
-#include "console/convert.h"
+#include "app/convert.h"
 
 #include <cstdint>
 #include <ostream>
 #include <string_view>
 
-#include "console/commandline.h"
+#include "app/commandline.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/locate.h"
 #include "textpatch/repair.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/convert.h"
+#include "app/convert.h"
 #include "errortype.h"
 #include "support/convertstreams.h"
 #include "support/fakeinterrupts.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "console/driver.h"
+#include "app/driver.h"
 #include "errortype.h"
 #include "platform/restext.h"
 #include "support/fakeinterrupts.h"
