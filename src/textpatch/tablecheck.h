@@ -28,7 +28,7 @@ struct tablecheck {
     bool opened = false;  // the table is a regular file and could be opened
     convertstats stats;
     std::int32_t refusal = 0;  // the code test mode raises, 0 when it writes the table
-    errortype posrefusal{0};   // code 15 when the region file named is refused
+    errortype posrefusal{0};   // regionfile when the region file named is refused
 
     // Bytes the region holds; 0 for a region that lies inside no file.
     std::uint64_t room() const { return regionroom(region); }

@@ -15,7 +15,7 @@ extern const char* const dedication;
 // banner art, title, credits and menu with its prompt; in test mode the notices, the built-in
 // region positions and the test menu. On a console still narrower than a banner row after the
 // resize, the banner's rows are cut to its width less one column. The banner resource is loaded
-// in both modes; errortype 1 when it cannot be had, before any text is printed.
+// in both modes; errortype resource when it cannot be had, before any text is printed.
 void showmenu(bool testmode, std::ostream& out, console& con, resources& res);
 
 }  // namespace rvk

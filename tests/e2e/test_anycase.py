@@ -3,6 +3,7 @@ files named there may have them: found as Windows finds them, on both builds."""
 import pytest
 
 from endtoend import readat, sparsecopy
+from testertables import GAMEHEADER, HEADER
 
 
 def test_normal_mode(tmp_path, run, console, standin, facts):
@@ -26,14 +27,14 @@ def test_test_mode(tmp_path, run, console, standin, facts):
     asset = g / "DATA" / "sharedassets0.ASSETS"
     sparsecopy(standin, asset)
     (g / "7RVKTest" / "english.csv").write_bytes(
-        b'"NumberId","StringId","Text","CharacterId","FabricEventString","FabricFilePath"\r\n"1","UI_1","x","","",""\r\n')
+        HEADER + b'\r\n"1","UI_1","x","","",""\r\n')
     (g / "7RVKTest" / "POS.TXT").write_text(f"0x{facts.region_start:x}\n0x{facts.region_end:x}\n")
     r = run(g, "1\n", asset=asset)
     assert r.status == 0
     assert console("@test-screen") in r.out
     assert console("@texts/done") in r.out
     assert readat(asset, facts.region_start, 80) == \
-        b"NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n1,UI_1,x,,,\n", \
+        GAMEHEADER + b"1,UI_1,x,,,\n", \
         "test mode did not write english.csv's table into DATA/sharedassets0.ASSETS"
 
 

@@ -250,7 +250,7 @@ def test_output_replaced(convert, tmp_path):
     first."""
     folder = tmp_path / "replace"
     put(folder / "table.csv", read(BADLINES))
-    old = b"NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\nold\n"
+    old = testertables.GAMEHEADER + b"old\n"
     put(folder / "out.csv", old)
     os.link(folder / "out.csv", folder / "old.csv")
     r = convert(folder, "table.csv", "out.csv")

@@ -5,12 +5,12 @@ players do after an update. Each is refused before the question with code 24 (th
 another length), whichever the choice, and the file stays byte for byte as it was."""
 import json
 import os
-import struct
 import subprocess
 
 import pytest
 
 from endtoend import SOURCE, readat
+from testertables import record
 
 CHOICES = {"install": "1\ny\n", "restore": "2\ny\n"}
 
@@ -45,7 +45,7 @@ def byhand(game, facts, recorded):
     g = game()
     with open(g / "Data" / "sharedassets0.assets", "r+b") as f:
         f.seek(facts.region_start - 4)
-        f.write(struct.pack("<I", recorded))
+        f.write(record(recorded))
     return g
 
 

@@ -8,6 +8,7 @@ import resource
 
 import pytest
 
+import testertables
 from endtoend import readat, refused
 
 
@@ -62,7 +63,7 @@ def test_a_write_that_fails_halfway(game, run, console, facts, digest, standin):
 
 
 ROW = '"1","UI_1","x","","",""\r\n'
-HEADER = '"NumberId","StringId","Text","CharacterId","FabricEventString","FabricFilePath"\r\n'
+HEADER = testertables.HEADER.decode() + "\r\n"
 
 # The tester's table (text, or a kind of file) and pos.txt (text or bytes; None: no file), and
 # what the refusal says: a stored message, or a text the message holds. {start}: the built-in

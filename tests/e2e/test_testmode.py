@@ -5,20 +5,19 @@ asset file as it was."""
 import os
 import random
 import re
-import struct
 
 import pytest
 
 import contentdigest
 import endtoend
 import testertables
-from testertables import model
+from testertables import model, record
 
 DATA = os.path.join(endtoend.SOURCE, "res", "chinese-tester.csv")
 CHINESE = os.path.join(endtoend.SOURCE, "res", "chinese.csv")
 
 # The game's old table that a region must begin with: its header line and a row.
-OLDTABLE = b"NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\r\n1,OLD_1,old,,,\r\n"
+OLDTABLE = testertables.GAMEHEADER.replace(b"\n", b"\r\n") + b"1,OLD_1,old,,,\r\n"
 
 # Seed 3's random table is the small table of the refusals and the region files.
 SMALL = testertables.randomtable(3, (3 * 3 * 3 * 37) % 9000)
@@ -30,11 +29,6 @@ PEND = PSTART + SMALLOUT + 100
 PSIZE = PEND + 0x20000
 HS, HE = f"{PSTART:x}", f"{PEND:x}"
 PEND4 = PSTART + (PEND - PSTART + 3) // 4 * 4  # the end of the asset padded to four bytes
-
-
-def record(length):
-    """The engine's record of a text asset's length: four bytes, little-endian."""
-    return struct.pack("<I", length)
 
 
 def read(path):

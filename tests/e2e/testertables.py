@@ -1,20 +1,28 @@
 """Testers' files for the end-to-end cases of the converter and of test mode: random tester's
 tables with awkward lines, the game's form of a table by the model (tools/convertmodel.py, the
-one model that tools/check-data uses too, kept apart from the program's code), and the bytes an
-asset file must hold after a test-mode install."""
+one model that tools/check-data uses too, kept apart from the program's code), the header lines
+and the engine's length record, and the bytes an asset file must hold after a test-mode install."""
 import importlib.util
 import os
 import random
+import struct
 
 import endtoend
 
-HEADER = b'"NumberId","StringId","Text","CharacterId","FabricEventString","FabricFilePath"'
+HEADER = b'"NumberId","StringId","Text","CharacterId","FabricEventString","FabricFilePath"'  # the export's
 PIECES = ["a", "Z", "0", "9", " ", ",", ",,", "_", "\\n", "你", "好", "说", "\u3000", "é", "\t", "\r"]
 
 _spec = importlib.util.spec_from_file_location("convertmodel", os.path.join(endtoend.SOURCE, "tools",
                                                                            "convertmodel.py"))
 convertmodel = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(convertmodel)
+
+GAMEHEADER = convertmodel.HEADER  # the game's form's, ended by LF as the converter writes it
+
+
+def record(length):
+    """The engine's record of a text asset's length: four bytes, little-endian."""
+    return struct.pack("<I", length)
 
 
 def model(table):
