@@ -73,8 +73,8 @@ struct job {
     const char* alreadytext;
 };
 
-// The game's asset file, held from the moment it is opened to the end of the run, so that the
-// file checked is the file written; outside test mode with its digest.
+// The game's asset file outside test mode, held from the moment it is opened to the end of the
+// run, so that the file checked is the file written, with its digest.
 struct heldasset {
     interrupts& intr;  // the digest's reading thread takes none
     std::unique_ptr<updatefile> file;
@@ -182,14 +182,16 @@ int runwithmusic(services& sv, const digests& expected) {
         }
         // Both modes write the same way: the held asset file, the region, the bytes. A tester's
         // table is prepared and shown before anything is written; the pack's table is the
-        // program's own, loaded once the file has passed its check.
+        // program's own, loaded once the file has passed its check. Test mode holds the file
+        // from the choice on, here, so that a refusal lets go of it before it is told.
         restext table(sv.res);
+        std::unique_ptr<updatefile> testfile;
         std::optional<preparedtable> tester;
         std::string_view text;
         if (testmode) {
             // The asset file first: when it cannot be had, the tester's table is never opened.
-            asset.file = openasset(*fs);
-            tester = preparetable(testtablepath, region, *fs, *asset.file);
+            testfile = openasset(*fs);
+            tester = preparetable(testtablepath, region, *fs, *testfile);
             sv.out << testsummary(tester->check, posfile) << texts::testwayback;
             sv.out.flush();
             text = tester->text;
@@ -209,7 +211,7 @@ int runwithmusic(services& sv, const digests& expected) {
             table.loadres(j.table);
             text = table.bytes();
         }
-        writeregion(*asset.file, region, text, sv.intr);
+        writeregion(testmode ? *testfile : *asset.file, region, text, sv.intr);
 
         sv.out << texts::done;
         sv.out.flush();
