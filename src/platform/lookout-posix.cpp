@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "platform/lookout.h"
 
@@ -155,6 +157,15 @@ public:
 };
 
 }  // namespace
+
+bool startunjoined(std::function<void()> body) {
+    try {
+        std::thread(std::move(body)).detach();
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
 
 lookout& lookout::system() {
     static processlookout l;

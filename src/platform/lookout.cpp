@@ -3,8 +3,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 namespace rvk {
 namespace {
@@ -35,11 +33,7 @@ public:
                 --state->left;
                 state->finished.notify_all();
             };
-            try {
-                std::thread(run).detach();
-            } catch (const std::system_error&) {
-                run();  // no thread to be had: the look is made here, without its bound
-            }
+            if (!startunjoined(run)) run();  // no thread to be had: the look is made here, without its bound
         }
         std::unique_lock lock(state->m);
         state->finished.wait_until(lock, deadline, [&] { return state->left == 0; });

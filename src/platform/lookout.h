@@ -31,4 +31,10 @@ public:
     static lookout& threads();
 };
 
+// Starts body on a thread that nobody waits for or joins, as the thread lookout leaves a slow job
+// behind; false when the system has no thread to give. This system's own threads: MinGW's POSIX
+// threads lose a thread now and then when one is detached as it ends, another being started
+// (it runs another thread's job, or none, or crashes).
+bool startunjoined(std::function<void()> body);
+
 }  // namespace rvk

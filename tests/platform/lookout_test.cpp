@@ -43,5 +43,26 @@ TEST(lookout, EachJobsBytesComeBackInItsPlaceAndASlowOneIsLeftBehind) {
     }
 }
 
+// Threads started and ended in quick succession, as the search's two rounds start them: each
+// job runs, once, and answers in its place. A thread library that hands one thread's record to
+// another as the first ends loses a job now and then (more often on a loaded machine).
+TEST(lookout, ManyLooksInARowRunEveryJobOnce) {
+    for (lookout* l : {&lookout::system(), &lookout::threads()}) {
+        const std::size_t looks = l == &lookout::system() ? 60 : 400, each = 6;
+        std::size_t lost = 0;
+        for (std::size_t n = 0; n < looks; ++n) {
+            std::vector<lookout::job> jobs;
+            results expected;
+            for (std::size_t i = 0; i < each; ++i) {
+                jobs.push_back([n, i] { return std::to_string(n) + "." + std::to_string(i); });
+                expected.push_back(std::to_string(n) + "." + std::to_string(i));
+            }
+            // Far longer than any machine takes to start a thread: a job missing at the end is lost.
+            if (l->look(jobs, 1min) != expected) ++lost;
+        }
+        EXPECT_EQ(lost, 0u) << "looks that lost a job, of " << looks;
+    }
+}
+
 }  // namespace
 }  // namespace rvk
