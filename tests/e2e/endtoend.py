@@ -154,6 +154,9 @@ class theprogram:
                 "WINEDLLOVERRIDES": os.environ.get("WINEDLLOVERRIDES", "mscoree,mshtml="),
             }
         self.drive = None  # what wine calls "/", asked once
+        # The sanitizer the program was built with: "address", "thread" or None.
+        libraries = b"" if self.windows else subprocess.run(["ldd", self.installer], capture_output=True).stdout
+        self.sanitizer = "address" if b"libasan" in libraries else "thread" if b"libtsan" in libraries else None
 
     def tool(self, name):
         """The path of the program name ("7rvk-convert") as this build makes it."""

@@ -92,7 +92,7 @@ def test_hidden(game, run, console, facts, program, tmp_path):
     assert hidden.out == control.out, "the run without FluidSynth printed other bytes than the run with it"
 
 
-def test_rendered(game, run, console, facts, tmp_path):
+def test_rendered(game, run, console, facts, program, tmp_path):
     """A whole install with FluidSynth and a soundfont, the sound to a file: the tune is heard
     from its beginning, as the same soundfont renders it offline."""
     if not fluidsynthlibraries():
@@ -114,6 +114,9 @@ def test_rendered(game, run, console, facts, tmp_path):
     rendered = subprocess.run(["fluidsynth", "-n", "-i", "-q", "-g", "0.5", "-r", "44100", "-F", str(reference), font,
                                facts.tune_mid], stdin=subprocess.DEVNULL, capture_output=True)
     assert rendered.returncode == 0, "the reference rendering failed"
-    compared = subprocess.run([sys.executable, HEARD, str(heard), str(reference), str(seconds)], capture_output=True,
+    # Under ThreadSanitizer FluidSynth's threads run too slowly to keep time with the run (the
+    # recording is short, though of the tune all the same): its length is not compared there.
+    timed = str(seconds) if program.sanitizer != "thread" else "-"
+    compared = subprocess.run([sys.executable, HEARD, str(heard), str(reference), timed], capture_output=True,
                               text=True)
     assert compared.returncode == 0, f"the tune was not heard: {compared.stdout}{compared.stderr}"

@@ -3,9 +3,10 @@
 
     heard.py RECORDING REFERENCE SECONDS
 
-RECORDING is what the program's sound output wrote during a run of SECONDS; REFERENCE is the
-tune rendered offline with the same soundfont and gain. The recording must be of the
-reference's format, last about as long as the run, start sounding within its first second,
+RECORDING is what the program's sound output wrote during a run of SECONDS ("-": a run whose
+sound could not keep time, as under a sanitizer); REFERENCE is the tune rendered offline with
+the same soundfont and gain. The recording must be of the reference's format, last about as
+long as the run (when SECONDS is given), start sounding within its first second,
 not clip, and follow the reference's loudness from the tune's beginning: the envelopes of the
 two (RMS in 50 ms windows) correlate at a small delay, at the same level.
 Exit status 0 when it does, 1 with the reason when not.
@@ -53,9 +54,12 @@ def main(recording, reference, seconds):
     rform, tune, _, _ = envelope(reference, upto=10.0)
     if form != rform:
         return f"format {form} (rate, channels, bytes), the reference's is {rform}"
-    print(f"recording: {length:.2f} s of a run of {seconds:.2f} s, peak {db(peak / 32768):.1f} dBFS")
-    if not seconds - 4 <= length <= seconds + 1:
+    run = f"a run of {seconds:.2f} s" if seconds is not None else "a run not timed"
+    print(f"recording: {length:.2f} s of {run}, peak {db(peak / 32768):.1f} dBFS")
+    if seconds is not None and not seconds - 4 <= length <= seconds + 1:
         return f"{length:.2f} s of sound for a run of {seconds:.2f} s"
+    if length < 3:
+        return f"{length:.2f} s of sound, too little to follow the tune in"
     if peak >= 32767:
         return "the sound clips"
     first = [i for i, level in enumerate(heard) if db(level) > -60]
@@ -80,7 +84,7 @@ if __name__ == "__main__":
     if len(sys.argv) != 4:
         print(__doc__, file=sys.stderr)
         sys.exit(2)
-    failure = main(sys.argv[1], sys.argv[2], float(sys.argv[3]))
+    failure = main(sys.argv[1], sys.argv[2], None if sys.argv[3] == "-" else float(sys.argv[3]))
     if failure:
         print(f"FAILED: {failure}", file=sys.stderr)
         sys.exit(1)
