@@ -16,6 +16,8 @@ import time
 
 import pytest
 
+import endtoend
+
 pytestmark = pytest.mark.posix
 
 
@@ -126,7 +128,8 @@ def steamhome(runenv, *libraries):
         f.write(librarylist(*libraries))
 
 
-def test_a_library_that_stops_answering_is_passed_over(tmp_path, game, start, console, stallfs, runenv, facts):
+def test_a_library_that_stops_answering_is_passed_over(tmp_path, game, start, console, stallfs, runenv, facts,
+                                                      digest):
     """The list names a healthy library that holds the game, then one on a mount that answers
     nothing: the healthy game is offered within the dedication's time, and installed."""
     nas = stallfs("nas", stalled=True)
@@ -139,11 +142,9 @@ def test_a_library_that_stops_answering_is_passed_over(tmp_path, game, start, co
     assert console(f"找到游戏文件夹：{folder}\n") in r.out
     assert console("@texts/done") in r.out
     asset = folder / "Data" / "sharedassets0.assets"
-    with open(facts.chinese_csv, "rb") as f:
-        table = f.read(68)
-    with open(asset, "rb") as f:
-        f.seek(facts.region_start)
-        assert f.read(68) == table, "the healthy library's game was not installed"
+    assert endtoend.installed(asset, facts), "the healthy library's game does not hold the whole table"
+    if facts.standin_digests:
+        assert digest(asset) == facts.restore_digest, "the healthy library's game is not as an install leaves it"
 
 
 def test_a_library_that_stops_answering_is_named(tmp_path, game, start, console, stallfs, runenv):
