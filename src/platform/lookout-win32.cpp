@@ -26,7 +26,7 @@ bool startunjoined(std::function<void()> body) {
     auto owned = std::make_unique<std::function<void()>>(std::move(body));
     const HANDLE thread = ::CreateThread(nullptr, 0, unjoined, owned.get(), 0, nullptr);
     if (!thread) return false;
-    owned.release();
+    static_cast<void>(owned.release());  // the thread's own now: unjoined deletes it
     ::CloseHandle(thread);
     return true;
 }
