@@ -74,7 +74,7 @@ struct session {
     int run(std::istream& in, const digests& expected = {}) {
         services sv{in, out, con, clk, fs, res, intr, [this](std::atomic<bool>& keepplaying) {
                         musicstarted = true;
-                        while (keepplaying) std::this_thread::yield();
+                        while (keepplaying) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         musicended = true;
                     }};
         int status = runinstaller(sv, expected);
