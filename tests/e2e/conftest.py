@@ -258,17 +258,6 @@ def game(tmp_path, standin):
     return make
 
 
-def searchquiet(program, folder, own):
-    """What a run in folder adds to its environment so that its search for the game works under
-    GCC 12's AddressSanitizer, which keeps no lock of its allocator across fork(): the search
-    looks at each place from a child process, and a child forked while the music thread
-    allocates (FluidSynth loading its soundfont) can wait for good on that lock, a healthy place
-    then named as not answering. Under it, a run that searches plays no tune."""
-    searches = not any(os.path.lexists(os.path.join(str(folder), *n))
-                       for n in (("Data", "sharedassets0.assets"), ("7rvktest",)))
-    return {"RVK_SOUNDFONT": os.path.join(str(own), "no-soundfont.sf2")} if program.sanitizer == "address" and searches else {}
-
-
 @pytest.fixture
 def runenv(tmp_path, program):
     home, tmp = tmp_path / "home", tmp_path / "tmp"
@@ -295,7 +284,6 @@ def start(request, tmp_path, program, runenv, console, digestcache):
             temp = str(temp)
             environ = endtoend.merged(runenv, {} if program.windows else {"temp": temp, "TMPDIR": temp,
                                                                            "XDG_RUNTIME_DIR": temp})
-        environ = endtoend.merged(environ, searchquiet(program, folder, own))
         environ = endtoend.merged(environ, env)
         command = list(launcher) + program.command(exe and str(exe), [str(a) for a in args], temp)
         asset = str(asset) if asset else os.path.join(str(folder), "Data", "sharedassets0.assets")
@@ -347,7 +335,6 @@ def terminal(request, tmp_path, program, runenv):
         temp.mkdir(parents=True, mode=0o700)
         # (XDG_RUNTIME_DIR stays the case's: the sound server's library keeps a folder there.)
         environ = endtoend.merged(runenv, {} if program.windows else {"temp": str(temp), "TMPDIR": str(temp)})
-        environ = endtoend.merged(environ, searchquiet(program, folder, temp.parent))
         environ = endtoend.merged(environ, env)
         command = program.command(temp=str(temp))
         if program.windows and codepage:
