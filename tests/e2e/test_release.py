@@ -11,6 +11,9 @@ import time
 
 import pytest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "music"))
+import tunecheck  # noqa: E402  (the tune's reader, beside the tune's checks)
+
 pytestmark = pytest.mark.posix
 HEARD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release", "heard.py")
 STARTUP = re.compile(r"(libc\.so\.6|libm\.so\.6|ld-linux-.*\.so\.2|libdl\.so\.2|libpthread\.so\.0|librt\.so\.1|libgcc_s\.so\.1)")
@@ -110,9 +113,14 @@ def test_rendered(game, run, console, facts, program, tmp_path):
     seconds = time.monotonic() - began
     installed(r, console, facts)
     assert heard.exists() and heard.stat().st_size > 0, "no sound was written"
+    # The tune's first seconds only: heard.py follows the first 10, and the whole tune (two
+    # minutes) takes a loaded machine minutes to render.
+    beginning = tmp_path / "beginning.mid"
+    with open(facts.tune_mid, "rb") as f:
+        beginning.write_bytes(tunecheck.cut(f.read(), 12.0))
     reference = tmp_path / "reference.wav"
     rendered = subprocess.run(["fluidsynth", "-n", "-i", "-q", "-g", "0.5", "-r", "44100", "-F", str(reference), font,
-                               facts.tune_mid], stdin=subprocess.DEVNULL, capture_output=True)
+                               str(beginning)], stdin=subprocess.DEVNULL, capture_output=True)
     assert rendered.returncode == 0, "the reference rendering failed"
     # Under ThreadSanitizer FluidSynth's threads run too slowly to keep time with the run (the
     # recording is short, though of the tune all the same): its length is not compared there.

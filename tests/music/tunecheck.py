@@ -126,6 +126,49 @@ def seconds(tracks, division, upto):
     return total + (upto - now) * tempo / division / 1e6
 
 
+def vlq(value):
+    """A variable-length number's bytes."""
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.append(0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(reversed(out))
+
+
+def cut(data, upto):
+    """The file's tune up to upto seconds: every track ends at the first tick at or past that
+    time, its events up to there as they were. A reference to render offline costs no more than
+    the part of the tune a check listens to."""
+    fmt, ntracks, division, tracks = readmidi(data)
+    lo, hi = 0, max(e[0] for t in tracks for e in t)
+    while lo < hi:
+        mid = (lo + hi) // 2
+        if seconds(tracks, division, mid) < upto:
+            lo = mid + 1
+        else:
+            hi = mid
+    out = bytearray(data[:14])
+    for events in tracks:
+        body, now = bytearray(), 0
+        kept = [e for e in events if e[0] <= lo and not (e[1] == "meta" and e[2][0] == 0x2F)]
+        # Notes still sounding at the cut are let go (the sustain pedal too): FluidSynth's
+        # player would otherwise never finish the tune.
+        channels = sorted({e[2][0] for e in kept if e[1] != "meta" and e[1] != "sysex"})
+        ending = [(lo, 0xB, (c, 64, 0)) for c in channels] + [(lo, 0xB, (c, 123, 0)) for c in channels]
+        for tick, kind, fields in kept + ending + [(lo, "meta", (0x2F, b""))]:
+            body += vlq(tick - now)
+            now = tick
+            if kind == "meta":
+                body += bytes([0xFF, fields[0]]) + vlq(len(fields[1])) + fields[1]
+            elif kind == "sysex":
+                body += b"\xF0" + vlq(len(fields)) + fields
+            else:
+                body += bytes([kind << 4 | fields[0]]) + bytes(fields[1:])
+        out += b"MTrk" + struct.pack(">I", len(body)) + body
+    return bytes(out)
+
+
 def scoreseconds(source):
     out = subprocess.run([sys.executable, os.path.join(source, "tools", "gen-tune"), "--print-facts"],
                          capture_output=True, text=True, check=True).stdout
