@@ -1,6 +1,8 @@
 """Only an answer typed after the question is shown counts, on a terminal (native) and in wine's
 console: a "y" typed ahead, while the dedication is shown, or on the menu's own line, never
 answers the question that follows; the question waits for a line of its own."""
+import termios
+
 import pytest
 
 from endtoend import goldentext
@@ -35,7 +37,7 @@ TYPEDAHEAD = {
 
 @pytest.mark.parametrize("kind", [pytest.param(k, marks=[pytest.mark.posix] if not atmenu else [])
                                   for k, (_, atmenu) in TYPEDAHEAD.items()])
-def test_an_answer_typed_ahead_does_not_answer(kind, game, terminal, digest):
+def test_an_answer_typed_ahead_does_not_answer(kind, game, terminal, digest, program):
     typed, atmenu = TYPEDAHEAD[kind]
     g = game()
     asset = altered(g)
@@ -43,6 +45,13 @@ def test_an_answer_typed_ahead_does_not_answer(kind, game, terminal, digest):
     t = terminal(g, 130, {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
     if atmenu:
         assert t.expect(MENU), "the menu prompt did not appear"
+        if program.windows:
+            # Wine's console takes the keys from the terminal once the program reads the console
+            # (it then puts the terminal in raw mode); keys typed before that are the terminal's
+            # own line discipline's, which echoes them and makes Enter a line feed that wine's
+            # console never takes for Enter. On a loaded machine the menu can be on the screen
+            # a while before the read.
+            assert t.until(lambda s: not s.modes() & termios.ICANON), "wine's console never read the terminal"
     t.send(typed)
     assert t.expect(QUESTION), "the question was not put"
     t.drain(1.5)
