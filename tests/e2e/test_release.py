@@ -16,6 +16,8 @@ import tunecheck  # noqa: E402  (the tune's reader, beside the tune's checks)
 
 pytestmark = pytest.mark.posix
 HEARD = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "release", "heard.py")
+MENU = "\t键入相应的选项编号并回车："
+PLAYED = 9.0  # seconds of sound before the choice: heard.py follows the tune's first 7
 STARTUP = re.compile(r"(libc\.so\.6|libm\.so\.6|ld-linux-.*\.so\.2|libdl\.so\.2|libpthread\.so\.0|librt\.so\.1|libgcc_s\.so\.1)")
 
 
@@ -95,9 +97,11 @@ def test_hidden(game, run, console, facts, program, tmp_path):
     assert hidden.out == control.out, "the run without FluidSynth printed other bytes than the run with it"
 
 
-def test_rendered(game, run, console, facts, program, tmp_path):
+def test_rendered(game, start, console, facts, program, tmp_path):
     """A whole install with FluidSynth and a soundfont, the sound to a file: the tune is heard
-    from its beginning, as the same soundfont renders it offline."""
+    from its beginning, as the same soundfont renders it offline, for as long as the sound was
+    on. The choice waits at the menu until the tune has played for a while, so a soundfont that
+    loads slowly on a busy machine leaves enough of it to follow."""
     if not fluidsynthlibraries():
         pytest.skip("no FluidSynth library on this machine")
     fonts = [os.environ.get("RVK_SOUNDFONT")] + [f"/usr/share/sounds/sf2/{n}.sf2" for n in
@@ -108,11 +112,20 @@ def test_rendered(game, run, console, facts, program, tmp_path):
     if not shutil.which("fluidsynth"):
         pytest.skip("no fluidsynth program to render the reference with")
     heard = tmp_path / "heard.wav"
+    r = start(game(), input=None, env={"RVK_AUDIODRIVER": "file", "RVK_AUDIOFILE": str(heard), "RVK_SOUNDFONT": font})
+    # The sound is on from the moment FluidSynth's file driver makes its file until the run ends.
+    end = time.monotonic() + 120
+    while not heard.exists() and r.proc.poll() is None and time.monotonic() < end:
+        time.sleep(0.01)
     began = time.monotonic()
-    r = run(game(), "1\n", env={"RVK_AUDIODRIVER": "file", "RVK_AUDIOFILE": str(heard), "RVK_SOUNDFONT": font})
+    assert heard.exists(), "no sound was written"
+    assert r.waitfor(MENU), "the menu did not appear"
+    time.sleep(max(0.0, began + PLAYED - time.monotonic()))
+    r.send("1\n")
+    result = r.finish()
     seconds = time.monotonic() - began
-    installed(r, console, facts)
-    assert heard.exists() and heard.stat().st_size > 0, "no sound was written"
+    installed(result, console, facts)
+    assert heard.stat().st_size > 0, "no sound was written"
     # The tune's first seconds only: heard.py follows the first 10, and the whole tune (two
     # minutes) takes a loaded machine minutes to render.
     beginning = tmp_path / "beginning.mid"
