@@ -119,7 +119,7 @@ std::string oneperline(const std::vector<std::string>& folders) {
 }
 
 // The run from the dedication to the exit status; the music plays until it returns.
-int runwithmusic(services& sv, const digests& expected) {
+int runwithmusic(services& sv, const knownrelease& expected) {
     // The game's folder is the working folder when that holds the game, or when nothing else can
     // be looked in; otherwise it is looked for elsewhere while the dedication is shown, and the
     // player takes a folder found after it. fs is the folder's file system from then on.
@@ -165,7 +165,7 @@ int runwithmusic(services& sv, const digests& expected) {
         }
 
         showmenu(testmode, sv.out, sv.con, sv.res);
-        textregion region;
+        textregion region = expected.region;
         bool posfile = false;
         if (testmode) {
             // Read after the screen: the test screen always shows the built-in positions. A file
@@ -234,7 +234,7 @@ int runwithmusic(services& sv, const digests& expected) {
 
 }  // namespace
 
-int runinstaller(services& sv, const digests& expected) {
+int runinstaller(services& sv, const knownrelease& expected) {
     musicthread music(sv.music, sv.intr);
     return runwithmusic(sv, expected);
 }

@@ -13,6 +13,7 @@
 #include "platform/interrupts.h"
 #include "platform/places.h"
 #include "platform/resources.h"
+#include "textpatch/gamelayout.h"
 
 namespace rvk {
 
@@ -35,16 +36,19 @@ struct services {
     lookout* look = nullptr;
 };
 
-// The digests the asset file is expected to have before an install and before a restore.
-struct digests {
+// What the pack knows of the game release it is made for: the digests the asset file is expected
+// to have before an install and before a restore, and the region of that file that holds the
+// game's text asset (test mode's too, where no region file names another).
+struct knownrelease {
     std::string install;
     std::string restore;
+    textregion region = {};
 };
 
 // One run of the installer, in the working folder or in a game folder found elsewhere. Returns
 // the exit status: 0 after a completed job, a declined confirmation or a file that already holds
 // what the choice would write; 1 after a reported failure (no game folder taken among them) or
 // when the input ends at a question or the menu.
-int runinstaller(services& sv, const digests& expected);
+int runinstaller(services& sv, const knownrelease& expected);
 
 }  // namespace rvk

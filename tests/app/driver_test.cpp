@@ -42,7 +42,12 @@ using test::lengthrecord;
 using test::readfile;
 
 const std::string asset = assetpath;
-const textregion defaults;
+// Every run here is given a release whose text lies in a small file.
+const textregion layout = test::smallregion;
+// The digests a run is given.
+struct known {
+    std::string install, restore;
+};
 const std::string reprompt = golden("texts/menu-reprompt");
 const std::string checking = golden("texts/checking");
 const std::string done = golden("texts/done");
@@ -58,6 +63,7 @@ std::size_t count(const std::string& s, const std::string& what) {
 
 // One run: its folder, its services, what it printed and what the music thread saw.
 struct session {
+    textregion region = layout;  // the release's
     memoryfs fs;
     std::ostringstream out;
     fakeconsole con{&out};
@@ -67,17 +73,17 @@ struct session {
     std::atomic<bool> musicstarted{false}, musicended{false};
     std::size_t outputatmusicstart = 0;
 
-    int run(const std::string& input, const digests& expected = {}) {
+    int run(const std::string& input, const known& expected = {}) {
         std::istringstream in(input);
         return run(in, expected);
     }
-    int run(std::istream& in, const digests& expected = {}) {
+    int run(std::istream& in, const known& expected = {}) {
         services sv{in, out, con, clk, fs, res, intr, [this](std::atomic<bool>& keepplaying) {
                         musicstarted = true;
                         while (keepplaying) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                         musicended = true;
                     }};
-        int status = runinstaller(sv, expected);
+        int status = runinstaller(sv, knownrelease{expected.install, expected.restore, region});
         EXPECT_TRUE(musicended) << "the music thread was not joined";
         return status;
     }
@@ -101,25 +107,24 @@ struct session {
         fs.put(asset, file);
         return file;
     }
-    // A full-size asset file of another game release: the text asset (its length recorded before
+    // An asset file of another game release: the text asset (its length recorded before
     // it as the engine keeps it, then the table, padded to four bytes) at at, and the next
     // object's bytes right after it.
     void release(std::int64_t at, const std::string& table, std::size_t recorded) {
-        fs.sparse(asset, defaults.end + (1 << 20), "other objects before", 4096);
+        fs.sparse(asset, layout.end + (1 << 20), "other objects before", 4096);
         fs.bytes(asset).write(at - 4, (lengthrecord(static_cast<std::uint32_t>(recorded)) + table).data(),
                               table.size() + 4);
         const char nextbytes[] = "\x09\0\0\0m_Enabled\0\0\0next object";
         const std::string next(nextbytes, sizeof nextbytes - 1);
         fs.bytes(asset).write(recordend(at, static_cast<std::uint32_t>(table.size())), next.data(), next.size());
     }
-    // A full-size stand-in asset file: the English table in the default region; with its length
+    // A stand-in asset file: the English table in the release's region; with its length
     // recorded before it as the engine keeps it when asked (test mode looks for it).
     std::string standin(bool withrecord = false) {
         std::string english = res.data.at(resid::english);
-        fs.sparse(asset, defaults.end + 4096, english + std::string(1, '\0'), defaults.start);
+        fs.sparse(asset, layout.end + 4096, english + std::string(1, '\0'), layout.start);
         if (withrecord)
-            fs.bytes(asset).write(defaults.start - 4, lengthrecord(static_cast<std::uint32_t>(english.size())).data(),
-                                  4);
+            fs.bytes(asset).write(layout.start - 4, lengthrecord(static_cast<std::uint32_t>(english.size())).data(), 4);
         return english;
     }
 };
@@ -197,12 +202,12 @@ TEST(driver, BannerFailureIsReportedInBothModes) {
 TEST(driver, DeclinedConfirmationEndsQuietly) {
     session s;
     s.standin(true);
-    const std::string before = s.fs.get(asset, defaults.start - 16, 4096);
+    const std::string before = s.fs.get(asset, layout.start - 16, 4096);
     EXPECT_EQ(s.run("1\nn\n"), 0);
     std::string rest = s.afterscreen(golden("normal-screen"));
     EXPECT_EQ(rest, checking + golden("texts/install-prompt"));
     EXPECT_EQ(s.con.commands(), "cls,mode,discard");  // no key wait
-    EXPECT_EQ(s.fs.get(asset, defaults.start - 16, 4096), before);
+    EXPECT_EQ(s.fs.get(asset, layout.start - 16, 4096), before);
 }
 
 // Nobody is there to answer: nothing is written, no key is awaited, and the run reports failure.
@@ -211,7 +216,7 @@ TEST(driver, InputEndingAtTheQuestionWritesNothingAndEndsWithStatus1) {
     for (const char* input : {"1\n", "1\nwhy\n\n", "2 okay", "1y\n"}) {
         session r;
         r.standin(true);
-        const std::string before = r.fs.get(asset, defaults.start - 16, 4096);
+        const std::string before = r.fs.get(asset, layout.start - 16, 4096);
         EXPECT_EQ(r.run(input), 1) << input;
         const std::string prompt = golden(input[0] == '1' ? "texts/install-prompt" : "texts/restore-prompt");
         std::string rest = r.afterscreen(golden("normal-screen"));
@@ -220,7 +225,7 @@ TEST(driver, InputEndingAtTheQuestionWritesNothingAndEndsWithStatus1) {
         EXPECT_EQ(rest.find(done), std::string::npos) << input;
         EXPECT_EQ(rest.find(exitprompt), std::string::npos) << input;
         EXPECT_EQ(r.con.commands(), "cls,mode,discard") << input << ": no key wait";
-        EXPECT_EQ(r.fs.get(asset, defaults.start - 16, 4096), before) << input;
+        EXPECT_EQ(r.fs.get(asset, layout.start - 16, 4096), before) << input;
     }
 }
 
@@ -258,14 +263,14 @@ TEST(driver, OnlyAnAnswerAfterTheQuestionCounts) {
 TEST(driver, MissingChineseTableFailsAfterVerificationWithoutWriting) {
     session s;
     s.standin(true);
-    const std::string before = s.fs.get(asset, defaults.start - 16, 4096);
+    const std::string before = s.fs.get(asset, layout.start - 16, 4096);
     s.res.data.erase(resid::chinese);
     EXPECT_EQ(s.run("1\ny\n"), 1);
     std::string rest = s.afterscreen(golden("normal-screen"));
     EXPECT_EQ(rest.substr(0, checking.size()), checking);
     EXPECT_EQ(rest.substr(rest.size() - message(errortype{1}).size() - exitprompt.size()),
               message(errortype{1}) + exitprompt);
-    EXPECT_EQ(s.fs.get(asset, defaults.start - 16, 4096), before);
+    EXPECT_EQ(s.fs.get(asset, layout.start - 16, 4096), before);
 }
 
 TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
@@ -279,18 +284,17 @@ TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
     std::string rest = s.afterscreen(golden("normal-screen"));
     EXPECT_EQ(rest.substr(rest.size() - done.size()), done);
     EXPECT_EQ(s.con.commands(), "cls,mode,discard,pause");
-    const std::size_t fill = static_cast<std::size_t>(defaults.end - defaults.start) - chinese.size();
-    EXPECT_EQ(s.fs.get(asset, defaults.start, chinese.size()), chinese);
-    EXPECT_EQ(s.fs.get(asset, defaults.start + static_cast<std::int64_t>(chinese.size()), fill),
-              std::string(fill, '\0'));
+    const std::size_t fill = static_cast<std::size_t>(layout.end - layout.start) - chinese.size();
+    EXPECT_EQ(s.fs.get(asset, layout.start, chinese.size()), chinese);
+    EXPECT_EQ(s.fs.get(asset, layout.start + static_cast<std::int64_t>(chinese.size()), fill), std::string(fill, '\0'));
     EXPECT_EQ(s.fs.length(asset), length);
 
     session again;
     again.res = std::move(s.res);
     again.fs = std::move(s.fs);
     EXPECT_EQ(again.run("2\ny\n"), 0);
-    EXPECT_EQ(again.fs.get(asset, defaults.start, english.size() + 1), english + std::string(1, '\0'));
-    EXPECT_EQ(again.fs.get(asset, defaults.start - 16, 16),
+    EXPECT_EQ(again.fs.get(asset, layout.start, english.size() + 1), english + std::string(1, '\0'));
+    EXPECT_EQ(again.fs.get(asset, layout.start - 16, 16),
               std::string(12, '\0') + lengthrecord(static_cast<std::uint32_t>(english.size())));
     EXPECT_EQ(again.fs.length(asset), length);
 }
@@ -366,10 +370,10 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
         {"pos.txt in decimal", true,
          [&](session& s) {
              s.standin(true);
-             s.fs.put(regionfilepath, std::to_string(defaults.start) + "\n" + std::to_string(defaults.end) + "\n");
+             s.fs.put(regionfilepath, std::to_string(layout.start) + "\n" + std::to_string(layout.end) + "\n");
              s.fs.put(testtablepath, table);
          },
-         "1\n", posrefusal(posfault{posfault::startform, 1, std::to_string(defaults.start)})},
+         "1\n", posrefusal(posfault{posfault::startform, 1, std::to_string(layout.start)})},
         {"pos.txt saved as UTF-16", true,
          [&](session& s) {
              s.standin(true);
@@ -391,15 +395,15 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
         {"pos.txt with a dash between", true,
          [&](session& s) {
              s.standin(true);
-             s.fs.put(regionfilepath, hex(defaults.start) + " - " + hex(defaults.end));
+             s.fs.put(regionfilepath, hex(layout.start) + " - " + hex(layout.end));
              s.fs.put(testtablepath, table);
          },
-         "1\n", posrefusal(posfault{posfault::endform, 1, "- " + hex(defaults.end)})},
+         "1\n", posrefusal(posfault{posfault::endform, 1, "- " + hex(layout.end)})},
         {"a region inside the file where no table lies",
          true,
          [&](session& s) {
              s.standin(true);
-             s.fs.put(regionfilepath, "0x1000\n0x300000\n");
+             s.fs.put(regionfilepath, "0x1000\n0x8000\n");
              s.fs.put(testtablepath, table);
          },
          "1\n",
@@ -408,20 +412,20 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
          true,
          [&](session& s) {
              s.standin(true);
-             s.fs.put(regionfilepath, hex(defaults.start) + "\n" + hex(defaults.end + 0x100) + "\n");
+             s.fs.put(regionfilepath, hex(layout.start) + "\n" + hex(layout.end + 0x100) + "\n");
              s.fs.put(testtablepath, table);
          },
          "1\n",
-         {errorcode::notextasset, static_cast<std::int64_t>(english.size()), hex(defaults.end)}},
+         {errorcode::notextasset, static_cast<std::int64_t>(english.size()), hex(layout.end)}},
         {"the end a little short",
          true,
          [&](session& s) {
              s.standin(true);
-             s.fs.put(regionfilepath, hex(defaults.start) + "\n" + hex(defaults.end - 16) + "\n");
+             s.fs.put(regionfilepath, hex(layout.start) + "\n" + hex(layout.end - 16) + "\n");
              s.fs.put(testtablepath, table);
          },
          "1\n",
-         {errorcode::notextasset, static_cast<std::int64_t>(english.size()), hex(defaults.end)}},
+         {errorcode::notextasset, static_cast<std::int64_t>(english.size()), hex(layout.end)}},
         {"an English.csv saved as GBK",
          true,
          [&](session& s) {
@@ -470,7 +474,7 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
         c.setup(s);
         const bool file = s.fs.kind(asset) == entrykind::file;
         const std::int64_t length = file ? s.fs.length(asset) : 0;
-        const std::string region = file ? s.fs.get(asset, defaults.start - 8192, 8192 * 2 + 2000000) : "";
+        const std::string region = file ? s.fs.get(asset, layout.start - 8192, 8192 * 2 + 2000000) : "";
         const std::string head = file ? s.fs.get(asset, 0, 8192) : "";
         EXPECT_EQ(s.run(c.input), 1) << c.name;
         const std::string want = message(c.code, c.testmode) + exitprompt;
@@ -483,7 +487,7 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
         if (file) {
             EXPECT_EQ(s.fs.length(asset), length) << c.name;
             EXPECT_EQ(s.fs.get(asset, 0, 8192), head) << c.name;
-            EXPECT_EQ(s.fs.get(asset, defaults.start - 8192, 8192 * 2 + 2000000), region) << c.name;
+            EXPECT_EQ(s.fs.get(asset, layout.start - 8192, 8192 * 2 + 2000000), region) << c.name;
         }
         // Threads that take no interrupts (the music's, the digest's reader) and nothing else.
         std::vector<std::string> threadsonly;
@@ -514,9 +518,9 @@ std::string hex(std::int64_t v) {
 // is code 11, and a file too short for the region 9, both before the question as well.
 void updatedgame(const char* input) {
     const std::string english = fakeresources::withprogramdata().data.at(resid::english);
-    const std::uint32_t room = static_cast<std::uint32_t>(defaults.end - defaults.start);
+    const std::uint32_t room = static_cast<std::uint32_t>(layout.end - layout.start);
     const auto updated = [&](std::uint32_t length) {
-        return errortype{errorcode::gameupdated, length, hex(recordend(defaults.start, length))};
+        return errortype{errorcode::gameupdated, length, hex(recordend(layout.start, length))};
     };
     const std::string shorter = english.substr(0, english.size() - 50000);
     const std::string longer = english + english.substr(40, 30000);
@@ -525,34 +529,34 @@ void updatedgame(const char* input) {
         std::function<void(session&)> make;
         errortype refusal;
     } releases[] = {
-        {"a shorter text asset", [&](session& s) { s.release(defaults.start, shorter, shorter.size()); },
+        {"a shorter text asset", [&](session& s) { s.release(layout.start, shorter, shorter.size()); },
          updated(static_cast<std::uint32_t>(shorter.size()))},
         {"four bytes shorter than the region",
-         [&](session& s) { s.release(defaults.start, english.substr(4), room - 4); }, updated(room - 4)},
-        {"a longer text asset", [&](session& s) { s.release(defaults.start, longer, longer.size()); },
+         [&](session& s) { s.release(layout.start, english.substr(4), room - 4); }, updated(room - 4)},
+        {"a longer text asset", [&](session& s) { s.release(layout.start, longer, longer.size()); },
          updated(static_cast<std::uint32_t>(longer.size()))},
-        {"one byte longer than the region", [&](session& s) { s.release(defaults.start, english + "xx", room + 1); },
+        {"one byte longer than the region", [&](session& s) { s.release(layout.start, english + "xx", room + 1); },
          updated(room + 1)},
-        {"the text asset moved on", [&](session& s) { s.release(defaults.start + 4096, english, english.size()); },
+        {"the text asset moved on", [&](session& s) { s.release(layout.start + 4096, english, english.size()); },
          updated(0)},
         {"the text asset moved back by a few bytes",
-         [&](session& s) { s.release(defaults.start - 64, english, english.size()); },
+         [&](session& s) { s.release(layout.start - 64, english, english.size()); },
          updated(littleendian(english.substr(60, 4)))},  // the header's bytes where the record was
         {"the length record changed by hand",
          [&](session& s) {
              s.standin(true);
-             s.fs.bytes(asset).write(defaults.start - 4, lengthrecord(1000000).data(), 4);
-             s.fs.bytes(asset).write(defaults.start + 1000000, "next object", 11);
+             s.fs.bytes(asset).write(layout.start - 4, lengthrecord(1000000).data(), 4);
+             s.fs.bytes(asset).write(layout.start + 1000000, "next object", 11);
          },
          updated(1000000)},
         {"the record fits, the region holds no table",
          [&](session& s) {
              s.standin(true);
-             s.fs.bytes(asset).write(defaults.start, "Id,Text\r\n", 9);
+             s.fs.bytes(asset).write(layout.start, "Id,Text\r\n", 9);
          },
          {errorcode::notatable}},
         {"a file too short for the region",
-         [&](session& s) { s.fs.sparse(asset, defaults.end - 1, english, defaults.start); },
+         [&](session& s) { s.fs.sparse(asset, layout.end - 1, english, layout.start); },
          {errorcode::regionoutside}},
     };
     for (const auto& r : releases) {
@@ -560,11 +564,11 @@ void updatedgame(const char* input) {
         r.make(s);
         const std::string where = std::string(r.name) + ", " + input[0];
         const std::int64_t length = s.fs.length(asset);
-        const std::string before = s.fs.get(asset, defaults.start - 8192, room + 16384 + 65536);
+        const std::string before = s.fs.get(asset, layout.start - 8192, room + 16384 + 65536);
         EXPECT_EQ(s.run(input), 1) << where;
         EXPECT_EQ(s.afterscreen(golden("normal-screen")), checking + message(r.refusal) + exitprompt) << where;
         EXPECT_EQ(s.fs.length(asset), length) << where;
-        EXPECT_EQ(s.fs.get(asset, defaults.start - 8192, room + 16384 + 65536), before) << where;
+        EXPECT_EQ(s.fs.get(asset, layout.start - 8192, room + 16384 + 65536), before) << where;
         EXPECT_EQ(std::count(s.intr.events.begin(), s.intr.events.end(), "hold"), 0) << where << ": a write began";
     }
 }
@@ -587,7 +591,7 @@ TEST(driver, KnownStatesAreNotHeldToTheLengthRecord) {
     EXPECT_EQ(first.run("1\n", {english, "another"}), 0);
     EXPECT_EQ(first.afterscreen(golden("normal-screen")), checking + done);
     memoryfs fs = std::move(first.fs);
-    const digests known{english, digestof(fs)};
+    const known release{english, digestof(fs)};
     const struct {
         const char* input;
         const char* tail;
@@ -595,7 +599,7 @@ TEST(driver, KnownStatesAreNotHeldToTheLengthRecord) {
     for (const auto& r : runs) {
         session s;
         s.fs = std::move(fs);
-        EXPECT_EQ(s.run(r.input, known), 0) << r.input << r.tail;
+        EXPECT_EQ(s.run(r.input, release), 0) << r.input << r.tail;
         EXPECT_EQ(s.afterscreen(golden("normal-screen")), checking + golden(r.tail)) << r.input << r.tail;
         fs = std::move(s.fs);
     }
@@ -618,7 +622,7 @@ TEST(driver, SecondInstallerAtTheSameTimeGetsCode20AndWritesNothing) {
         const std::string all = s.out.str();
         const std::string want = message(errortype{errorcode::gamefileinuse, 11}) + exitprompt;
         EXPECT_EQ(all.substr(all.size() - want.size()), want) << testmode;
-        EXPECT_EQ(s.fs.get(asset, defaults.start, 64), s.res.data.at(resid::english).substr(0, 64)) << testmode;
+        EXPECT_EQ(s.fs.get(asset, layout.start, 64), s.res.data.at(resid::english).substr(0, 64)) << testmode;
     }
 }
 
@@ -645,7 +649,7 @@ struct probinginput : std::streambuf {
 // Why the game file cannot be had is told by its cause, with the system's number, and nothing is
 // written: the file missing, another program having it (another installer, the game), no rights,
 // read-only, no regular file, and the path no longer naming the file that was checked. In each
-// mode a test of its own, as each case digests a whole stand-in.
+// mode a test of its own.
 void cannotbehad(bool testmode) {
     const std::string table = testheader + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n";
     struct tcase {
@@ -706,16 +710,15 @@ void cannotbehad(bool testmode) {
         // The region is held against the text asset's length record before the write: by test mode,
         // and outside it for a file in no known state (the test's digests are none).
         if (s.fs.kind(asset) == entrykind::file)
-            s.fs.bytes(asset).write(defaults.start - 4,
-                                    lengthrecord(static_cast<std::uint32_t>(defaults.end - defaults.start - 1)).data(),
-                                    4);
+            s.fs.bytes(asset).write(layout.start - 4,
+                                    lengthrecord(static_cast<std::uint32_t>(layout.end - layout.start - 1)).data(), 4);
         std::vector<std::pair<std::string, std::string>> before;
         probinginput probe(s.fs, "1\ny\n");
         probe.onchoice = [&] {
             if (c.atchoice) c.atchoice(s);
             for (const char* path : {assetpath, "old.assets"})
                 if (s.fs.kind(path) == entrykind::file)
-                    before.emplace_back(path, s.fs.get(path, defaults.start - 16, 4096));
+                    before.emplace_back(path, s.fs.get(path, layout.start - 16, 4096));
         };
         std::istream in(&probe);
         EXPECT_EQ(s.run(in), 1) << c.name << testmode;
@@ -724,7 +727,7 @@ void cannotbehad(bool testmode) {
         ASSERT_GE(all.size(), want.size()) << c.name << testmode;
         EXPECT_EQ(all.substr(all.size() - want.size()), want) << c.name << testmode;
         for (const auto& [path, bytes] : before)
-            EXPECT_EQ(s.fs.get(path, defaults.start - 16, 4096), bytes) << c.name << testmode << ": " << path;
+            EXPECT_EQ(s.fs.get(path, layout.start - 16, 4096), bytes) << c.name << testmode << ": " << path;
         EXPECT_EQ(std::count(s.intr.events.begin(), s.intr.events.end(), "hold"), 0)
             << c.name << testmode << ": a write began";
     }
@@ -744,19 +747,20 @@ TEST(driver, AssetIsHeldFromTheDigestToTheEndOfTheWrite) {
     EXPECT_FALSE(s.fs.held(asset)) << "released at the end";
 }
 
-// An asset file of some pieces' length, its digest, and a count of the bytes read from it, noted
-// apart before and after the menu choice.
+// An asset file of some pieces' length, too short for the release's region, its digest, and a
+// count of the bytes read from it, noted apart before and after the menu choice.
 struct digestrig {
     session s;
     std::string digesttext;
     std::string expected;                       // the install digest the run is given
     std::string already = "no restore digest";  // and the digest of a file installed already
-    std::int64_t length = 50 << 20;
+    std::int64_t length = 16 << 20;             // pieces enough for a pause that ends in the middle
     std::int64_t before = 0, after = 0;
     bool chosen = false;
     explicit digestrig(bool testmode = false) {
         if (testmode) s.testfolder();
         s.fs.sparse(asset, length, "some bytes", 12345678);
+        s.region = {length + 4096, length + 8192};  // past the file's end: nothing is written
         auto f = s.fs.openupdate(asset);
         test::fakeinterrupts intr;
         assetdigest d(*f, intr);
@@ -920,10 +924,10 @@ TEST(driver, InterruptDuringTheWriteEndsTheRunOnlyOnceTheRegionIsWhole) {
     bool whole = false;
     std::size_t printed = 0;
     s.intr.onend = [&] {
-        const std::size_t fill = static_cast<std::size_t>(defaults.end - defaults.start) - chinese.size();
-        whole = s.fs.get(asset, defaults.start, chinese.size()) == chinese &&
-                s.fs.get(asset, defaults.start + static_cast<std::int64_t>(chinese.size()), fill) ==
-                    std::string(fill, '\0');
+        const std::size_t fill = static_cast<std::size_t>(layout.end - layout.start) - chinese.size();
+        whole =
+            s.fs.get(asset, layout.start, chinese.size()) == chinese &&
+            s.fs.get(asset, layout.start + static_cast<std::int64_t>(chinese.size()), fill) == std::string(fill, '\0');
         printed = s.out.str().size();
     };
     s.run("1\ny\n");

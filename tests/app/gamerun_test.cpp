@@ -36,7 +36,12 @@ using test::fakeinterrupts;
 using test::fakeresources;
 using test::readfile;
 
-const textregion defaults;
+// Every run here is given a release whose text lies in a small file.
+const textregion layout = test::smallregion;
+// The digests a run is given.
+struct known {
+    std::string install, restore;
+};
 const std::string steam = "/home/p/.local/share/Steam";
 const std::string game = steam + "/steamapps/common/Tarvessa";
 const std::string sdgame = "/mnt/sd/steamapps/common/Tarvessa";
@@ -84,24 +89,24 @@ struct machine {
         where.steam = {steam};
         where.opened.clear();
     }
-    int run(const std::string& input, const digests& expected = {}) {
+    int run(const std::string& input, const known& expected = {}) {
         std::istringstream in(input);
         return run(in, expected);
     }
-    int run(std::istream& in, const digests& expected = {}) {
+    int run(std::istream& in, const known& expected = {}) {
         services sv{in,  out,  con, clk,    *working,
                     res, intr, {},  &where, [this](const std::string& root) {
                         return where.open(root); }};
-        return runinstaller(sv, expected);
+        return runinstaller(sv, knownrelease{expected.install, expected.restore, layout});
     }
     static std::string asset(const std::string& folder) { return folder + "/Data/sharedassets0.assets"; }
-    // A full-size stand-in asset file in folder: the English table in the default region, its
+    // A stand-in asset file in folder: the English table in the release's region, its
     // length recorded before it as the engine keeps it.
     void standin(const std::string& folder) {
         const std::string& english = res.data.at(resid::english);
         const std::uint32_t n = static_cast<std::uint32_t>(english.size());
-        fs.sparse(asset(folder), defaults.end + 4096, test::lengthrecord(n) + english + std::string(1, '\0'),
-                  defaults.start - 4);
+        fs.sparse(asset(folder), layout.end + 4096, test::lengthrecord(n) + english + std::string(1, '\0'),
+                  layout.start - 4);
     }
     // A small game folder with a tester's files: test mode writes its table at 0x100 at once (the
     // text asset there, its length of 0x300 recorded before it; a table with the export header).
@@ -121,7 +126,7 @@ struct machine {
     }
     bool installed(const std::string& folder) {
         const std::string& chinese = res.data.at(resid::chinese);
-        return fs.get(asset(folder), defaults.start, chinese.size()) == chinese;
+        return fs.get(asset(folder), layout.start, chinese.size()) == chinese;
     }
 };
 
@@ -271,7 +276,7 @@ TEST(gamerun, AFileAlreadyAsAskedIsSaidSoAndLeftAlone) {
     const std::string digest = test::digestof(file);
     const struct {
         const char* choice;
-        digests expected;
+        known expected;
         const char* said;
     } rows[] = {
         {"1\n", {other, digest}, "texts/already-installed"},
@@ -297,7 +302,7 @@ TEST(gamerun, TheExpectedDigestComesBeforeTheOther) {
         machine m;
         m.fs.put(machine::asset("/work"), "short");
         const std::string digest = test::digestof("short");
-        EXPECT_EQ(m.run(choice, digests{digest, digest}), 1) << choice;
+        EXPECT_EQ(m.run(choice, known{digest, digest}), 1) << choice;
         EXPECT_EQ(m.out.str(), golden("dedication") + golden("normal-screen") + golden("texts/checking") +
                                    message(errortype{errorcode::regionoutside}) + golden("texts/exit-prompt"))
             << choice;

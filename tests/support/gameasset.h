@@ -24,6 +24,10 @@ inline std::string textasset(std::string_view text) {
            std::string((4 - text.size() % 4) % 4, '\0');
 }
 
+// The built-in region's length, 64 KiB into the file: the release an in-process run is given, so
+// that each run digests a file of about 1.4 MB rather than one as long as the game's.
+inline constexpr textregion smallregion{1 << 16, (1 << 16) + (textregion{}.end - textregion{}.start)};
+
 // The six column names without a line end: bare, as the game's form and a spreadsheet's save
 // have them, and quoted, as the export has them.
 inline const std::string barenames(tablecolumns);
