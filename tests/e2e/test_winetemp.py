@@ -23,12 +23,20 @@ def test_the_tune_file_in_wines_own_temporary_folder(game, start, console, progr
     assert unixtemp and os.path.isdir(unixtemp), f"wine's temporary folder {temp!r} ({unixtemp!r}) does not exist"
     tune = os.path.join(unixtemp, "zem_chinese_bgm.tmp")
     r = start(game(), temp=False, env={"WINEPREFIX": prefix})
+    with open(facts.tune_mid, "rb") as g:
+        tunebytes = g.read()
+    # The file is made, then written: until the bytes are all there it is seen empty or short.
+    held = None
     end = time.monotonic() + 30
-    while not os.path.exists(tune) and time.monotonic() < end:
+    while held != tunebytes and time.monotonic() < end:
         time.sleep(0.1)
-    assert os.path.exists(tune), f"no {temp}\\zem_chinese_bgm.tmp while the program runs"
-    with open(tune, "rb") as f, open(facts.tune_mid, "rb") as g:
-        assert f.read() == g.read(), "the temporary file does not hold the tune"
+        try:
+            with open(tune, "rb") as f:
+                held = f.read()
+        except FileNotFoundError:
+            pass
+    assert held is not None, f"no {temp}\\zem_chinese_bgm.tmp while the program runs"
+    assert held == tunebytes, "the temporary file does not hold the tune"
     r.send("1\n")
     r = r.finish()
     assert r.status == 0
