@@ -8,19 +8,27 @@ cxx=$1 src=$2 generated=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/rvk-scalar.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 body() {
-    "$cxx" -std=c++20 -O3 "$1" -I"$src/src" -I"$generated" -S "$src/src/verify/md5.cpp" -o "$work/md5.s"
+    "$cxx" -std=c++20 -O3 "$1" -I"$src/src" -I"$generated" -S "$src/src/verify/md5.cpp" -o md5.s
     # The function's instructions, its local labels renumbered away and its padding left out.
-    awk '/^_ZN3rvk12_GLOBAL__N_18compressEPjPKhm:/,/\.cfi_endproc/' "$work/md5.s" | sed -E 's/\.L[0-9]+/.L/g' | grep -v '^\s*\.p2align'
+    awk '/^_ZN3rvk12_GLOBAL__N_18compressEPjPKhm:/,/\.cfi_endproc/' md5.s | sed -E 's/\.L[0-9]+/.L/g' | grep -v '^\s*\.p2align'
 }
-body -march=x86-64 >"$work/baseline"
-[ -s "$work/baseline" ] || { echo "no compression function found in the compiler's output"; exit 1; }
-grep -qE 'rol|ror' "$work/baseline" || { echo "the baseline has no rotations: not the compression function?"; exit 1; }
+marches=(-march=native -march=znver3 -march=x86-64-v4 -march=icelake-server)
+# The compilations side by side, each into a folder of its own.
+pids=()
+for march in -march=x86-64 "${marches[@]}"; do
+    mkdir "$work/$march"
+    (cd "$work/$march" && body "$march" >function) &
+    pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || { echo "a compilation failed"; exit 1; }; done
+baseline=$work/-march=x86-64/function
+[ -s "$baseline" ] || { echo "no compression function found in the compiler's output"; exit 1; }
+grep -qE 'rol|ror' "$baseline" || { echo "the baseline has no rotations: not the compression function?"; exit 1; }
 status=0
-for march in -march=native -march=znver3 -march=x86-64-v4 -march=icelake-server; do
-    body "$march" >"$work/other"
-    if ! cmp -s "$work/baseline" "$work/other"; then
+for march in "${marches[@]}"; do
+    if ! cmp -s "$baseline" "$work/$march/function"; then
         echo "FAIL: $march changes the compression function:"
-        diff "$work/baseline" "$work/other" | head -20
+        diff "$baseline" "$work/$march/function" | head -20
         status=1
     fi
 done
