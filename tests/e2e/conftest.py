@@ -72,6 +72,7 @@ case.
 import fcntl
 import os
 import re
+import stat
 import subprocess
 import sys
 
@@ -93,7 +94,88 @@ def pytest_addoption(parser):
     group.addoption("--wine", default="wine", help="the command that starts a .exe")
 
 
+# --- where the cases' folders are -------------------------------------------------------------
+
+# A case's game is a sparse copy of the stand-in, 714 MB nearly all holes, and a run in normal
+# mode reads all of it for its digest. Read from a disk's file system, the holes fill the page
+# cache with zeros: over a second of the kernel's time per run, and gigabytes of cache pushed out
+# over a suite. A memory file system hands out zeros for holes and keeps nothing. So the folders
+# of a session given --basetemp (as CTest gives each file) go to a private folder of /dev/shm
+# where that is a tmpfs, with a link to it at the --basetemp path. The folder goes when the
+# session passes; a failed session's stays (behind the link) until that file runs again.
+# RVK_CASES_ON_DISK=1 keeps them at the --basetemp path. What is large and never read whole (a
+# wine prefix) stays on the disk: see diskfolder.
+MEMORY = "/dev/shm"
+MEMORYPREFIX = "rvk-cases-"
+
+
+def inmemory():
+    """Whether MEMORY is a tmpfs this user can make folders in."""
+    if os.environ.get("RVK_CASES_ON_DISK") == "1" or not os.access(MEMORY, os.W_OK | os.X_OK):
+        return False
+    try:
+        with open("/proc/mounts") as f:
+            return any(line.split()[1:3] == [MEMORY, "tmpfs"] for line in f)
+    except OSError:
+        return False
+
+
+def ownmemoryfolder(path):
+    """Whether path is a folder this user made for a session's cases in MEMORY (not a link)."""
+    try:
+        st = os.lstat(path)
+    except OSError:
+        return False
+    return (os.path.dirname(path) == MEMORY and os.path.basename(path).startswith(MEMORYPREFIX)
+            and stat.S_ISDIR(st.st_mode) and st.st_uid == os.getuid())
+
+
+def movetomemory(config):
+    """The session's --basetemp made a link to a new private folder in MEMORY, the last
+    session's folder there removed."""
+    import shutil
+    import tempfile
+    asked = config.option.basetemp
+    if not asked or hasattr(config, "workerinput") or not inmemory():
+        return  # workers take the controller's folder
+    asked = os.path.abspath(asked)
+    if os.path.realpath(os.path.dirname(asked)).startswith(MEMORY + os.sep):
+        return  # in memory already (a session a case runs)
+    disk = asked + ".disk"
+    if os.path.islink(asked):
+        last = os.path.realpath(asked)
+        if ownmemoryfolder(last):
+            shutil.rmtree(last, ignore_errors=True)
+        os.unlink(asked)
+    elif os.path.isdir(asked):
+        shutil.rmtree(asked)
+    shutil.rmtree(disk, ignore_errors=True)
+    os.makedirs(disk, mode=0o700)
+    folder = tempfile.mkdtemp(prefix=MEMORYPREFIX, dir=MEMORY)  # mode 0700, a new name
+    os.symlink(disk, os.path.join(folder, "disk"))
+    os.symlink(folder, asked)
+    config.rvkmemory = (asked, folder, disk)
+    config.option.basetemp = os.path.join(folder, "cases")
+
+
+def pytest_sessionfinish(session, exitstatus):
+    session.config.rvkstatus = exitstatus
+
+
+def pytest_unconfigure(config):
+    memory = getattr(config, "rvkmemory", None)
+    if memory and getattr(config, "rvkstatus", 1) in (0, 5):  # passed, or nothing to run
+        import shutil
+        asked, folder, disk = memory
+        if os.path.islink(asked) and os.path.realpath(asked) == folder:
+            os.unlink(asked)
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(disk, ignore_errors=True)
+
+
+@pytest.hookimpl(tryfirst=True)  # before the folder of the session is made
 def pytest_configure(config):
+    movetomemory(config)
     config.addinivalue_line("markers", "posix: a case the Windows build has no part in")
     config.addinivalue_line("markers", "windows: a case for the Windows build only")
     config.addinivalue_line("markers", "workers(n): the file's cases need no more than n workers side by side")
@@ -208,6 +290,28 @@ def sessionroot(tmp_path_factory):
     """The folder shared by the workers of one session (their own folders are inside it)."""
     base = tmp_path_factory.getbasetemp()
     return base.parent if os.environ.get("PYTEST_XDIST_WORKER") else base
+
+
+def diskroot(tmp_path_factory):
+    """The session's folder on the disk's file system: beside the --basetemp path when the
+    cases' folders are in memory, else the session's folder itself. For what is large and never
+    read whole, such as a wine prefix, which would fill memory."""
+    root = sessionroot(tmp_path_factory)
+    disk = root.parent / "disk"
+    return disk if disk.is_dir() else root
+
+
+def diskfolder(tmp_path_factory, name):
+    """A new folder in diskroot, name-N with N the first number free."""
+    base = diskroot(tmp_path_factory)
+    for n in range(1, 10000):
+        folder = base / f"{name}-{n}"
+        try:
+            folder.mkdir(mode=0o700)
+            return folder
+        except FileExistsError:
+            continue
+    raise RuntimeError(f"no free name for {name} in {base}")
 
 
 @pytest.fixture(scope="session")

@@ -7,6 +7,7 @@ import subprocess
 
 import pytest
 
+from conftest import diskfolder
 from endtoend import readat
 
 NOTFOUND = "当前文件夹中没有游戏文件Data\\sharedassets0.assets。\n"
@@ -26,7 +27,7 @@ def steamprefix(program, tmp_path_factory):
         yield None
         return
     suite = program.env["WINEPREFIX"]
-    prefix = tmp_path_factory.mktemp("steamprefix") / "prefix"
+    prefix = diskfolder(tmp_path_factory, "steamprefix") / "prefix"  # links to the suite's need its disk
     shared = tuple(os.path.join(suite, "drive_c", "windows", d) + os.sep for d in ("system32", "syswow64", "winsxs"))
 
     def copy(source, target):

@@ -8,11 +8,13 @@ import time
 
 import pytest
 
+from conftest import diskfolder
+
 pytestmark = pytest.mark.windows
 
 
-def test_the_tune_file_in_wines_own_temporary_folder(game, start, console, program, facts, tmp_path):
-    prefix = str(tmp_path / "prefix")
+def test_the_tune_file_in_wines_own_temporary_folder(game, start, console, program, facts, tmp_path_factory):
+    prefix = str(diskfolder(tmp_path_factory, "prefix"))
     env = dict(os.environ, **dict(program.env, WINEPREFIX=prefix))
     subprocess.run(["wineboot", "-i"], env=env, capture_output=True)
     subprocess.run(["wineserver", "-w"], env=env, capture_output=True)

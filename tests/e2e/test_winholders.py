@@ -15,7 +15,7 @@ import time
 
 import pytest
 
-from conftest import sessionroot
+from conftest import diskroot
 
 pytestmark = pytest.mark.windows
 
@@ -126,7 +126,7 @@ def test_a_holder_elsewhere_that_shares_no_writing_stops_the_install(game, start
 def fakermprefix(tmp_path_factory, program):
     """A wine prefix whose rstrtmgr.dll in the system folder is rvk-fakerm.dll, made once for
     all the workers of a session (the first makes it, under a lock)."""
-    prefix = sessionroot(tmp_path_factory) / "fakerm-prefix"
+    prefix = diskroot(tmp_path_factory) / "fakerm-prefix"
     with open(str(prefix) + ".lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         system = prefix / "drive_c" / "windows" / "system32"
