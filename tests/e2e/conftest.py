@@ -109,13 +109,20 @@ MEMORY = "/dev/shm"
 MEMORYPREFIX = "rvk-cases-"
 
 
+MEMORYROOM = 2 << 30  # free room enough for a file's cases, where the suites run side by side
+
+
 def inmemory():
-    """Whether MEMORY is a tmpfs this user can make folders in."""
+    """Whether MEMORY is a tmpfs this user can make folders in, with room (a container's is
+    often 64 MB)."""
     if os.environ.get("RVK_CASES_ON_DISK") == "1" or not os.access(MEMORY, os.W_OK | os.X_OK):
         return False
     try:
         with open("/proc/mounts") as f:
-            return any(line.split()[1:3] == [MEMORY, "tmpfs"] for line in f)
+            if not any(line.split()[1:3] == [MEMORY, "tmpfs"] for line in f):
+                return False
+        room = os.statvfs(MEMORY)
+        return room.f_bavail * room.f_frsize >= MEMORYROOM
     except OSError:
         return False
 
