@@ -46,9 +46,13 @@ int digests(const digestcommand& command, std::ostream& out, std::ostream& err) 
             status = 1;
             continue;
         }
-        // A digest of part of a file would pass for the file's: a read error gives none.
+        // A digest of part of a file would pass for the file's: a read error gives none, and so
+        // do reads that end before the file's length (a share that lost its connection, a file
+        // cut short meanwhile) or after it (a file that grew while it was read).
         md5state state;
-        if (!md5file(state, *file)) {
+        const std::int64_t length = file->length();
+        const std::int64_t fed = md5file(state, *file);
+        if (fed < 0 || (length >= 0 && fed != length)) {
             err << texts::nodigest(name, texts::digestreaderror) << std::flush;
             status = 1;
             continue;

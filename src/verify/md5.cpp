@@ -260,14 +260,17 @@ public:
 
 }  // namespace
 
-bool md5file(md5state& s, inputfile& file) {
+std::int64_t md5file(md5state& s, inputfile& file) {
     nointerrupts none;
     readahead reader(file, none);
     const unsigned char* data = nullptr;
+    std::int64_t fed = 0;
     for (;;) {
         const std::int64_t got = reader.next(data);
-        if (got <= 0) return got == 0;
+        if (got < 0) return -1;
+        if (got == 0) return fed;
         md5update(s, data, static_cast<std::uint32_t>(got));
+        fed += got;
     }
 }
 

@@ -26,9 +26,10 @@ void md5update(md5state& s, const unsigned char* data, std::uint32_t length);
 void md5final(md5state& s);
 
 // Feeds a file from its position to its end, read ahead on a second thread (see readahead) that
-// is started as any other: for a program that takes no interrupts of its own. Returns false when
-// a read failed first: the digest then covers what was read up to the failure.
-bool md5file(md5state& s, inputfile& file);
+// is started as any other: for a program that takes no interrupts of its own. Returns the number
+// of bytes fed, or -1 when a read failed first: the digest then covers what was read up to the
+// failure.
+std::int64_t md5file(md5state& s, inputfile& file);
 
 // The digest of everything fed so far as 32 upper-case hexadecimal digits.
 std::string md5hex(md5state& s);

@@ -2,6 +2,8 @@
 // shows, and its key wait on a console of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -112,6 +114,47 @@ TEST(digesttool, AReadErrorGivesNoDigest) {
     EXPECT_EQ(rundigest(command, con, out, err), 1);
     EXPECT_EQ(out.str(), none + "  b.bin\n");
     EXPECT_EQ(err.str(), golden("texts/digest-readerror"));
+}
+
+// A file whose reads end at another point than its length: the reads stop short (a share that
+// lost its connection, a file cut short while it was read) or go past it (a file that grew).
+class endselsewhere final : public inputfile {
+public:
+    endselsewhere(std::string bytes, std::int64_t length) : bytes_(std::move(bytes)), length_(length) {}
+    std::int64_t length() override { return length_; }
+    std::int64_t read(void* data, std::size_t n) override {
+        n = std::min(n, bytes_.size() - at_);
+        std::memcpy(data, bytes_.data() + at_, n);
+        at_ += n;
+        return static_cast<std::int64_t>(n);
+    }
+
+private:
+    std::string bytes_;
+    std::int64_t length_;
+    std::size_t at_ = 0;
+};
+
+TEST(digesttool, ReadsThatEndElsewhereThanTheLengthGiveNoDigest) {
+    const struct {
+        const char* name;
+        std::int64_t length;
+        bool digested;
+    } cases[] = {
+        {"ended before the length", 4, false}, {"ended long before it", 1 << 20, false},
+        {"went past the length", 2, false},    {"ended at the length", 3, true},
+        {"length unknown", -1, true},
+    };
+    for (const auto& c : cases) {
+        const digestcommand command{{"bad.bin"}, false, [&](const std::string&, fileerror&) {
+                                        return std::unique_ptr<inputfile>(new endselsewhere("abc", c.length));
+                                    }};
+        test::toolconsole con;
+        std::ostringstream out, err;
+        EXPECT_EQ(rundigest(command, con, out, err), c.digested ? 0 : 1) << c.name;
+        EXPECT_EQ(out.str(), c.digested ? abc + "  bad.bin\n" : "") << c.name;
+        EXPECT_EQ(err.str(), c.digested ? "" : golden("texts/digest-readerror")) << c.name;
+    }
 }
 
 TEST(digesttool, WaitsForAKeyWhenTheWindowIsItsAlone) {

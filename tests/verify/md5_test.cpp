@@ -35,7 +35,7 @@ std::string noise(std::size_t n, unsigned seed = 1) {
 std::string fileof(const test::scratch& dir, const std::string& name) {
     auto file = filesystem::make(dir.root().string())->openread(name);
     md5state s;
-    EXPECT_TRUE(file && md5file(s, *file)) << name;
+    EXPECT_TRUE(file && md5file(s, *file) >= 0) << name;
     return md5hex(s);
 }
 
@@ -203,7 +203,7 @@ TEST(md5file, StartsAtTheFilesPosition) {
     char skipped[1000];
     ASSERT_EQ(file->read(skipped, sizeof skipped), 1000);
     md5state s;
-    EXPECT_TRUE(md5file(s, *file));
+    EXPECT_EQ(md5file(s, *file), 2000) << "the bytes fed";
     EXPECT_EQ(md5hex(s), digestof(data.substr(1000)));
 }
 
@@ -212,7 +212,7 @@ TEST(md5file, StartsAtTheFilesPosition) {
 TEST(md5file, ReadErrorEndsTheDigestAndIsReported) {
     test::failingread file("abc");
     md5state s;
-    EXPECT_FALSE(md5file(s, file));
+    EXPECT_EQ(md5file(s, file), -1);
     EXPECT_EQ(md5hex(s), digestof("abc"));
     EXPECT_EQ(file.reads(), 2) << "read again after an error";
 }
