@@ -72,9 +72,11 @@ case.
 import fcntl
 import os
 import re
+import shutil
 import stat
 import subprocess
 import sys
+import tempfile
 
 import pytest
 
@@ -107,8 +109,6 @@ def pytest_addoption(parser):
 # wine prefix) stays on the disk: see diskfolder.
 MEMORY = "/dev/shm"
 MEMORYPREFIX = "rvk-cases-"
-
-
 MEMORYROOM = 2 << 30  # free room enough for a file's cases, where the suites run side by side
 
 
@@ -140,8 +140,6 @@ def ownmemoryfolder(path):
 def movetomemory(config):
     """The session's --basetemp made a link to a new private folder in MEMORY, the last
     session's folder there removed."""
-    import shutil
-    import tempfile
     asked = config.option.basetemp
     if not asked or hasattr(config, "workerinput") or not inmemory():
         return  # workers take the controller's folder
@@ -172,7 +170,6 @@ def pytest_sessionfinish(session, exitstatus):
 def pytest_unconfigure(config):
     memory = getattr(config, "rvkmemory", None)
     if memory and getattr(config, "rvkstatus", 1) in (0, 5):  # passed, or nothing to run
-        import shutil
         asked, folder, disk = memory
         if os.path.islink(asked) and os.path.realpath(asked) == folder:
             os.unlink(asked)
@@ -304,8 +301,8 @@ def diskroot(tmp_path_factory):
     cases' folders are in memory, else the session's folder itself. For what is large and never
     read whole, such as a wine prefix, which would fill memory."""
     root = sessionroot(tmp_path_factory)
-    disk = root.parent / "disk"
-    return disk if disk.is_dir() else root
+    disk = root.parent / "disk"  # the link movetomemory makes
+    return disk if disk.is_symlink() and disk.is_dir() else root
 
 
 def diskfolder(tmp_path_factory, name):
