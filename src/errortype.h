@@ -79,8 +79,9 @@ inline constexpr std::int32_t nogamefolder = 23;  // no game folder anywhere; de
 // the game's text has another length than the release this pack was made for (an update).
 // Number and bytes as notextasset's.
 inline constexpr std::int32_t gameupdated = 24;
-// The asset file could not be read whole for its digest; the number is the system's error, 0 when
-// the reads ended before the file's length without one.
+// The asset file could not be read: whole for its digest, or where its region is checked before a
+// write (nothing is written then); the number is the system's error, 0 when the reads ended
+// before the file's length without one.
 inline constexpr std::int32_t gamefileunreadable = 25;
 // Game folders were found elsewhere and the player took none of them; detail: those folders as
 // the console shows them, one a line.

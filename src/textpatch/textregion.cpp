@@ -14,14 +14,19 @@ namespace {
 // read-back compares pieces of the same size, so a large table needs no second copy of itself.
 constexpr std::size_t zerobuffer = 2000000;
 
+// A read of the file before the write failed, or the reads ended before the file's length:
+// told as the disk's or the file system's failure, with the system's number, as the digest's is.
+errortype unreadable(updatefile& file) { return {errorcode::gamefileunreadable, file.lastreaderror()}; }
+
 // Whether the region begins with a text table: the header line every table the installer writes
 // begins with, ended by CR LF (the embedded tables) or LF (converted ones). A region half written
 // by an earlier run begins with it too, so the repair by a restore still finds it.
-// Raises notatable when it does not, gamefile when the region cannot be read.
+// Raises notatable when it does not, gamefileunreadable when the region cannot be read.
 void checktable(updatefile& file, const textregion& region) {
     if (!roomforheader(region)) throw errortype{errorcode::notatable};
     std::string head(tablecolumns.size() + 1, '\0');
-    if (!file.seek(region.start) || !readexact(file, head.data(), head.size())) throw errortype{errorcode::gamefile};
+    if (!file.seek(region.start)) throw errortype{errorcode::gamefile};
+    if (!readexact(file, head.data(), head.size())) throw unreadable(file);
     if (std::string_view(head).substr(0, tablecolumns.size()) != tablecolumns ||
         (head.back() != '\r' && head.back() != '\n'))
         throw errortype{errorcode::notatable};
@@ -67,8 +72,8 @@ void checktextasset(updatefile& file, const textregion& region, std::int32_t mis
     checkroom(file, region, 0);
     if (region.start < static_cast<std::int64_t>(recordbytes)) throw errortype{misfit, -1};
     unsigned char record[recordbytes];
-    if (!file.seek(region.start - static_cast<std::int64_t>(recordbytes)) || !readexact(file, record, sizeof record))
-        throw errortype{errorcode::gamefile};
+    if (!file.seek(region.start - static_cast<std::int64_t>(recordbytes))) throw errortype{errorcode::gamefile};
+    if (!readexact(file, record, sizeof record)) throw unreadable(file);
     const std::uint32_t length = recordlength(record);
     if (!fitsrecord(region, length)) {
         char end[24];

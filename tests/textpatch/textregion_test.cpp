@@ -7,6 +7,7 @@
 #include "platform/restext.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
+#include "support/gameasset.h"
 #include "support/memoryfs.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/textregion.h"
@@ -137,6 +138,50 @@ TEST(writeregion, RefusesBeforeAnythingIsWritten) {
         EXPECT_EQ(fs.get(asset), r.file) << r.name;
         EXPECT_EQ(intr.holds, 0) << r.name;
         EXPECT_TRUE(intr.events.empty()) << r.name << ": interrupts held although nothing was written";
+    }
+}
+
+// A disk or a file system that fails a read where the region is checked, before the write: the
+// system's number is told as the digest's read error is, and nothing is written. The reads that
+// find the file's end early (a share that lost its connection) are the same failure, without a
+// number.
+TEST(writeregion, ReadErrorWhereTheRegionIsCheckedIsToldAsSuchAndNothingIsWritten) {
+    const std::int64_t start = 64;
+    std::string file = assetwithtable(4096, static_cast<std::size_t>(start));
+    file.replace(static_cast<std::size_t>(start) - 4, 4, test::lengthrecord(1000));
+    const struct {
+        const char* name;
+        std::int64_t failat, endat;
+        std::int64_t number;
+    } cases[] = {
+        {"the length record", start - 4, -1, 5},
+        {"the header line", start + 10, -1, 5},
+        {"reads that end at the header", -1, start + 10, 0},
+    };
+    for (const auto& c : cases) {
+        for (bool textcheck : {true, false}) {                  // the text asset's check, or the write's own
+            if (!textcheck && c.failat == start - 4) continue;  // the write reads no record
+            memoryfs fs;
+            fakeinterrupts intr;
+            fs.put(asset, file);
+            fs.fault(asset).failat = c.failat;
+            fs.fault(asset).endat = c.endat;
+            errortype got{0};
+            try {
+                auto f = openasset(fs);
+                if (textcheck)
+                    checktextasset(*f, {start, start + 1000}, errorcode::notextasset);
+                else
+                    writeregion(*f, {start, start + 1000}, header, intr);
+            } catch (const errortype& e) {
+                got = e;
+            }
+            const std::string where = std::string(c.name) + (textcheck ? ", the asset's check" : ", the write");
+            EXPECT_EQ(got.code, errorcode::gamefileunreadable) << where;
+            EXPECT_EQ(got.number, c.number) << where;
+            EXPECT_EQ(fs.get(asset), file) << where;
+            EXPECT_EQ(intr.holds, 0) << where << ": a write began";
+        }
     }
 }
 
