@@ -48,8 +48,8 @@ void checkroom(updatefile& file, const textregion& region, std::uint64_t textsiz
 // (the number is the length found, -1 when the region starts too early to have one; the bytes are
 // the end it gives, as 0x...), notatable when it does not begin with a text table's header line,
 // gamefileunreadable (with the system's error number) when a read of the file fails, gamefile when
-// it cannot be positioned. The misfit of a region a tester named is notextasset; of
-// the built-in region in a game file in none of the states the installer knows, gameupdated.
+// it cannot be positioned. The misfit of a region a tester named is notextasset; of the built-in
+// region in a game file in none of the states the installer knows, gameupdated.
 void checktextasset(updatefile& file, const textregion& region, std::int32_t misfit);
 
 // Writes text at region.start and zero bytes up to region.end into the opened asset file, makes
@@ -58,9 +58,9 @@ void checktextasset(updatefile& file, const textregion& region, std::int32_t mis
 // Raises, before anything is written: regionoutside when the region does not lie inside the file,
 // texttoolong when the text is longer than the region, notatable when the region does not begin
 // with a text table's header line (only a text table is ever overwritten), gamefileunreadable when
-// that line cannot be read, assetfailure's record when the file cannot be written (startwrite refused: read-only, no
-// rights, in use, no longer at its path). Raises partwritten when a write, the flush, the read-back or the close fails
-// after bytes were written.
+// that line cannot be read, assetfailure's record when the file cannot be written (startwrite
+// refused: read-only, no rights, in use, no longer at its path). Raises partwritten when a write,
+// the flush, the read-back or the close fails after bytes were written.
 void writeregion(updatefile& file, const textregion& region, std::string_view text, interrupts& intr);
 
 }  // namespace rvk
