@@ -3,10 +3,12 @@ and the content digest is the digest of the file's own bytes however the file is
 import hashlib
 import os
 import shutil
+import stat
 import time
 
 import pytest
 
+import conftest
 import contentdigest
 import endtoend
 
@@ -59,6 +61,50 @@ def test_a_case_cut_short_fails(pytester):
         """)
     result = pytester.runpytest_subprocess("-n", "2", "-p", "xdist", "-p", "no:cacheprovider")
     result.assert_outcomes(passed=1, failed=2)
+
+
+@pytest.mark.skipif(not conftest.inmemory(), reason="no tmpfs with room at /dev/shm")
+def test_a_sessions_folders_go_to_memory_and_go_when_it_passes(pytester, tmp_path_factory, tmp_path, monkeypatch):
+    """A session given --basetemp on the disk makes its cases' folders in a private folder of
+    /dev/shm behind a link at that path. The folder and the link go when the session passes; a
+    failed session's stay, until the next session there removes them."""
+    for name in os.listdir(HERE):
+        if name.endswith(".py") and not name.startswith("test_"):
+            shutil.copy(os.path.join(HERE, name), pytester.path / name)
+    note = tmp_path / "where"
+    pytester.makepyfile(test_inner="""
+        import os
+        def test_where(tmp_path):
+            with open(os.environ["RVK_INNER_NOTE"], "w") as f:
+                f.write(os.path.realpath(tmp_path))
+            assert not os.environ.get("RVK_INNER_FAIL")
+        """)
+    basetemp = conftest.diskfolder(tmp_path_factory, "inner") / "cases"
+    monkeypatch.setenv("RVK_INNER_NOTE", str(note))
+    monkeypatch.delenv("RVK_CASES_ON_DISK", raising=False)
+
+    def session(fail):
+        if fail:
+            monkeypatch.setenv("RVK_INNER_FAIL", "1")
+        else:
+            monkeypatch.delenv("RVK_INNER_FAIL", raising=False)
+        result = pytester.runpytest_subprocess("-p", "no:cacheprovider", f"--basetemp={basetemp}")
+        result.assert_outcomes(passed=0 if fail else 1, failed=1 if fail else 0)
+        where = note.read_text()
+        memory = os.path.join(conftest.MEMORY, os.path.relpath(where, conftest.MEMORY).split(os.sep)[0])
+        assert where.startswith(os.path.join(conftest.MEMORY, conftest.MEMORYPREFIX)), f"the case ran in {where}"
+        return where, memory
+
+    where, memory = session(fail=False)
+    assert not os.path.lexists(basetemp), "the link stays after a session that passed"
+    assert not os.path.exists(memory), "the folder in memory stays after a session that passed"
+    where, memory = session(fail=True)
+    assert os.path.islink(basetemp) and os.path.realpath(basetemp) == memory, "no link to a failed session's folder"
+    assert os.path.isdir(where), "a failed session's case folder is gone"
+    assert stat.S_IMODE(os.stat(memory).st_mode) == 0o700, "the folder in memory is open to others"
+    session(fail=False)
+    assert not os.path.exists(memory), "the folder of the failed session before stays"
+    assert not os.path.lexists(basetemp)
 
 
 def sparse(path, size, writes):
