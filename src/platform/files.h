@@ -23,13 +23,15 @@ struct filestamp {
 
 // Why a file could not be opened or written, told apart as far as a player needs to hear it:
 // nothing by that name, another program has it, the user has not the rights, the file or its
-// disk is read-only, the name stands for no regular file, or anything else. number is the
+// disk is read-only, the name stands for no regular file, the path no longer names the file that
+// was opened (another program replaced it, renamed it away or put a link there), or anything
+// else. number is the
 // system's own error (errno; on Windows GetLastError), or what a system would give there when
 // the refusal is the installer's own. holder names the program that has the file, where the
 // refusal is "in use" and that program is known: its file name, UTF-8 as the system gives it (so
 // not yet fit to be shown); on POSIX systems the command name the system keeps for the process,
 // which is its file name's first 15 bytes (under wine the Windows program's).
-enum class filecause { none, missing, inuse, denied, readonly, notregular, other };
+enum class filecause { none, missing, inuse, denied, readonly, notregular, replaced, other };
 struct fileerror {
     filecause cause = filecause::none;
     std::int64_t number = 0;
