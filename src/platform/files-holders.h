@@ -3,8 +3,12 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/procfs-posix.h"
 
 namespace rvk {
 
@@ -16,5 +20,27 @@ namespace rvk {
 // system that has stopped answering where another process has a file cannot stop the look.
 // Processes the user may not look at are passed over.
 std::optional<std::string> heldelsewhere(int fd, const struct stat& st);
+
+// The names the kernel's records may give a file this process holds: the device and inode stat
+// gives, the device of its mount with the inode of its descriptor (on btrfs not always stat's
+// device), those of a mapping of it (a file of an overlay is mapped as the file below it); and
+// its descriptor's link text, where that names a path.
+struct heldfile {
+    std::vector<fileid> ids;
+    std::optional<linkedname> link;
+
+    bool is(const fileid& id) const;
+    bool hasinode(std::uint64_t ino) const;
+};
+
+// The held file from this process's records of it: stat's device and inode, its descriptor's
+// fdinfo and link text, this process's mountinfo and the file of a mapping of it (each nothing
+// where it could not be had).
+heldfile heldfilefrom(const fileid& stated, const std::optional<std::string>& fdinfo,
+                      const std::optional<std::string>& mountinfo, const std::optional<fileid>& mapped,
+                      const std::optional<std::string>& link);
+
+// heldelsewhere's look over the processes proc lists, for a file described as above.
+std::optional<std::string> holderof(procfs& proc, const heldfile& file);
 
 }  // namespace rvk
