@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iostream>
 #include <string>
 #include <thread>
 
@@ -207,7 +206,7 @@ TEST(filesystem, WriteIsRefusedWhenThePathNoLongerNamesTheHeldFile) {
         c.swap(dir);
         EXPECT_EQ(f->startwrite(), !c.refused) << c.name;
         if (c.refused) {
-            EXPECT_EQ(f->lasterror().cause, filecause::other) << c.name;
+            EXPECT_EQ(f->lasterror().cause, filecause::replaced) << c.name;
             EXPECT_EQ(f->write("X", 1), 0u) << c.name;
         }
     }
@@ -276,50 +275,67 @@ std::string throughbindmount(const std::string& folder, const std::string& path)
     return point + "/" + path;
 }
 
+// How a holder reaches the game file in its scratch folder; empty where that cannot be done here.
+using reachway = std::function<std::string(const scratch&)>;
+
+// The write is refused while a holder that reached the file so has it open (or only mapped), and
+// goes on while one has another file or this process has the file open for reading. False when
+// the holder could not reach the file here.
+bool refusedwhileheld(const reachway& reach, bool mapped, const std::string& name) {
+    scratch dir;
+    dir.put("Data/sharedassets0.assets", std::string(8192, 'a'));
+    dir.put("other.assets", "another file");
+    stdfs::create_hard_link(dir.root() / "Data/sharedassets0.assets", dir.root() / "hard.assets");
+    stdfs::create_symlink(dir.root() / "Data/sharedassets0.assets", dir.root() / "soft.assets");
+    auto fs = filesystem::make(dir.root().string());
+    auto f = fs->openupdate("Data\\sharedassets0.assets");
+    EXPECT_TRUE(f) << name;
+    if (!f) return true;
+    {
+        holder game([&] { return reach(dir); }, mapped);
+        if (game.cannot()) return false;
+        EXPECT_TRUE(game.ok()) << name;
+        if (!game.ok()) return true;
+        EXPECT_FALSE(f->startwrite()) << name;
+        EXPECT_EQ(f->lasterror(), (fileerror{filecause::inuse, EBUSY, "rvkholder"})) << name;
+        EXPECT_EQ(f->write("X", 1), 0u) << name;
+    }
+    {
+        holder elsewhere(dir.path("other.assets"), mapped);
+        EXPECT_TRUE(elsewhere.ok()) << name;
+        auto reader = fs->openread("Data\\sharedassets0.assets");  // this process's own
+        EXPECT_TRUE(reader) << name;
+        EXPECT_TRUE(f->startwrite()) << name << ": another file held elsewhere, or the file held here";
+    }
+    return true;
+}
+
 // Linux has no share modes: a game running under wine or Proton has the file open or mapped while
 // a native program writes it, unless the writer looks, however it reached the file. The
 // installer's own descriptors do not count.
 TEST(filesystem, WriteIsRefusedWhileAnotherProcessHasTheFileOpenOrMapped) {
     const struct {
         const char* name;
-        std::function<std::string(const scratch&)> reach;
+        reachway reach;
     } ways[] = {
         {"by its name", [](const scratch& d) { return d.path("Data/sharedassets0.assets"); }},
         {"through a hard link", [](const scratch& d) { return d.path("hard.assets"); }},
         {"through a symbolic link", [](const scratch& d) { return d.path("soft.assets"); }},
-        {"through a bind mount",
-         [](const scratch& d) { return throughbindmount(d.root().string(), "Data/sharedassets0.assets"); }},
     };
-    for (const auto& w : ways) {
-        for (bool mapped : {false, true}) {
-            const std::string name = std::string(w.name) + (mapped ? ", mapped only" : ", open");
-            scratch dir;
-            dir.put("Data/sharedassets0.assets", std::string(8192, 'a'));
-            dir.put("other.assets", "another file");
-            stdfs::create_hard_link(dir.root() / "Data/sharedassets0.assets", dir.root() / "hard.assets");
-            stdfs::create_symlink(dir.root() / "Data/sharedassets0.assets", dir.root() / "soft.assets");
-            auto fs = filesystem::make(dir.root().string());
-            auto f = fs->openupdate("Data\\sharedassets0.assets");
-            ASSERT_TRUE(f);
-            {
-                holder game([&] { return w.reach(dir); }, mapped);
-                if (game.cannot()) {
-                    std::cout << name << ": not tried here (no rights to make a mount)\n";
-                    continue;
-                }
-                ASSERT_TRUE(game.ok()) << name;
-                EXPECT_FALSE(f->startwrite()) << name;
-                EXPECT_EQ(f->lasterror(), (fileerror{filecause::inuse, EBUSY, "rvkholder"})) << name;
-                EXPECT_EQ(f->write("X", 1), 0u) << name;
-            }
-            {
-                holder elsewhere(dir.path("other.assets"), mapped);
-                ASSERT_TRUE(elsewhere.ok());
-                auto reader = fs->openread("Data\\sharedassets0.assets");  // this process's own
-                ASSERT_TRUE(reader);
-                EXPECT_TRUE(f->startwrite()) << name << ": another file held elsewhere, or the file held here";
-            }
-        }
+    for (const auto& w : ways)
+        for (bool mapped : {false, true})
+            EXPECT_TRUE(refusedwhileheld(w.reach, mapped, std::string(w.name) + (mapped ? ", mapped only" : ", open")));
+}
+
+// A sandboxed game reaches the file through a bind mount in a mount namespace of its own: its
+// descriptor names another mount and another path.
+TEST(filesystem, WriteIsRefusedWhileAProcessHoldsTheFileThroughABindMount) {
+    const reachway reach = [](const scratch& d) {
+        return throughbindmount(d.root().string(), "Data/sharedassets0.assets");
+    };
+    for (bool mapped : {false, true}) {
+        if (!refusedwhileheld(reach, mapped, mapped ? "mapped only" : "open"))
+            GTEST_SKIP() << "no rights to make a mount namespace and a bind mount here";
     }
 }
 
