@@ -1,8 +1,11 @@
 #include "app/convert.h"
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
+#include <streambuf>
 #include <string_view>
+#include <vector>
 
 #include "app/commandline.h"
 #include "textpatch/convertcsv.h"
@@ -74,24 +77,98 @@ bool istable(const std::string& name, filesystem& fs) {
     return isexportheader(start.substr(0, lf));
 }
 
-// Why the output cannot be written, or null when it can: it is the table itself, the region file
-// given with --pos (posname, or null), the game file of the working folder, something other than
-// a regular file (a folder, a pipe that would hang the program, a device), or a file that is no
-// text table (a game asset by another name, a program, a document): only a table is replaced.
+// Why the output cannot be written, or null when it can, with where: the file that is replaced
+// (the output's name, or where its links lead). A link is followed to its end, and the file there
+// is held to every rule a file named directly is: it is not the table itself, the region file
+// given with --pos (posname, or null) or the game file of the working folder; it is a regular
+// file (not a folder, a pipe that would hang the program, a device), not the file the report goes
+// to, and a text table (not a game asset by another name, a program, a document): only a table is
+// replaced. A link that leads nowhere, or one the system makes for an open file, is refused.
 const char* refuseoutput(inputfile& table, const std::string& tablename, const std::string* posname,
-                         const std::string& outputname, filesystem& fs, outputfiles& files) {
-    const entrykind kind = fs.kind(outputname);
-    if (kind == entrykind::none) return nullptr;
+                         const std::string& outputname, filesystem& fs, outputfiles& files, std::string& where) {
+    const outputplace place = files.find(outputname);
+    switch (place.kind) {
+    case outputkind::notfile: return report::outputnotfile;
+    case outputkind::console: return report::outputisconsole;
+    case outputkind::systemlink: return report::outputsystemlink;
+    case outputkind::unresolved: return report::outputunresolved;
+    case outputkind::none:
+    case outputkind::file: break;
+    }
+    where = place.path;
+    // The file seam finds names as the installer does (in another letter case too): what it finds
+    // there is checked as well, though the system found nothing by the name.
+    const entrykind kind = fs.kind(where);
+    if (kind == entrykind::none && place.kind == outputkind::none) return nullptr;
     if (kind != entrykind::file) return report::outputnotfile;
-    if (samefile(table, tablename, fs, outputname, files)) return report::outputistable;
+    if (samefile(table, tablename, fs, where, files)) return report::outputistable;
     if (posname) {
-        if (auto pos = fs.openread(*posname); pos && samefile(*pos, *posname, fs, outputname, files))
+        if (auto pos = fs.openread(*posname); pos && samefile(*pos, *posname, fs, where, files))
             return report::outputispos;
     }
-    if (auto asset = fs.openread(assetpath); asset && samefile(*asset, assetpath, fs, outputname, files))
+    if (auto asset = fs.openread(assetpath); asset && samefile(*asset, assetpath, fs, where, files))
         return report::outputisgame;
-    if (!istable(outputname, fs)) return report::outputnottable;
+    if (!istable(where, fs)) return report::outputnottable;
     return nullptr;
+}
+
+// The converted table on its way into the new output file: buffered, and failed for good at the
+// first write that fails (the check goes on all the same, for the report).
+class outputbuf final : public std::streambuf {
+public:
+    explicit outputbuf(outputfile& file) : file_(file), buffer_(65536) {
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+    }
+    // What is buffered handed to the file, and the file put in its place: false when any of it
+    // failed.
+    bool finish() { return sync() == 0 && file_.finish(); }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (sync() != 0) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override {
+        const std::ptrdiff_t n = pptr() - pbase();
+        if (n > 0 && !failed_ && !file_.write(pbase(), static_cast<std::size_t>(n))) failed_ = true;
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return failed_ ? -1 : 0;
+    }
+
+private:
+    outputfile& file_;
+    std::vector<char> buffer_;
+    bool failed_ = false;
+};
+
+// The output under way: the new file beside the one it replaces, and the stream into it.
+class tableoutput {
+public:
+    explicit tableoutput(std::unique_ptr<outputfile> file)
+        : file_(std::move(file)), buffer_(*file_), stream_(&buffer_) {}
+    std::ostream& stream() { return stream_; }
+    bool finish() { return buffer_.finish(); }
+    writeerror lasterror() const { return file_->lasterror(); }
+
+private:
+    std::unique_ptr<outputfile> file_;
+    outputbuf buffer_;
+    std::ostream stream_;
+};
+
+// The new file beside where, or null with the failure told on out.
+std::unique_ptr<tableoutput> makeoutput(const std::string& where, outputfiles& files, std::ostream& out) {
+    writeerror why;
+    auto file = files.create(where, why);
+    if (!file) {
+        out << report::outputfailed(why) << std::flush;
+        return nullptr;
+    }
+    return std::make_unique<tableoutput>(std::move(file));
 }
 
 // The most bytes a table to repair may have: a tester's table is a few megabytes, and a game file
@@ -106,7 +183,9 @@ int repair(const std::string& inputname, const std::string& outputname, bool all
         out << report::repairunreadable << std::flush;
         return 1;
     }
-    if (const char* refusal = refuseoutput(*input, inputname, nullptr, outputname, fs, files)) {
+    // Checked before the table is read; made once it is repaired.
+    std::string where;
+    if (const char* refusal = refuseoutput(*input, inputname, nullptr, outputname, fs, files, where)) {
         out << refusal << std::flush;
         return 2;
     }
@@ -137,14 +216,11 @@ int repair(const std::string& inputname, const std::string& outputname, bool all
         out << std::flush;
         return 1;
     }
-    auto sink = files.create(outputname);
-    if (!sink) {
-        out << report::outputfailed << std::flush;
-        return 2;
-    }
-    sink->stream().write(r.table.data(), static_cast<std::streamsize>(r.table.size()));
-    if (!sink->close()) {
-        out << report::outputfailed << std::flush;
+    auto output = makeoutput(where, files, out);
+    if (!output) return 2;
+    output->stream().write(r.table.data(), static_cast<std::streamsize>(r.table.size()));
+    if (!output->finish()) {
+        out << report::outputfailed(output->lasterror()) << std::flush;
         return 2;
     }
     out << report::repairwritten << std::flush;
@@ -217,23 +293,21 @@ int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files
     }
     // The output is created only once the table is known to be readable, and never over what the
     // program reads or over the game.
-    std::unique_ptr<tablesink> sink;
+    std::unique_ptr<tableoutput> output;
     if (outputname) {
-        if (const char* refusal = refuseoutput(*table, tablename, pos, *outputname, fs, files)) {
+        std::string where;
+        if (const char* refusal = refuseoutput(*table, tablename, pos, *outputname, fs, files, where)) {
             out << refusal << std::flush;
             return 2;
         }
-        sink = files.create(*outputname);
-        if (!sink) {
-            out << report::outputfailed << std::flush;
-            return 2;
-        }
+        output = makeoutput(where, files, out);
+        if (!output) return 2;
     }
-    checkconversion(*table, sink ? &sink->stream() : nullptr, c, all);
+    checkconversion(*table, output ? &output->stream() : nullptr, c, all);
     table.reset();
-    const bool written = !sink || sink->close();
-    out << reportof(c, sink && written, all);
-    if (!written) out << report::outputfailed;
+    const bool written = !output || output->finish();
+    out << reportof(c, output && written, all);
+    if (!written) out << report::outputfailed(output->lasterror());
     out << std::flush;
     if (!written) return 2;
     return c.refusal ? 1 : 0;

@@ -174,13 +174,55 @@ std::string refusal(std::int32_t code) {
     return s + "\n";
 }
 
-const char* const outputfailed = "无法写入输出文件。\n";
+namespace {
+
+// Why the output could not be written, in the words of what was being done where the cause
+// alone does not say it.
+std::string writecausetext(const writeerror& e) {
+    switch (e.cause) {
+    case writecause::full: return "磁盘空间不足";
+    case writecause::quota: return "磁盘配额已用完";
+    case writecause::toolarge: return "文件超过了系统或磁盘允许的大小";
+    case writecause::denied:
+        if (e.step == writestep::create) return "没有在输出文件所在的文件夹中新建文件的权限";
+        if (e.step == writestep::replace) return "没有替换输出文件的权限";
+        return "没有写入的权限";
+    case writecause::readonly: return "磁盘是只读的";
+    case writecause::missing: return "输出文件所在的文件夹不存在";
+    case writecause::nametoolong: return "文件名或路径太长";
+    case writecause::badname: return "文件名中有系统不允许的字符";
+    case writecause::inuse: return "输出文件正被系统或其他程序占用";
+    case writecause::device: return "磁盘读写出错";
+    case writecause::none:
+    case writecause::other: break;
+    }
+    if (e.step == writestep::create) return "无法在输出文件所在的文件夹中新建文件";
+    if (e.step == writestep::replace) return "无法用新文件替换输出文件";
+    return "写入时出错";
+}
+
+}  // namespace
+
+std::string outputfailed(const writeerror& e) {
+    std::string s = "无法写入输出文件：" + writecausetext(e);
+    if (e.number != 0) s += "（系统错误 " + std::to_string(e.number) + "）";
+    return s + "。输出文件未作任何修改。\n";
+}
+
 const char* const outputistable = "输出文件就是表格本身，不能覆盖它；请另给一个输出文件。\n";
 const char* const outputispos = "输出文件就是--pos给出的区域文件，不能覆盖它；请另给一个输出文件。\n";
 const char* const outputisgame =
     "输出文件就是游戏文件Data\\sharedassets0.assets，本程序从不写入游戏文件；请另给一个输出文件。\n";
 const char* const outputnotfile =
-    "输出文件已经存在，但不是普通文件（而是文件夹、管道或设备），不能写入它；请另给一个输出文件。\n";
+    "输出文件已经存在，但不是普通文件（而是文件夹、管道、套接字或设备），不能写入它；请另给一个输出文件。\n";
+const char* const outputisconsole =
+    "输出文件就是本程序的标准输出或标准错误所写入的文件，报告正写在其中，不能把表格写入它；请另给一个输出文件。\n";
+const char* const outputsystemlink =
+    "输出文件是系统为已打开的文件所设的链接（例如/dev/stdout、/dev/fd/1或/proc/self/fd/1），不能把表格写入它；"
+    "请另给一个输出文件。\n";
+const char* const outputunresolved =
+    "输出文件是一个符号链接，但它所指的文件不存在，或者要经过太多的链接（可能成环），无法检查，不能写入它；"
+    "请另给一个输出文件，或者让链接指向一个已有的表格。\n";
 const char* const outputnottable =
     "输出文件已经存在，但不是表格（既不是空文件，第一行也不是游戏导出的表头），本程序只覆盖表格，不能写入它；"
     "请另给一个输出文件。\n";

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/outputfile.h"
 #include "textpatch/repair.h"
 #include "textpatch/tablecheck.h"
 
@@ -76,11 +77,18 @@ extern const char* const written;
 // What test mode would do: write the table, or refuse it with the code.
 extern const char* const accepted;
 std::string refusal(std::int32_t code);
-extern const char* const outputfailed;
+// An output that could not be written: what failed, why, and the system's error number.
+std::string outputfailed(const writeerror& e);
+// The outputs never written: the table, the region file, the game file, anything but a regular
+// file, the file the report itself goes to, a link the system makes for an open file, a link that
+// leads nowhere, and a file that is no table.
 extern const char* const outputistable;
 extern const char* const outputispos;
 extern const char* const outputisgame;
 extern const char* const outputnotfile;
+extern const char* const outputisconsole;
+extern const char* const outputsystemlink;
+extern const char* const outputunresolved;
 extern const char* const outputnottable;
 // Test mode's summary begins with this line.
 extern const char* const willwrite;

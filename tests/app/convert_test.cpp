@@ -5,8 +5,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/convert.h"
@@ -50,36 +52,67 @@ std::string converted(const std::string& input) {
     return out.str();
 }
 
-// Output files in memory: what was created and what it held when closed.
+// Output files in memory: what names lead to, what was created and what each file held when it
+// took its path's place; a folder that takes no new file, a disk that fills up, a rename that
+// fails.
 class fakeoutputs final : public outputfiles {
 public:
     bool same(const std::string& a, const std::string& b) override { return a == b || sameanyway; }
-    std::unique_ptr<tablesink> create(const std::string& path) override {
-        if (refuse) return nullptr;
+    outputplace find(const std::string& name) override {
+        const auto at = places.find(name);
+        return at != places.end() ? at->second : outputplace{outputkind::none, name};
+    }
+    std::unique_ptr<outputfile> create(const std::string& path, writeerror& why) override {
+        if (refuse) {
+            why = *refuse;
+            return nullptr;
+        }
         created.push_back(path);
-        return std::make_unique<sink>(*this, path);
+        return std::make_unique<file>(*this, path);
     }
 
+    std::map<std::string, outputplace> places;  // where a name leads; elsewhere nothing by the name
     std::vector<std::string> created;
-    std::map<std::string, std::string> closed;
-    bool sameanyway = false;  // every two names lead to one file
-    bool refuse = false;      // no file can be created
-    bool closefails = false;  // the last writes fail (a full disk)
+    std::map<std::string, std::string> closed;  // what each file held when put in place
+    bool sameanyway = false;                    // every two names lead to one file
+    std::optional<writeerror> refuse;           // no new file can be made, for this reason
+    std::int64_t room = -1;                     // the bytes the disk takes before it is full (-1: any)
+    std::optional<writeerror> replacefails;     // the last step fails
 
 private:
-    class sink final : public tablesink {
+    class file final : public outputfile {
     public:
-        sink(fakeoutputs& owner, std::string path) : owner_(owner), path_(std::move(path)) {}
-        std::ostream& stream() override { return out_; }
-        bool close() override {
-            owner_.closed[path_] = out_.str();
-            return !owner_.closefails;
+        file(fakeoutputs& owner, std::string path) : owner_(owner), path_(std::move(path)) {}
+        bool write(const void* data, std::size_t n) override {
+            if (failed_) return false;
+            std::size_t fits = n;
+            if (owner_.room >= 0) {
+                const auto left = static_cast<std::size_t>(owner_.room) -
+                                  std::min(bytes_.size(), static_cast<std::size_t>(owner_.room));
+                fits = std::min(n, left);
+            }
+            bytes_.append(static_cast<const char*>(data), fits);
+            if (fits == n) return true;
+            failed_ = true;
+            error_ = {writestep::write, writecause::full, 28};
+            return false;
         }
+        bool finish() override {
+            if (failed_) return false;
+            if (owner_.replacefails) {
+                error_ = *owner_.replacefails;
+                return false;
+            }
+            owner_.closed[path_] = bytes_;
+            return true;
+        }
+        writeerror lasterror() const override { return error_; }
 
     private:
         fakeoutputs& owner_;
-        std::string path_;
-        std::ostringstream out_;
+        std::string path_, bytes_;
+        writeerror error_;
+        bool failed_ = false;
     };
 };
 
@@ -603,25 +636,153 @@ TEST(convertreport, OutputThatCannotBeWrittenIsStatus2) {
         EXPECT_EQ(run({"t.csv", "out.csv"}, fs, files).status, 2);
         EXPECT_TRUE(files.created.empty());
     }
-    {
-        memoryfs fs;
-        fs.put("t.csv", table);
-        fakeoutputs files;
-        files.refuse = true;
-        const result r = run({"t.csv", "out.csv"}, fs, files);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.console, golden("texts/convert-outputfailed"));
+}
+
+// An output that is a link is written at the file it leads to, held to every rule a file named
+// directly is held to; what cannot be replaced is refused by what it is, and nothing is made.
+TEST(convertreport, OutputLinkIsFollowedToTheFileItLeadsTo) {
+    struct tcase {
+        const char* name;
+        outputplace place;   // where link.csv leads
+        const char* golden;  // the refusal; none when the file there is replaced
+    };
+    const tcase cases[] = {
+        {"a link to an earlier conversion", {outputkind::file, "tables/old.csv"}, nullptr},
+        {"a link to the table", {outputkind::file, "t.csv"}, "convert-outputistable"},
+        {"a link to the region file", {outputkind::file, "p.txt"}, "convert-outputispos"},
+        {"a link to the game file", {outputkind::file, "Data\\sharedassets0.assets"}, "convert-outputisgame"},
+        {"a link to a document", {outputkind::file, "notes.txt"}, "convert-outputnottable"},
+        {"a link to a folder", {outputkind::notfile, "tables"}, "convert-outputnotfile"},
+        {"a device", {outputkind::notfile, "/dev/null"}, "convert-outputnotfile"},
+        // An empty file, which would be replaced but for where the report goes.
+        {"the file standard output goes to", {outputkind::console, "report.txt"}, "convert-outputisconsole"},
+        {"a link the system makes for an open file",
+         {outputkind::systemlink, "/proc/self/fd/1"},
+         "convert-outputsystemlink"},
+        {"a link that leads nowhere", {outputkind::unresolved, "gone.csv"}, "convert-outputunresolved"},
+    };
+    const std::string old = converted(table) + "\"9\",\"OLD\"\n";
+    for (const tcase& c : cases) {
+        for (const bool repairing : {false, true}) {
+            // The repair takes no region file: that one is no table to it.
+            const char* refusal = repairing && c.golden && std::string_view(c.golden) == "convert-outputispos"
+                                      ? "convert-outputnottable"
+                                      : c.golden;
+            memoryfs fs;
+            fs.put("t.csv", table);
+            fs.put("p.txt", "0x1000\n0x2000\n");
+            fs.put("Data\\sharedassets0.assets", "GAME");
+            fs.put("tables/old.csv", old);
+            fs.put("notes.txt", "notes");
+            fs.put("report.txt", "");
+            fakeoutputs files;
+            files.places["link.csv"] = c.place;
+            const result r = repairing ? run({"--repair", "t.csv", "link.csv"}, fs, files)
+                                       : run({"--pos", "p.txt", "t.csv", "link.csv"}, fs, files);
+            const std::string what = std::string(c.name) + (repairing ? " (repair)" : "");
+            if (!refusal) {
+                EXPECT_EQ(r.status, 0) << what;
+                EXPECT_EQ(files.created, std::vector<std::string>{"tables/old.csv"}) << what;
+                EXPECT_EQ(files.closed["tables/old.csv"], repairing ? table : converted(table)) << what;
+                continue;
+            }
+            EXPECT_EQ(r.status, 2) << what;
+            EXPECT_EQ(r.console, golden(std::string("texts/") + refusal)) << what;
+            EXPECT_TRUE(files.created.empty()) << what;
+            EXPECT_EQ(fs.get("t.csv"), table) << what;
+            EXPECT_EQ(fs.get("p.txt"), "0x1000\n0x2000\n") << what;
+            EXPECT_EQ(fs.get("Data\\sharedassets0.assets"), "GAME") << what;
+            EXPECT_EQ(fs.get("tables/old.csv"), old) << what;
+            EXPECT_EQ(fs.get("report.txt"), "") << what;
+        }
     }
-    {
-        // A write that fails at the end: the report of the table, then the failure.
+}
+
+// The new file's name beside the output fits the system's limit, whatever the output's name: as
+// much of that as fits, never a character cut in two.
+TEST(convertoutput, NewFileNameFitsTheNameLimit) {
+    const std::string tag = ".18f3a2b4c5d6e7f8-0.part";  // 24 bytes, as long as the files' own
+    const auto times = [](const std::string& s, std::size_t n) {
+        std::string r;
+        for (std::size_t i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const std::string yi = "\xE8\xAF\x91";            // 译: three bytes, one UTF-16 unit
+    const std::string face = "\xF0\x9F\x98\x80";      // four bytes, two UTF-16 units
+    const std::string chinese = times(yi, 83) + "x";  // 250 bytes, 84 units
+    struct tcase {
+        const char* name;
+        std::string output;
+        std::size_t most;
+        bool utf16;
+        std::string part;
+    };
+    const tcase cases[] = {
+        {"a short name, whole", "out.csv", 255, false, ".out.csv" + tag},
+        {"255 bytes", std::string(255, 'a'), 255, false, "." + std::string(230, 'a') + tag},
+        {"Chinese, 250 bytes: cut before a character", chinese, 255, false, "." + times(yi, 76) + tag},
+        {"the same in UTF-16 units: whole", chinese, 255, true, "." + chinese + tag},
+        {"two units a character", times(face, 200), 255, true, "." + times(face, 115) + tag},
+        {"bytes that are no UTF-8, one by one", std::string(300, '\xFF'), 255, false,
+         "." + std::string(230, '\xFF') + tag},
+        {"a folder that takes short names", "output.csv", 30, false, ".outpu" + tag},
+        {"no room for any of the name", "output.csv", 20, false, "." + tag},
+    };
+    for (const tcase& c : cases) {
+        const std::string part = partname(c.output, tag, c.most, c.utf16);
+        EXPECT_EQ(part, c.part) << c.name;
+        if (!c.utf16 && c.most > tag.size()) {
+            EXPECT_LE(part.size(), c.most) << c.name;
+        }
+    }
+}
+
+// A write that fails names its step, its cause and the system's number, after the report of the
+// table where the table was read; nothing takes the output's place, and the status is 2.
+TEST(convertreport, WriteThatFailsNamesItsCause) {
+    const std::string tester = test::readfile(RVK_SOURCE_DIR "/res/chinese-tester.csv");
+    struct tcase {
+        const char* name;
+        std::function<void(fakeoutputs&)> make;
+        const char* golden;      // the failure's text; none when the output is written
+        bool madefirst = false;  // it fails before the table is read: no report before it
+    };
+    const std::size_t size = converted(tester).size();
+    const tcase cases[] = {
+        {"no new file in the folder",
+         [](fakeoutputs& f) {
+             f.refuse = writeerror{writestep::create, writecause::denied, 13};
+         },
+         "convert-outputfailed-denied", true},
+        {"the disk full at the first byte", [](fakeoutputs& f) { f.room = 0; }, "convert-outputfailed-full"},
+        // Past the first buffer's worth: a later write fails.
+        {"the disk full later", [](fakeoutputs& f) { f.room = 100000; }, "convert-outputfailed-full"},
+        {"the disk full at the last byte", [&](fakeoutputs& f) { f.room = static_cast<std::int64_t>(size) - 1; },
+         "convert-outputfailed-full"},
+        {"exactly the room there is", [&](fakeoutputs& f) { f.room = static_cast<std::int64_t>(size); }, nullptr},
+        {"the rename fails",
+         [](fakeoutputs& f) {
+             f.replacefails = writeerror{writestep::replace, writecause::other, 18};
+         },
+         "convert-outputfailed-replace"},
+    };
+    ASSERT_GT(size, 200000u) << "the table is more than a few buffers' worth";
+    for (const tcase& c : cases) {
         memoryfs fs;
-        fs.put("t.csv", table);
+        fs.put("t.csv", tester);
+        fs.put("out.csv", "");
         fakeoutputs files;
-        files.closefails = true;
+        c.make(files);
         const result r = run({"t.csv", "out.csv"}, fs, files);
-        const result plain = run({"t.csv"}, fs);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.console, plain.console + golden("texts/convert-outputfailed"));
+        const std::string plain = run({"t.csv"}, fs).console;
+        if (!c.golden) {
+            EXPECT_EQ(r.status, 0) << c.name;
+            EXPECT_EQ(files.closed["out.csv"], converted(tester)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.console, (c.madefirst ? "" : plain) + golden(std::string("texts/") + c.golden)) << c.name;
+        EXPECT_TRUE(files.closed.empty()) << c.name << ": a file took the output's place";
     }
 }
 
@@ -798,12 +959,32 @@ TEST(convertrepair, OutputRulesAreTheConvertersAndWrongCommandLinesGetTheUsage) 
                 << input;
             EXPECT_TRUE(files.created.empty()) << input;
         }
+        // An output whose new file cannot be made, or fills the disk, or cannot take its place: the
+        // repair's report, then the failure.
         fs.put("t.csv", excelsaved);
-        fakeoutputs files;
-        files.closefails = true;
-        const result r = run({"--repair", "t.csv", "out.csv"}, fs, files);
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.console, golden("texts/convert-repair-excel-report") + golden("texts/convert-outputfailed"));
+        struct failing {
+            std::function<void(fakeoutputs&)> make;
+            const char* golden;
+        };
+        for (const failing& c : {
+                 failing{[](fakeoutputs& f) {
+                             f.refuse = writeerror{writestep::create, writecause::denied, 13};
+                         },
+                         "convert-outputfailed-denied"},
+                 failing{[](fakeoutputs& f) { f.room = 10; }, "convert-outputfailed-full"},
+                 failing{[](fakeoutputs& f) {
+                             f.replacefails = writeerror{writestep::replace, writecause::other, 18};
+                         },
+                         "convert-outputfailed-replace"},
+             }) {
+            fakeoutputs files;
+            c.make(files);
+            const result r = run({"--repair", "t.csv", "out.csv"}, fs, files);
+            EXPECT_EQ(r.status, 2) << c.golden;
+            EXPECT_EQ(r.console, golden("texts/convert-repair-excel-report") + golden(std::string("texts/") + c.golden))
+                << c.golden;
+            EXPECT_TRUE(files.closed.empty()) << c.golden;
+        }
     }
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"--repair", "t.csv"},
