@@ -63,11 +63,12 @@ inline constexpr std::int32_t texttoolong = 10;   // the text does not fit the t
 inline constexpr std::int32_t notatable = 11;     // no text table begins where the region begins
 inline constexpr std::int32_t emptytable = 12;    // the tester's table converts to no row at all
 inline constexpr std::int32_t testtable = 13;     // the tester's table cannot be read
-inline constexpr std::int32_t partwritten = 14;   // a write failed after bytes reached the asset file
-inline constexpr std::int32_t regionfile = 15;    // test mode's pos.txt cannot be read or is not in its form (pos)
-inline constexpr std::int32_t notextasset = 16;   // the region is not the text asset its length record gives
-inline constexpr std::int32_t notutf8 = 17;       // the tester's table is not UTF-8 text
-inline constexpr std::int32_t noheader = 18;      // the tester's table does not begin with the export header
+// A write failed after bytes reached the asset file; the number is the system's error.
+inline constexpr std::int32_t partwritten = 14;
+inline constexpr std::int32_t regionfile = 15;   // test mode's pos.txt cannot be read or is not in its form (pos)
+inline constexpr std::int32_t notextasset = 16;  // the region is not the text asset its length record gives
+inline constexpr std::int32_t notutf8 = 17;      // the tester's table is not UTF-8 text
+inline constexpr std::int32_t noheader = 18;     // the tester's table does not begin with the export header
 // Why the asset file could not be opened or written, with the system's error as the number; any
 // other cause is 2.
 inline constexpr std::int32_t gamefilemissing = 19;   // no asset file by that name
@@ -86,6 +87,16 @@ inline constexpr std::int32_t gamefileunreadable = 25;
 // Game folders were found elsewhere and the player took none of them; detail: those folders as
 // the console shows them, one a line.
 inline constexpr std::int32_t folderdeclined = 26;
+// Right before the first byte, the asset file was no longer as it was when it was checked: another
+// program wrote to it, replaced it or renamed it away meanwhile (Steam updating the game, most
+// likely). Nothing is written.
+inline constexpr std::int32_t gamefilechanged = 27;
+// The disk or network drive that holds the asset file stopped answering while it was read for its
+// check: nothing came for a while, and nothing is written.
+inline constexpr std::int32_t gamefilestalled = 28;
+// The first write into the asset file put nothing into it (its disk is full, say); the number is
+// the system's error. Nothing is written.
+inline constexpr std::int32_t gamefileunwritten = 29;
 }  // namespace errorcode
 
 }  // namespace rvk

@@ -98,10 +98,14 @@ answer ask(const std::string& prompt, std::istream& in, std::ostream& out) {
     }
 }
 
-void confirm(const std::string& prompt, std::istream& in, std::ostream& out, console& con) {
+void discardtyped(std::istream& in, console& con) {
     // What the console has handed the program already and it has not read goes too.
     if (con.discardinput())
         if (const std::streamsize held = in.rdbuf() ? in.rdbuf()->in_avail() : 0; held > 0) in.ignore(held);
+}
+
+void confirm(const std::string& prompt, std::istream& in, std::ostream& out, console& con) {
+    discardtyped(in, con);
     switch (ask(prompt, in, out)) {
     case answer::yes: return;
     case answer::no: throw exittype{};

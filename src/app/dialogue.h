@@ -36,10 +36,15 @@ answer ask(const std::string& prompt, std::istream& in, std::ostream& out);
 // The input ended at a question: nobody is there to answer, and nothing is written.
 struct inputended {};
 
-// ask, for the confirmation before a write, answered only by what is typed after it is shown: on
-// a console, whatever was typed before (while the file was being checked, say) is thrown away
-// first. Piped input is read on as it is. Returns on yes, raises exittype on no and inputended
-// when the input has ended.
+// On a console or terminal, throws away whatever was typed and not yet read (the keys pressed
+// during the dedication or while the file was being checked), both what the console holds and
+// what the program was handed already, so that the question printed next hears only what is
+// typed after it. Piped input is left as it is: its lines answer the questions one by one.
+void discardtyped(std::istream& in, console& con);
+
+// ask, for the confirmation before a write, answered only by what is typed after it is shown
+// (discardtyped first). Returns on yes, raises exittype on no and inputended when the input has
+// ended.
 void confirm(const std::string& prompt, std::istream& in, std::ostream& out, console& con);
 
 }  // namespace rvk

@@ -11,6 +11,7 @@
 #include "app/gamefolder.h"
 #include "errortype.h"
 #include "platform/restext.h"
+#include "platform/watchedfile.h"
 #include "textpatch/regionfile.h"
 #include "textpatch/tablecheck.h"
 #include "textpatch/textregion.h"
@@ -73,42 +74,62 @@ struct job {
     const char* alreadytext;
 };
 
+// The game's asset file, opened and held for update, watched for a disk that stops answering
+// (sv.stallbound): null when it cannot be had, with why set.
+std::unique_ptr<updatefile> openheld(filesystem& fs, services& sv, fileerror& why) {
+    return openwatched(
+        [&fs](fileerror& failed) {
+            auto f = fs.openupdate(assetpath);
+            if (!f) failed = fs.lasterror();
+            return f;
+        },
+        sv.stallbound, sv.intr, why);
+}
+
 // The game's asset file outside test mode, held from the moment it is opened to the end of the
 // run, so that the file checked is the file written, with its digest.
 struct heldasset {
-    interrupts& intr;  // the digest's reading thread takes none
+    services& sv;  // the digest's reading thread takes no interrupt
     std::unique_ptr<updatefile> file;
     std::optional<assetdigest> digest;
+    fileerror why;  // why it could not be had
 
-    void hold(std::unique_ptr<updatefile> f) {
-        file = std::move(f);
-        if (file) digest.emplace(*file, intr);
+    void hold(filesystem& fs) {
+        digest.reset();
+        file = openheld(fs, sv, why);
+        if (file) digest.emplace(*file, sv.intr);
     }
 };
 
 // The check before a write outside test mode: the file's digest against the job's, and the
-// player's word when they differ. False when the file already holds what the job would write:
-// there is nothing to do and nothing to ask.
-bool verifygamefile(const job& j, const textregion& region, heldasset& asset, filesystem& fs, services& sv) {
+// player's word when they differ. What the write must find the file to be, or nothing when the
+// file already holds what the job would write: there is nothing to do and nothing to ask.
+std::optional<checkedfile> verifygamefile(const job& j, const textregion& region, heldasset& asset, filesystem& fs,
+                                          services& sv) {
     // Shown before the open is judged, so a missing file also gets it before the failure message;
     // flushed because the digest of the whole file takes a while.
     sv.out << texts::checking << std::flush;
     // A file that could not be had during the dedication (missing, or held by another installer
     // then) is asked for once more, as it would be without the early digest.
-    if (!asset.file) asset.hold(openasset(fs));
+    // (One whose disk stopped answering then is not waited for again.)
+    if (!asset.file && asset.why.cause != filecause::stalled) asset.hold(fs);
+    if (!asset.file) throw assetfailure(asset.why);
     const std::optional<std::string> digest = asset.digest->finish();
     // The digest of part of the file would pass for another release's: a disk or a file system
     // that fails is told as such, and nothing is asked.
+    if (!digest && asset.file->stalled()) throw errortype{errorcode::gamefilestalled};
     if (!digest) throw errortype{errorcode::gamefileunreadable, asset.digest->readerror()};
-    if (digest == j.expected) return true;
-    if (digest == j.already) return false;
+    // The digest holds for the file as it was when its reading began.
+    const filestamp digested = asset.digest->stamp();
+    if (digest == j.expected) return checkedfile{digested};
+    if (digest == j.already) return std::nullopt;
     // Another state than the known ones: the player may say go on only where the region still
     // holds the game's text asset as it is long. After a game update the text has another length,
     // and the region would cut into it or into what follows it; no answer must force that.
     // (A known digest is its own proof: the real release's record is not known here.)
     checktextasset(*asset.file, region, errorcode::gameupdated);
     confirm(j.prompt, sv.in, sv.out, sv.con);
-    return true;
+    return checkedfile{digested, errorcode::gameupdated};
 }
 
 // The folders looked in, one a line, for the message that none was taken.
@@ -134,7 +155,7 @@ int runwithmusic(services& sv, const knownrelease& expected) {
     // read early for a tester: test mode has no digest, and holds the file from the choice on.
     const std::uint64_t deadline = sv.clk.ms() + dedicationms;
     std::unique_ptr<filesystem> taken;  // a folder's found elsewhere; it outlives the file held in it
-    heldasset asset{sv.intr, {}, {}};
+    heldasset asset{sv, {}, {}, {}};
     std::optional<gamesearch> search;
     if (!here) {
         // A place may take the dedication's time to answer: a disk waking up, a busy machine.
@@ -143,7 +164,7 @@ int runwithmusic(services& sv, const knownrelease& expected) {
                            std::chrono::milliseconds(now < deadline ? static_cast<std::int64_t>(deadline - now) : 0);
         search = findgame(*sv.elsewhere, sv.open, sv.look ? *sv.look : lookout::threads(), placebound, until);
     } else if (!testmode) {
-        asset.hold(fs->openupdate(assetpath));
+        asset.hold(*fs);
         if (asset.digest) asset.digest->advance(sv.clk, deadline);
     }
     if (const std::uint64_t now = sv.clk.ms(); now < deadline) sv.clk.sleep(static_cast<std::uint32_t>(deadline - now));
@@ -153,14 +174,14 @@ int runwithmusic(services& sv, const knownrelease& expected) {
         if (search) {
             std::vector<std::string> shown;
             for (const std::string& f : search->found) shown.push_back(sv.elsewhere->shown(f));
-            const std::optional<std::size_t> which = choosefolder(shown, sv.in, sv.out);
+            const std::optional<std::size_t> which = choosefolder(shown, sv.in, sv.out, sv.con);
             if (!which && !shown.empty()) throw errortype{errorcode::folderdeclined, 0, oneperline(shown)};
             if (which) taken = sv.open(search->found[*which]);
             if (!taken) throw errortype{errorcode::nogamefolder, 0, oneperline(search->lookedin)};
             fs = taken.get();
             // From here on the run is as if started in that folder, its digest begun now.
             testmode = fs->exists(testfolder);
-            if (!testmode) asset.hold(fs->openupdate(assetpath));
+            if (!testmode) asset.hold(*fs);
             sv.con.clear();
         }
 
@@ -188,9 +209,15 @@ int runwithmusic(services& sv, const knownrelease& expected) {
         std::unique_ptr<updatefile> testfile;
         std::optional<preparedtable> tester;
         std::string_view text;
+        checkedfile checked;
         if (testmode) {
             // The asset file first: when it cannot be had, the tester's table is never opened.
-            testfile = openasset(*fs);
+            fileerror why;
+            testfile = openheld(*fs, sv, why);
+            if (!testfile) throw assetfailure(why);
+            // No digest proves a tester's file: the region's record is held to it again at the
+            // write, and the file must be as it was when its checks began.
+            checked = {testfile->stamp(), errorcode::notextasset};
             tester = preparetable(testtablepath, region, *fs, *testfile);
             sv.out << testsummary(tester->check, posfile) << texts::testwayback;
             sv.out.flush();
@@ -201,17 +228,19 @@ int runwithmusic(services& sv, const knownrelease& expected) {
             const job restore{expected.restore, texts::restoreprompt, resid::english, expected.install,
                               texts::alreadyenglish};
             const job& j = c == choice::install ? install : restore;
-            if (!verifygamefile(j, region, asset, *fs, sv)) {
+            const std::optional<checkedfile> verified = verifygamefile(j, region, asset, *fs, sv);
+            if (!verified) {
                 // Already in the state asked for: said so, nothing written, no question.
                 sv.out << j.alreadytext;
                 sv.out.flush();
                 sv.con.waitkey();
                 return 0;
             }
+            checked = *verified;
             table.loadres(j.table);
             text = table.bytes();
         }
-        writeregion(testmode ? *testfile : *asset.file, region, text, sv.intr);
+        writeregion(testmode ? *testfile : *asset.file, region, text, sv.intr, checked);
 
         sv.out << texts::done;
         sv.out.flush();

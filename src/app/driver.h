@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -34,6 +35,9 @@ struct services {
     openfolder open = {};
     // What looks at those places, each within its bound; without it, threads of this process.
     lookout* look = nullptr;
+    // How long a call on the game file may take (its disk waking up, a slow network drive)
+    // before the disk is told as not answering.
+    std::chrono::milliseconds stallbound = std::chrono::seconds(15);
 };
 
 // What the pack knows of the game release it is made for: the digests the asset file is expected

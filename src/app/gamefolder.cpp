@@ -311,8 +311,10 @@ gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chr
     return s;
 }
 
-std::optional<std::size_t> choosefolder(const std::vector<std::string>& shown, std::istream& in, std::ostream& out) {
+std::optional<std::size_t> choosefolder(const std::vector<std::string>& shown, std::istream& in, std::ostream& out,
+                                        console& con) {
     if (shown.empty()) return std::nullopt;
+    discardtyped(in, con);
     if (shown.size() == 1) {
         switch (ask(texts::foundfolder(shown.front()), in, out)) {
         case answer::yes: return 0;

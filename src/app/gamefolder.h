@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/lookout.h"
 #include "platform/places.h"
@@ -68,8 +69,10 @@ gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chr
 // Asks the player whether to go on in a folder found (shown as the console shows them): one
 // with the Y/N question, several as a numbered list whose number is typed (0 for none). Answers
 // are whole lines; a blank line is skipped, any other line that answers nothing brings one
-// re-prompt. The index of the folder taken, nullopt for none; raises inputended when the input
-// ends first.
-std::optional<std::size_t> choosefolder(const std::vector<std::string>& shown, std::istream& in, std::ostream& out);
+// re-prompt. Only what is typed after the question is shown answers it: on a console, keys
+// typed before (during the dedication) are thrown away first. The index of the folder taken,
+// nullopt for none; raises inputended when the input ends first.
+std::optional<std::size_t> choosefolder(const std::vector<std::string>& shown, std::istream& in, std::ostream& out,
+                                        console& con);
 
 }  // namespace rvk

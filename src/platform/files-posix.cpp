@@ -106,8 +106,11 @@ public:
         // in its place, or a link to another file, would get the bytes meant for the path.
         struct stat held, named;
         if (::fstat(fd_, &held) != 0) return refuse({filecause::other, errno});
-        if (::stat(path_.c_str(), &named) != 0) return refuse({filecause::other, errno});
-        if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return refuse({filecause::other, 0});
+        if (::stat(path_.c_str(), &named) != 0) {
+            const int number = errno;
+            return refuse({number == ENOENT || number == ENOTDIR ? filecause::replaced : filecause::other, number});
+        }
+        if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return refuse({filecause::replaced, 0});
         // Nothing here keeps other programs from writing or reading it meanwhile, as share modes do
         // on Windows: one that has it open (the game) is looked for. The system gives no error
         // number for that; "busy" is the one it would give.
@@ -119,10 +122,13 @@ public:
     std::size_t write(const void* data, std::size_t n) override {
         auto p = static_cast<const char*>(data);
         std::size_t done = 0;
-        while (fd_ >= 0 && writing_ && done < n) {
+        if (fd_ < 0 || !writing_) return writefailed(0, EBADF);
+        while (done < n) {
             ssize_t put = ::write(fd_, p + done, n - done);
             if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) break;
+            if (put < 0) return writefailed(done, errno);
+            // A regular file takes no bytes only when its disk has no room for them.
+            if (put == 0) return writefailed(done, ENOSPC);
             done += static_cast<std::size_t>(put);
         }
         return done;
@@ -220,6 +226,8 @@ fileerror fileerrorof(std::int64_t number) {
     case EACCES:
     case EPERM: return {filecause::denied, number};
     case EROFS: return {filecause::readonly, number};
+    case ENOSPC:
+    case EDQUOT: return {filecause::full, number};
     case ETXTBSY:
     case EBUSY:
     case EWOULDBLOCK: return {filecause::inuse, number};

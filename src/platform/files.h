@@ -23,15 +23,15 @@ struct filestamp {
 
 // Why a file could not be opened or written, told apart as far as a player needs to hear it:
 // nothing by that name, another program has it, the user has not the rights, the file or its
-// disk is read-only, the name stands for no regular file, the path no longer names the file that
-// was opened (another program replaced it, renamed it away or put a link there), or anything
-// else. number is the
+// disk is read-only, its disk is full, the name stands for no regular file, the path no longer
+// names the file that was opened (another program replaced it, renamed it away or put a link
+// there), its disk stopped answering (no call came back within its bound), or anything else. number is the
 // system's own error (errno; on Windows GetLastError), or what a system would give there when
 // the refusal is the installer's own. holder names the program that has the file, where the
 // refusal is "in use" and that program is known: its file name, UTF-8 as the system gives it (so
 // not yet fit to be shown); on POSIX systems the command name the system keeps for the process,
 // which is its file name's first 15 bytes (under wine the Windows program's).
-enum class filecause { none, missing, inuse, denied, readonly, notregular, replaced, other };
+enum class filecause { none, missing, inuse, denied, readonly, full, notregular, replaced, stalled, other };
 struct fileerror {
     filecause cause = filecause::none;
     std::int64_t number = 0;
@@ -55,6 +55,9 @@ public:
         s.length = length();
         return s;
     }
+    // Whether the file's disk stopped answering: a call did not come back within its bound, and
+    // every call fails at once from then on (see watchedfile.h). Never for a file read directly.
+    virtual bool stalled() const { return false; }
     // The system's error number (errno; on Windows GetLastError) of the last read that gave -1;
     // 0 when none did, or when the system gave none. Set on the thread that read; a caller on
     // another thread sees it once it has seen that read's -1.
@@ -94,8 +97,22 @@ public:
     virtual fileerror lasterror() const { return {filecause::other, 0}; }
     // Writes n bytes at the current position; returns how many reached the file (n on success).
     virtual std::size_t write(const void* data, std::size_t n) = 0;
+    // The system's error number of the last write that put fewer bytes than asked (a full disk:
+    // ENOSPC, ERROR_DISK_FULL); 0 when none did, or when the system gave none.
+    std::int64_t lastwriteerror() const { return writeerror_; }
     virtual bool flush() = 0;  // through to the disk
     virtual bool close() = 0;
+
+protected:
+    // What write returns when it stops short: the bytes put, with the system's number kept for
+    // lastwriteerror.
+    std::size_t writefailed(std::size_t put, std::int64_t number) {
+        writeerror_ = number;
+        return put;
+    }
+
+private:
+    std::int64_t writeerror_ = 0;
 };
 
 // Paths are given as the installer names them, relative to the root folder with a backslash

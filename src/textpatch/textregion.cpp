@@ -16,7 +16,10 @@ constexpr std::size_t zerobuffer = 2000000;
 
 // A read of the file before the write failed, or the reads ended before the file's length:
 // told as the disk's or the file system's failure, with the system's number, as the digest's is.
-errortype unreadable(updatefile& file) { return {errorcode::gamefileunreadable, file.lastreaderror()}; }
+errortype unreadable(updatefile& file) {
+    if (file.stalled()) return {errorcode::gamefilestalled};
+    return {errorcode::gamefileunreadable, file.lastreaderror()};
+}
 
 // Whether the region begins with a text table: the header line every table the installer writes
 // begins with, ended by CR LF (the embedded tables) or LF (converted ones). A region half written
@@ -53,6 +56,8 @@ errortype assetfailure(const fileerror& why) {
     case filecause::inuse: return {errorcode::gamefileinuse, why.number, why.holder};
     case filecause::denied: return {errorcode::gamefiledenied, why.number};
     case filecause::readonly: return {errorcode::gamefilereadonly, why.number};
+    case filecause::replaced: return {errorcode::gamefilechanged, why.number};
+    case filecause::stalled: return {errorcode::gamefilestalled};
     default: return {errorcode::gamefile};
     }
 }
@@ -83,22 +88,32 @@ void checktextasset(updatefile& file, const textregion& region, std::int32_t mis
     checktable(file, region);
 }
 
-void writeregion(updatefile& file, const textregion& region, std::string_view text, interrupts& intr) {
+void writeregion(updatefile& file, const textregion& region, std::string_view text, interrupts& intr,
+                 const checkedfile& checked) {
     checkroom(file, region, text.size());
     checktable(file, region);
     if (!file.startwrite()) throw assetfailure(file.lasterror());
+    // What was checked (a digest, a record, the player's answer) holds only for the file as it was
+    // then: a game update that rewrote it in place meanwhile, however long the player took to
+    // answer, shows in its stamp. Write access is had by now, so no other installer can change it
+    // after this; what a digest cannot prove is proved again from the bytes themselves.
+    if (file.stamp() != checked.stamp) throw errortype{errorcode::gamefilechanged};
+    if (checked.misfit != 0) checktextasset(file, region, checked.misfit);
     if (!file.seek(region.start)) throw errortype{errorcode::gamefile};
     const std::int64_t fill = region.end - region.start - static_cast<std::int64_t>(text.size());
 
     // From the first byte on, the region is either whole or reported as partly written.
     holdinterrupts held(intr);
     const std::size_t put = file.write(text.data(), text.size());
-    if (put != text.size()) throw errortype{put == 0 ? errorcode::gamefile : errorcode::partwritten};
+    // Nothing reached the file: it is as it was, and the player hears why (a full disk, say).
+    if (put == 0 && !text.empty()) throw errortype{errorcode::gamefileunwritten, file.lastwriteerror()};
+    if (put != text.size()) throw errortype{errorcode::partwritten, file.lastwriteerror()};
     {
         std::vector<char> zeros(static_cast<std::size_t>(std::min<std::int64_t>(fill, zerobuffer)), '\0');
         for (std::int64_t left = fill; left > 0;) {
             std::size_t piece = static_cast<std::size_t>(std::min<std::int64_t>(left, zerobuffer));
-            if (file.write(zeros.data(), piece) != piece) throw errortype{errorcode::partwritten};
+            if (file.write(zeros.data(), piece) != piece)
+                throw errortype{errorcode::partwritten, file.lastwriteerror()};
             left -= static_cast<std::int64_t>(piece);
         }
     }

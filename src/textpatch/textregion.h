@@ -30,8 +30,9 @@ inline bool roomforheader(const textregion& region) {
 
 // The failure record of an asset file that could not be opened or written, by its cause:
 // gamefilemissing, gamefileinuse (detail: the name of the program that has it, where it is
-// known), gamefiledenied, gamefilereadonly, each with the system's error number; gamefile for
-// anything else.
+// known), gamefiledenied, gamefilereadonly, each with the system's error number;
+// gamefilechanged for a path that no longer names the file opened; gamefilestalled for a disk
+// that stopped answering; gamefile for anything else.
 errortype assetfailure(const fileerror& why);
 
 // Opens and holds the asset file for update. Raises assetfailure's record when it cannot be
@@ -52,6 +53,15 @@ void checkroom(updatefile& file, const textregion& region, std::uint64_t textsiz
 // region in a game file in none of the states the installer knows, gameupdated.
 void checktextasset(updatefile& file, const textregion& region, std::int32_t misfit);
 
+// What a write must find its file to be right before the first byte: the stamp the file had when
+// its check began (the digest; test mode's checks of the region), and for a file whose state the
+// digest does not prove (none of the known ones, or test mode's) the code of the refusal when the
+// length record before the region no longer fits it (0: the digest is the proof).
+struct checkedfile {
+    filestamp stamp;
+    std::int32_t misfit = 0;
+};
+
 // Writes text at region.start and zero bytes up to region.end into the opened asset file, makes
 // sure it was handed to the disk, reads it back and closes the file. Interrupts are held from the
 // first byte written until the region has been read back.
@@ -59,8 +69,13 @@ void checktextasset(updatefile& file, const textregion& region, std::int32_t mis
 // texttoolong when the text is longer than the region, notatable when the region does not begin
 // with a text table's header line (only a text table is ever overwritten), gamefileunreadable when
 // that line cannot be read, assetfailure's record when the file cannot be written (startwrite
-// refused: read-only, no rights, in use, no longer at its path). Raises partwritten when a write,
-// the flush, the read-back or the close fails after bytes were written.
-void writeregion(updatefile& file, const textregion& region, std::string_view text, interrupts& intr);
+// refused: read-only, no rights, in use; gamefilechanged when its path no longer names it),
+// gamefilechanged when, once write access is had, its stamp is not checked.stamp, and
+// checktextasset's records where checked.misfit asks for the record to be held to the region
+// again. Raises gamefileunwritten when the first write puts nothing into the file, and
+// partwritten when a write, the flush, the read-back or the close fails after bytes were written,
+// each with the system's error of the write where it gave one.
+void writeregion(updatefile& file, const textregion& region, std::string_view text, interrupts& intr,
+                 const checkedfile& checked);
 
 }  // namespace rvk

@@ -192,6 +192,14 @@ std::string recordtext(const errortype& e, bool testmode, filerules rules) {
                "要使用找到的文件夹，请重新运行本程序，在提问时回答Y或键入它的编号；要用于别的游戏文件夹，请把本程序放到那个Tarvessa文件夹（其中有Data文件夹）中再运行。在Steam的库中右键点击Tarvessa，选择“管理”→“浏览本地文件”，打开的就是这个文件夹。";
     case errorcode::gamefileunreadable:
         return "无法完整读取游戏文件Data\\sharedassets0.assets，游戏文件未作任何修改。游戏所在的磁盘或文件系统可能出现了故障（例如磁盘有坏道，或者移动硬盘、网络磁盘的连接中断了）。请检查该磁盘及其连接，然后重新运行本程序。";
+    case errorcode::gamefilechanged:
+        return "游戏文件在校验之后被其他程序改动过了（多半是Steam正在更新游戏），为免损坏游戏文件，本程序没有写入任何内容。请等Steam把游戏更新完（Steam的“下载”页面中不再有Tarvessa）后，重新运行本程序。";
+    case errorcode::gamefilestalled:
+        return "存放游戏文件的磁盘或网络驱动器没有响应，游戏文件未作任何修改。请检查该磁盘及其连接（例如移动硬盘、SD卡是否还插着，网络磁盘的连接是否还在），然后重新运行本程序。";
+    case errorcode::gamefileunwritten:
+        if (fileerrorof(e.number).cause == filecause::full)
+            return "无法写入游戏文件：游戏所在的磁盘空间不足，游戏文件未作任何修改。请在该磁盘上腾出一些空间，然后重新运行本程序。";
+        return "无法写入游戏文件，游戏文件未作任何修改。游戏所在的磁盘或文件系统可能出现了故障；请检查该磁盘，然后重新运行本程序。";
     case errorcode::gamefilemissing:
         // A tester who put 7rvktest where the testers' guide's words led, but not in the game.
         if (testmode)
@@ -217,7 +225,8 @@ std::string recordtext(const errortype& e, bool testmode, filerules rules) {
 bool systemerror(std::int32_t code) {
     return code == errorcode::gamefilemissing || code == errorcode::gamefileinuse ||
            code == errorcode::gamefiledenied || code == errorcode::gamefilereadonly ||
-           code == errorcode::gamefileunreadable;
+           code == errorcode::gamefileunreadable || code == errorcode::partwritten ||
+           code == errorcode::gamefileunwritten;
 }
 
 }  // namespace

@@ -76,6 +76,9 @@ void printnormalscreen(std::ostream& out) {
 void showmenu(bool testmode, std::ostream& out, console& con, resources& res) {
     out.flush();
     con.setsize();
+    // The menu hears only what is typed once it is shown: keys pressed during the dedication
+    // (or the resize) go.
+    con.discardinput();
     // Asked once, after the resize: a console that took it is wide enough for the art.
     const int width = con.width();
     restext art(res);

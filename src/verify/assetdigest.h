@@ -30,6 +30,9 @@ public:
     // the digest of another file.
     std::optional<std::string> finish();
 
+    // The file's stamp when the reading that finish's digest covers began: the digest holds for
+    // the file as long as its stamp is this one.
+    const filestamp& stamp() const { return stamp_; }
     // Bytes digested so far.
     std::int64_t done() const { return done_; }
     // Why finish gave nullopt: the system's error number of the read that failed, 0 when the

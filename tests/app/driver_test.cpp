@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "app/driver.h"
 #include "errortype.h"
@@ -134,7 +138,7 @@ TEST(driver, StartsMusicThenHoldsTheDedicationThenClearsAndShowsTheScreen) {
     EXPECT_EQ(s.run(""), 1);  // input ends at the menu
     EXPECT_TRUE(s.musicstarted);
     EXPECT_EQ(s.clk.sleeps, std::vector<std::uint32_t>{6500});
-    ASSERT_EQ(s.con.commands(), "cls,mode");
+    ASSERT_EQ(s.con.commands(), "cls,mode,discard");
     EXPECT_EQ(s.con.events[0].outputbefore, golden("dedication").size());
     EXPECT_EQ(s.con.events[1].outputbefore, golden("dedication").size());
     EXPECT_EQ(s.afterscreen(golden("normal-screen")), "\n");
@@ -195,7 +199,7 @@ TEST(driver, BannerFailureIsReportedInBothModes) {
         s.res.data.erase(resid::banner);
         EXPECT_EQ(s.run("1\n"), 1);
         EXPECT_EQ(s.out.str(), golden("dedication") + message(errortype{1}) + exitprompt);
-        EXPECT_EQ(s.con.commands(), "cls,mode,pause");
+        EXPECT_EQ(s.con.commands(), "cls,mode,discard,pause");
     }
 }
 
@@ -206,7 +210,7 @@ TEST(driver, DeclinedConfirmationEndsQuietly) {
     EXPECT_EQ(s.run("1\nn\n"), 0);
     std::string rest = s.afterscreen(golden("normal-screen"));
     EXPECT_EQ(rest, checking + golden("texts/install-prompt"));
-    EXPECT_EQ(s.con.commands(), "cls,mode,discard");  // no key wait
+    EXPECT_EQ(s.con.commands(), "cls,mode,discard,discard");  // no key wait
     EXPECT_EQ(s.fs.get(asset, layout.start - 16, 4096), before);
 }
 
@@ -224,39 +228,69 @@ TEST(driver, InputEndingAtTheQuestionWritesNothingAndEndsWithStatus1) {
         EXPECT_EQ(rest.back(), '\n') << input << ": the console is left on a fresh line";
         EXPECT_EQ(rest.find(done), std::string::npos) << input;
         EXPECT_EQ(rest.find(exitprompt), std::string::npos) << input;
-        EXPECT_EQ(r.con.commands(), "cls,mode,discard") << input << ": no key wait";
+        EXPECT_EQ(r.con.commands(), "cls,mode,discard,discard") << input << ": no key wait";
         EXPECT_EQ(r.fs.get(asset, layout.start - 16, 4096), before) << input;
     }
 }
 
 // Only a line typed after the question answers it: the rest of the menu's line is thrown away, and
-// on a console so is everything typed before the question is shown (while the file is checked).
-// Piped lines are answers as they come.
+// on a console so is everything typed before the menu or the question is shown (during the
+// dedication, while the file is checked). Piped lines are answers as they come.
 TEST(driver, OnlyAnAnswerAfterTheQuestionCounts) {
     const struct {
         const char* input;
-        bool typed;  // at a console, as opposed to piped
         int status;
         bool written;
-    } cases[] = {
-        {"1y\nn\n", false, 0, false}, {"1 yes\nn\n", false, 0, false}, {"2n\ny\n", false, 0, true},
-        {"1\ny\n", false, 0, true},   {"1\ny\n", true, 1, false},      {"2n\ny\n", true, 1, false},
+    } piped[] = {
+        {"1y\nn\n", 0, false},
+        {"1 yes\nn\n", 0, false},
+        {"2n\ny\n", 0, true},
+        {"1\ny\n", 0, true},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : piped) {
         session r;
         r.standin(true);
-        r.con.typed = c.typed;
-        const std::string where = std::string(c.input) + (c.typed ? " typed" : " piped");
-        EXPECT_EQ(r.run(c.input), c.status) << where;
+        EXPECT_EQ(r.run(c.input), c.status) << c.input;
+        EXPECT_EQ(r.out.str().find(done) != std::string::npos, c.written) << c.input;
+        // Interrupts are held from the first byte written on.
+        EXPECT_EQ(std::count(r.intr.events.begin(), r.intr.events.end(), "hold") > 0, c.written) << c.input;
+    }
+
+    // Typed at a console: what was typed during the dedication, then what is typed once the menu
+    // is shown, and once the question is shown.
+    const struct {
+        const char* ahead;
+        std::vector<std::string> after;
+        int status;
+        bool written;
+        bool asked;
+    } typed[] = {
+        {"1\ny\n", {}, 1, false, false},          // all typed before the menu: it waits on, and the input ends
+        {"", {"1\ny\n"}, 1, false, true},         // the answer typed before the question
+        {"", {"1n\n"}, 1, false, true},           // nor the rest of the menu's line
+        {"2\n", {"1\n", "n\n"}, 0, false, true},  // each turn's keys answer only their own question
+        {"2\n", {"1\n", "y\n"}, 0, true, true},
+    };
+    for (const auto& c : typed) {
+        session r;
+        r.standin(true);
+        test::typedkeys keys(c.ahead, c.after);
+        r.con.keys = &keys;
+        std::istream in(&keys);
+        std::string where = c.ahead;
+        for (const std::string& a : c.after) where += " | " + a;
+        EXPECT_EQ(r.run(in), c.status) << where;
         const std::string all = r.out.str();
         EXPECT_EQ(all.find(done) != std::string::npos, c.written) << where;
-        // Interrupts are held from the first byte written on.
         EXPECT_EQ(std::count(r.intr.events.begin(), r.intr.events.end(), "hold") > 0, c.written) << where;
-        // The discard comes right before the question is shown.
-        const std::string prompt = golden(c.input[0] == '1' ? "texts/install-prompt" : "texts/restore-prompt");
-        ASSERT_GE(r.con.events.size(), 3u) << where;
+        // The discards come right before the menu and the question are shown.
+        ASSERT_GE(r.con.events.size(), c.asked ? 4u : 3u) << where;
         EXPECT_EQ(r.con.events[2].command, "discard") << where;
-        EXPECT_EQ(r.con.events[2].outputbefore, all.find(prompt)) << where;
+        EXPECT_EQ(r.con.events[2].outputbefore, golden("dedication").size()) << where;
+        if (!c.asked) continue;
+        const std::string prompt = golden("texts/install-prompt");
+        EXPECT_EQ(r.con.events[3].command, "discard") << where;
+        EXPECT_EQ(r.con.events[3].outputbefore, all.find(prompt)) << where;
     }
 }
 
@@ -283,7 +317,7 @@ TEST(driver, InstallThenRestoreGivesBackTheOriginalFile) {
     EXPECT_EQ(s.run("1\ny\n"), 0);
     std::string rest = s.afterscreen(golden("normal-screen"));
     EXPECT_EQ(rest.substr(rest.size() - done.size()), done);
-    EXPECT_EQ(s.con.commands(), "cls,mode,discard,pause");
+    EXPECT_EQ(s.con.commands(), "cls,mode,discard,discard,pause");
     const std::size_t fill = static_cast<std::size_t>(layout.end - layout.start) - chinese.size();
     EXPECT_EQ(s.fs.get(asset, layout.start, chinese.size()), chinese);
     EXPECT_EQ(s.fs.get(asset, layout.start + static_cast<std::int64_t>(chinese.size()), fill), std::string(fill, '\0'));
@@ -691,12 +725,12 @@ void cannotbehad(bool testmode) {
              s.fs.rename(asset, "old.assets");
              s.standin();
          },
-         {errorcode::gamefile},
+         {errorcode::gamefilechanged},
          true},
         {"renamed away after the check, nothing in its place",
          [](session& s) { s.standin(); },
          [](session& s) { s.fs.rename(asset, "old.assets"); },
-         {errorcode::gamefile},
+         {errorcode::gamefilechanged},
          true},
     };
     for (const tcase& c : cases) {
@@ -896,7 +930,7 @@ TEST(driver, ReadErrorDuringTheDigestEndsTheRunWithoutAQuestion) {
                 const std::string where = std::string(c.name) + " " + input[0] + (slowdisk ? " slow" : "");
                 EXPECT_EQ(s.run(input), 1) << where;
                 EXPECT_EQ(s.afterscreen(golden("normal-screen")), checking + message(c.failure) + exitprompt) << where;
-                EXPECT_EQ(s.con.commands(), "cls,mode,pause") << where;
+                EXPECT_EQ(s.con.commands(), "cls,mode,discard,pause") << where;
                 EXPECT_EQ(s.fs.get(asset), before) << where;
             }
         }
@@ -935,6 +969,241 @@ TEST(driver, InterruptDuringTheWriteEndsTheRunOnlyOnceTheRegionIsWhole) {
     EXPECT_TRUE(whole) << "the run ended with the region half written";
     EXPECT_EQ(s.out.str().substr(printed).find(done), 0u) << "the end came before the completion text";
     EXPECT_EQ(s.intr.events.front(), "beforethread") << "the music thread must not take interrupts";
+}
+
+// Input that does something the moment the answer to the question is first read: what another
+// program does to the game file while the player takes their time.
+struct answerinput : std::streambuf {
+    answerinput(std::string t, std::function<void()> then) : text(std::move(t)), atanswer(std::move(then)) {}
+    int_type underflow() override {
+        if (at >= text.size()) return traits_type::eof();
+        if (text[at] == 'y' && atanswer) std::exchange(atanswer, nullptr)();
+        c = text[at++];
+        setg(&c, &c, &c + 1);
+        return traits_type::to_int_type(c);
+    }
+    std::string text;
+    std::function<void()> atanswer;
+    std::size_t at = 0;
+    char c = 0;
+};
+
+// What was checked is what is written: a game file that another program changes, replaces or
+// renames away while the question is on the screen (a Steam update) is refused right before the
+// first byte, whatever the change, and nothing is written into it or into what took its place.
+// Where the stamp cannot tell (a file system whose times did not move), the bytes the question
+// was asked on are proved again: the length record that an update changes.
+TEST(driver, FileChangedDuringTheQuestionIsNotWritten) {
+    const std::uint32_t updated = static_cast<std::uint32_t>(layout.end - layout.start) + 4096;
+    const struct {
+        const char* name;
+        std::function<void(session&)> meanwhile;
+        errortype failure;
+    } cases[] = {
+        {"the length record rewritten in place by an update",
+         [&](session& s) {
+             s.fs.bytes(asset).write(layout.start - 4, lengthrecord(updated).data(), 4);
+             s.fs.touch(asset);
+         },
+         {errorcode::gamefilechanged}},
+        {"a byte far from the region rewritten",
+         [](session& s) {
+             s.fs.bytes(asset).write(100, "x", 1);
+             s.fs.touch(asset);
+         },
+         {errorcode::gamefilechanged}},
+        {"a byte rewritten and its time of last write set back",
+         [](session& s) {
+             const std::int64_t was = s.fs.info(asset).modified;
+             s.fs.bytes(asset).write(100, "x", 1);
+             s.fs.settime(asset, was);
+         },
+         {errorcode::gamefilechanged}},
+        {"replaced by another file",
+         [](session& s) {
+             s.fs.rename(asset, "old.assets");
+             s.standin(true);
+         },
+         {errorcode::gamefilechanged}},
+        {"renamed away", [](session& s) { s.fs.rename(asset, "old.assets"); }, {errorcode::gamefilechanged}},
+        {"the record rewritten where the times did not move",
+         [&](session& s) { s.fs.bytes(asset).write(layout.start - 4, lengthrecord(updated).data(), 4); },
+         {errorcode::gameupdated, updated,
+          "0x" +
+              [&] {
+                  char end[24];
+                  std::snprintf(end, sizeof end, "%llx",
+                                static_cast<unsigned long long>(recordend(layout.start, updated)));
+                  return std::string(end);
+              }()}},
+    };
+    for (const auto& c : cases) {
+        for (const char* choice : {"1", "2"}) {
+            session s;
+            s.standin(true);
+            std::vector<std::pair<std::string, std::string>> after;
+            answerinput input(std::string(choice) + "\ny\n", [&] {
+                c.meanwhile(s);
+                for (const char* path : {assetpath, "old.assets"})
+                    if (s.fs.kind(path) == entrykind::file) after.emplace_back(path, s.fs.get(path));
+            });
+            std::istream in(&input);
+            const std::string where = std::string(c.name) + " " + choice;
+            EXPECT_EQ(s.run(in), 1) << where;
+            const std::string want = message(c.failure) + exitprompt;
+            const std::string all = s.out.str();
+            ASSERT_GE(all.size(), want.size()) << where;
+            EXPECT_EQ(all.substr(all.size() - want.size()), want) << where;
+            EXPECT_EQ(all.find(done), std::string::npos) << where;
+            ASSERT_FALSE(after.empty()) << where << ": the question was never answered";
+            for (const auto& [path, bytes] : after) EXPECT_EQ(s.fs.get(path), bytes) << where << ": " << path;
+            EXPECT_EQ(std::count(s.intr.events.begin(), s.intr.events.end(), "hold"), 0) << where << ": a write began";
+        }
+    }
+}
+
+// Test mode holds the tester's file to the same rule: a change between the region's checks and
+// the write is refused.
+TEST(driver, FileChangedDuringTestModesChecksIsNotWritten) {
+    session s;
+    s.testfolder();
+    s.standin(true);
+    s.fs.put(testtablepath, testheader + "\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\n");
+    bool changed = false;
+    s.fs.fault(asset).afterread = [&](std::int64_t, std::size_t) {
+        if (std::exchange(changed, true)) return;
+        s.fs.bytes(asset).write(100, "x", 1);
+        s.fs.touch(asset);
+    };
+    const std::string before = s.fs.get(asset, layout.start, 64);
+    EXPECT_EQ(s.run("1\n"), 1);
+    EXPECT_TRUE(changed);
+    const std::string want = message(errortype{errorcode::gamefilechanged}, true) + exitprompt;
+    const std::string all = s.out.str();
+    ASSERT_GE(all.size(), want.size());
+    EXPECT_EQ(all.substr(all.size() - want.size()), want);
+    EXPECT_EQ(s.fs.get(asset, layout.start, 64), before);
+}
+
+// A file system that, from a moment on, answers no call on the game file: every call waits until
+// the test lets it go on, as on a network drive whose connection is gone.
+struct quietfs : forwardingfs {
+    struct gate {
+        std::mutex m;
+        std::condition_variable changed;
+        bool open = true;
+        int waiting = 0;
+        void pass() {
+            std::unique_lock lock(m);
+            ++waiting;
+            changed.wait(lock, [&] { return open; });
+            --waiting;
+            changed.notify_all();
+        }
+        void set(bool on) {
+            const std::lock_guard lock(m);
+            open = on;
+            changed.notify_all();
+        }
+        // Let every call go on and wait until the calls left behind have come back.
+        void release() {
+            std::unique_lock lock(m);
+            open = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return waiting == 0; });
+        }
+    };
+    struct quietfile final : updatefile {
+        quietfile(std::unique_ptr<updatefile> f, std::shared_ptr<gate> gt, std::int64_t after)
+            : inner(std::move(f)), g(std::move(gt)), from(after) {}
+        std::int64_t length() override { return inner->length(); }
+        std::int64_t read(void* data, std::size_t n) override {
+            if (read_ >= from) g->pass();
+            const std::int64_t got = inner->read(data, n);
+            read_ += std::max<std::int64_t>(got, 0);
+            return got < 0 ? readfailed(inner->lastreaderror()) : got;
+        }
+        filestamp stamp() override {
+            if (read_ >= from) g->pass();
+            return inner->stamp();
+        }
+        bool seek(std::int64_t offset) override { return inner->seek(offset); }
+        bool startwrite() override { return inner->startwrite(); }
+        std::size_t write(const void* data, std::size_t n) override { return inner->write(data, n); }
+        bool flush() override { return inner->flush(); }
+        bool close() override { return inner->close(); }
+        std::unique_ptr<updatefile> inner;
+        std::shared_ptr<gate> g;
+        std::int64_t from, read_ = 0;
+    };
+
+    using forwardingfs::forwardingfs;
+    std::unique_ptr<updatefile> openupdate(const std::string& path) override {
+        if (atopen) g->pass();
+        auto f = inner_.openupdate(path);
+        if (!f) return f;
+        return std::make_unique<quietfile>(std::move(f), g, quietfrom);
+    }
+    std::shared_ptr<gate> g = std::make_shared<gate>();
+    bool atopen = false;                 // the open itself waits
+    std::int64_t quietfrom = INT64_MAX;  // the calls after so many bytes were read wait
+};
+
+// A game file whose disk stops answering is told as such within the bound, and nothing is
+// written: its open during the dedication, its digest after some bytes. The calls left behind
+// come back once the disk answers, without touching the run that went on without them.
+TEST(driver, DiskThatStopsAnsweringIsToldAndNothingIsWritten) {
+    const struct {
+        const char* name;
+        bool atopen;
+        std::int64_t from;
+        bool menu;  // the menu is shown first
+    } cases[] = {
+        {"the open", true, INT64_MAX, true},
+        {"the digest's first read", false, 0, true},
+        {"the digest's middle", false, 3 << 20, true},
+    };
+    for (const auto& c : cases) {
+        session s;
+        s.standin(true);
+        s.fs.bytes(asset).resize(8 << 20);  // a digest of several pieces
+        quietfs q(s.fs);
+        q.atopen = c.atopen;
+        q.quietfrom = c.from;
+        q.g->set(false);
+        std::istringstream in("1\ny\n");
+        services sv{in, s.out, s.con, s.clk, q, s.res, s.intr, {}};
+        sv.stallbound = std::chrono::milliseconds(100);
+        const std::string before = s.fs.get(asset, layout.start - 16, 4096);
+        EXPECT_EQ(runinstaller(sv, knownrelease{"", "", layout}), 1) << c.name;
+        const std::string want = checking + message(errortype{errorcode::gamefilestalled}) + exitprompt;
+        EXPECT_EQ(s.afterscreen(golden("normal-screen")), want) << c.name;
+        q.g->release();
+        EXPECT_EQ(s.fs.get(asset, layout.start - 16, 4096), before) << c.name;
+        EXPECT_EQ(std::count(s.intr.events.begin(), s.intr.events.end(), "hold"), 0) << c.name;
+    }
+}
+
+// A first write that puts nothing into the file (its disk full) leaves it as it was and says why,
+// with the system's number; one that stops later says the file may be partly written.
+TEST(driver, FullDiskIsToldByItsCause) {
+    const struct {
+        std::int64_t room;
+        errortype failure;
+    } cases[] = {
+        {0, {errorcode::gamefileunwritten, 28}},
+        {1000, {errorcode::partwritten, 28}},
+    };
+    for (const auto& c : cases) {
+        session s;
+        s.standin(true);
+        s.fs.fault(asset).room = c.room;
+        EXPECT_EQ(s.run("1\ny\n"), 1) << c.room;
+        const std::string want = message(c.failure) + exitprompt;
+        const std::string all = s.out.str();
+        ASSERT_GE(all.size(), want.size());
+        EXPECT_EQ(all.substr(all.size() - want.size()), want) << c.room;
+    }
 }
 
 }  // namespace

@@ -145,7 +145,8 @@ TEST(gamerun, TheGameFoundInASteamLibraryIsWhereTheRunGoesOn) {
                                golden("texts/checking") + golden("texts/install-prompt") + golden("texts/done"));
     // Looked for during the dedication, which keeps its time; the question's screen is cleared.
     EXPECT_EQ(m.clk.sleeps, std::vector<std::uint32_t>{6500});
-    EXPECT_EQ(m.con.commands(), "cls,cls,mode,discard,pause");
+    EXPECT_EQ(m.con.commands(), "cls,discard,cls,mode,discard,discard,pause");
+    EXPECT_EQ(m.con.events[1].outputbefore, golden("dedication").size()) << "the keys go before the question";
     EXPECT_TRUE(heldatmenu);
     EXPECT_TRUE(m.installed(game));
     EXPECT_FALSE(m.fs.exists(machine::asset("/work")));
@@ -186,7 +187,7 @@ TEST(gamerun, NoFolderTakenEndsWithWhyNone) {
         if (r.found) m.standin(game);
         EXPECT_EQ(m.run(r.input), 1) << r.name;
         EXPECT_EQ(m.out.str(), golden("dedication") + r.asked + message(r.why) + golden("texts/exit-prompt")) << r.name;
-        EXPECT_EQ(m.con.commands(), "cls,pause") << r.name;  // no menu, the key awaited
+        EXPECT_EQ(m.con.commands(), r.found ? "cls,discard,pause" : "cls,pause") << r.name;  // no menu, a key awaited
         if (r.found) {
             EXPECT_FALSE(m.fs.held(machine::asset(game))) << r.name;
         }
@@ -239,8 +240,47 @@ TEST(gamerun, InputEndingAtTheQuestionEndsWithoutAKey) {
             m.fs.put(steam + "/steamapps/libraryfolders.vdf", R"("libraryfolders" { "1" { "path" "/mnt/sd" } })");
         }
         EXPECT_EQ(m.run(""), 1);
-        EXPECT_EQ(m.con.commands(), "cls");
+        EXPECT_EQ(m.con.commands(), "cls,discard");
         EXPECT_EQ(m.out.str().back(), '\n');
+    }
+}
+
+// Keys typed during the dedication answer neither the question for the one folder found nor the
+// number of the list: the player takes only a folder shown to them. What is typed once each
+// question is shown answers it.
+TEST(gamerun, KeysTypedBeforeTheFolderQuestionAnswerNothing) {
+    const struct {
+        const char* name;
+        bool several;
+        const char* ahead;
+        std::vector<std::string> after;  // typed once each question is shown
+        int status;
+        const char* taken;  // "" for none
+    } rows[] = {
+        {"one, all typed ahead", false, "y\n1\n", {}, 1, ""},
+        {"one, answered once asked", false, "y\n1\n", {"y\n", "1\n"}, 0, "steam"},
+        {"several, all typed ahead", true, "2\n1\n", {}, 1, ""},
+        {"several, answered once asked", true, "2\n1\n", {"1\n", "1\n"}, 0, "steam"},
+    };
+    for (const auto& r : rows) {
+        machine m;
+        m.testergame(game);
+        if (r.several) {
+            m.testergame(sdgame);
+            m.fs.put(steam + "/steamapps/libraryfolders.vdf", R"("libraryfolders" { "1" { "path" "/mnt/sd" } })");
+        }
+        test::typedkeys keys(r.ahead, r.after);
+        m.con.keys = &keys;
+        std::istream in(&keys);
+        EXPECT_EQ(m.run(in), r.status) << r.name;
+        EXPECT_EQ(m.testerwrote(game), std::string(r.taken) == "steam") << r.name;
+        if (r.several) {
+            EXPECT_FALSE(m.testerwrote(sdgame)) << r.name;
+        }
+        const std::string asked =
+            r.several ? texts::foundfolders({shown(game), shown(sdgame)}) : texts::foundfolder(shown(game));
+        EXPECT_EQ(m.out.str().substr(0, golden("dedication").size() + asked.size()), golden("dedication") + asked)
+            << r.name;
     }
 }
 
@@ -289,7 +329,7 @@ TEST(gamerun, AFileAlreadyAsAskedIsSaidSoAndLeftAlone) {
         EXPECT_EQ(m.out.str(),
                   golden("dedication") + golden("normal-screen") + golden("texts/checking") + golden(r.said))
             << r.choice;
-        EXPECT_EQ(m.con.commands(), "cls,mode,pause") << r.choice;
+        EXPECT_EQ(m.con.commands(), "cls,mode,discard,pause") << r.choice;
         EXPECT_EQ(m.fs.get(machine::asset("/work")), file) << r.choice;
         EXPECT_TRUE(m.where.opened.empty()) << r.choice;
     }

@@ -206,7 +206,7 @@ TEST(filesystem, WriteIsRefusedWhenThePathNoLongerNamesTheHeldFile) {
         c.swap(dir);
         EXPECT_EQ(f->startwrite(), !c.refused) << c.name;
         if (c.refused) {
-            EXPECT_EQ(f->lasterror().cause, filecause::other) << c.name;
+            EXPECT_EQ(f->lasterror().cause, filecause::replaced) << c.name;
             EXPECT_EQ(f->write("X", 1), 0u) << c.name;
         }
     }

@@ -15,6 +15,17 @@ std::string fakesink::received() const {
     return s;
 }
 
+typedkeys::int_type typedkeys::underflow() {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    if (held_.empty()) return traits_type::eof();
+    const std::size_t end = held_.find('\n');
+    const std::size_t n = end == std::string::npos ? held_.size() : end + 1;
+    line_ = held_.substr(0, n);
+    held_.erase(0, n);
+    setg(line_.data(), line_.data(), line_.data() + line_.size());
+    return traits_type::to_int_type(*gptr());
+}
+
 void fakeconsole::note(const char* what) {
     events.push_back({what, out_ ? out_->str().size() : screen_ ? screen_->received().size() : 0});
 }

@@ -37,6 +37,25 @@ public:
     std::string received() const;  // the data of all calls, in order
 };
 
+// Keys typed at a console in turns, as a player types them: ahead is what was typed before the
+// first question was shown (during the dedication, say), and each string of after is what is
+// typed once the next question is shown, which the console's next discard stands for: it throws
+// away what the console still holds and the next turn's keys follow. As a terminal hands them
+// over, a read takes one line at a time. Once the keys typed so far are read, the input ends.
+class typedkeys final : public std::streambuf {
+public:
+    typedkeys(std::string ahead, std::vector<std::string> after) : held_(std::move(ahead)), after_(std::move(after)) {}
+    // The console's discard: the next question is shown.
+    void nextturn() { held_ = next_ < after_.size() ? after_[next_++] : std::string(); }
+
+private:
+    int_type underflow() override;
+    std::string held_;  // typed and not yet handed to the program
+    std::string line_;  // handed over
+    std::vector<std::string> after_;
+    std::size_t next_ = 0;
+};
+
 // Records each console command with how much output had been written, or with a sink had
 // reached the screen, when it ran. Its width is whatever the test sets.
 class fakeconsole final : public console {
@@ -46,10 +65,12 @@ public:
     void clear() override { note("cls"); }
     void setsize() override { note("mode"); }
     void waitkey() override { note("pause"); }
-    // Noted as "discard"; answers whether the test made the input a terminal.
+    // Noted as "discard"; answers whether the test made the input a terminal (typed, or keys
+    // given), whose next turn of keys then begins.
     bool discardinput() override {
         note("discard");
-        return typed;
+        if (keys) keys->nextturn();
+        return typed || keys;
     }
     int width() override;
 
@@ -62,6 +83,7 @@ public:
 
     int columns = 0;                      // what width() answers: 0 is a file or pipe
     bool typed = false;                   // the input is typed at a terminal, not piped
+    typedkeys* keys = nullptr;            // the keys typed at it, turn by turn
     int widthqueries = 0;                 // how often width() was asked
     std::size_t commandsbeforewidth = 0;  // commands run before it was last asked
 

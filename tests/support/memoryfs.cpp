@@ -74,7 +74,10 @@ public:
     explicit memoryinput(std::shared_ptr<memoryfs::node> n) : node_(std::move(n)) {}
     std::int64_t length() override { return node_->bytes.length(); }
     std::int64_t read(void* data, std::size_t n) override {
-        const std::int64_t left = node_->bytes.length() - pos_;
+        const memoryfs::faults& f = node_->fault;
+        if (f.failat >= 0 && pos_ >= f.failat) return readfailed(f.readerror);
+        const std::int64_t end = f.failat >= 0 ? std::min(f.failat, node_->bytes.length()) : node_->bytes.length();
+        const std::int64_t left = end - pos_;
         if (left <= 0) return 0;
         const std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
         node_->bytes.read(pos_, static_cast<char*>(data), take);
@@ -108,7 +111,8 @@ public:
         if (left <= 0) return 0;
         const std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
         node_->bytes.read(pos_, static_cast<char*>(data), take);
-        if (node_->fault.readbackdiffers && written_) static_cast<char*>(data)[take / 2] ^= 1;
+        if (written_ && f.readbackflip >= pos_ && f.readbackflip < pos_ + static_cast<std::int64_t>(take))
+            static_cast<char*>(data)[f.readbackflip - pos_] ^= 1;
         const std::int64_t at = pos_;
         pos_ += static_cast<std::int64_t>(take);
         if (node_->fault.afterread) node_->fault.afterread(at, take);
@@ -130,7 +134,7 @@ public:
         else if (node_->readonly)
             lasterror_ = {filecause::readonly, 13};
         else if (atpath_() != node_)
-            lasterror_ = {filecause::other, 0};
+            lasterror_ = {filecause::replaced, 0};
         else if (node_->fault.writeerror.cause != filecause::none)
             lasterror_ = node_->fault.writeerror;
         else
@@ -146,13 +150,13 @@ public:
             take = left <= 0 ? 0 : static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
         }
         node_->bytes.write(pos_, static_cast<const char*>(data), take);
-        node_->modified = node_->changed = tick_();
+        if (take > 0) node_->modified = node_->changed = tick_();
         taken_ += static_cast<std::int64_t>(take);
         written_ = written_ || take > 0;
         const std::int64_t at = pos_;
         pos_ += static_cast<std::int64_t>(take);
         if (node_->fault.afterwrite) node_->fault.afterwrite(at, take);
-        return take;
+        return take < n ? writefailed(take, 28) : take;  // the room used up: ENOSPC
     }
     bool flush() override { return open_ && !node_->fault.flushfails; }
     bool close() override {

@@ -52,11 +52,15 @@ public:
     struct faults {
         std::int64_t room = -1;  // bytes the file takes in all before writes fail (-1: any)
         bool flushfails = false;
-        bool readbackdiffers = false;  // a read-back of written bytes sees one bit changed
+        // Once the file was written, a read that takes the byte at this offset sees it with one bit
+        // changed (-1: none), as a disk that lost it would hand it back.
+        std::int64_t readbackflip = -1;
         std::function<void(std::int64_t at, std::size_t n)> afterwrite;  // called after each write
         std::function<void(std::int64_t at, std::size_t n)> afterread;   // after each read of a held file
-        // Reads of a held file stop short of byte failat: a read from it on fails with the system
-        // error readerror (EIO), one that would reach it delivers the bytes before it (-1: none).
+        // Every read of the file, held or not (a tester's files), fails with readerror from byte
+        // failat on (see below), as a disk with a bad block there does.
+        // Reads stop short of byte failat: a read from it on fails with the system error
+        // readerror (EIO), one that would reach it delivers the bytes before it (-1: none).
         std::int64_t failat = -1;
         std::int64_t readerror = 5;
         std::int64_t endat = -1;  // a held file's reads find its end here, short of its length (-1: none)

@@ -184,6 +184,19 @@ TEST(readregionfile, RefusesWhatCannotBeReadWhole) {
         {"longer than any region file",
          [](memoryfs& fs) { fs.put(regionfilepath, "0x10\n0x20\n" + std::string(regionfilemost, ' ')); },
          posfault::toolong},
+        // A bad block after a whole first number: what was read before it is no region file.
+        {"a read that fails after the start",
+         [](memoryfs& fs) {
+             fs.put(regionfilepath, "0x10\n0x2000\n");
+             fs.fault(regionfilepath).failat = 8;
+         },
+         posfault::unreadable},
+        {"a read that fails at once",
+         [](memoryfs& fs) {
+             fs.put(regionfilepath, "0x10\n0x20\n");
+             fs.fault(regionfilepath).failat = 0;
+         },
+         posfault::unreadable},
     };
     for (const tcase& c : cases) {
         memoryfs fs;

@@ -9,6 +9,7 @@
 #include "support/fakes.h"
 #include "support/gameasset.h"
 #include "support/memoryfs.h"
+#include "support/testinstall.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/textregion.h"
 
@@ -54,7 +55,7 @@ TEST(writeregion, WritesEitherTableIntoTheDefaultRegion) {
         restext holder(res);
         holder.loadres(r.id);
         auto file = openasset(fs);
-        writeregion(*file, defaults, holder.bytes(), intr);
+        writeregion(*file, defaults, holder.bytes(), intr, {file->stamp()});
         const std::string& table = res.data[r.id];
         EXPECT_EQ(fs.length(asset), length);
         EXPECT_EQ(fs.get(asset, defaults.start - 100, 100), std::string(100, 'S'));
@@ -81,7 +82,7 @@ TEST(writeregion, WritesTextAndZeroFillIntoSmallRegions) {
         fakeinterrupts intr;
         fs.put(asset, assetwithtable(256, start));
         const std::string text = header + pattern(r.rows);
-        writeregion(*openasset(fs), {start, r.end}, text, intr);
+        test::writefresh(fs, {start, r.end}, text, intr);
         std::string expect = assetwithtable(256, start);
         const auto room = static_cast<std::size_t>(r.end - start);
         expect.replace(static_cast<std::size_t>(start), room, text + std::string(room - text.size(), '\0'));
@@ -94,7 +95,7 @@ TEST(writeregion, WritesAFillBeyondOneBufferInPieces) {
     fakeinterrupts intr;
     const std::int64_t end = 5000001 + 7;
     fs.put(asset, assetwithtable(end + 3, 7));
-    writeregion(*openasset(fs), {7, end}, header, intr);
+    test::writefresh(fs, {7, end}, header, intr);
     std::string file = fs.get(asset);
     EXPECT_EQ(file.substr(0, 7 + header.size()), "XXXXXXX" + header);
     EXPECT_EQ(file.find_first_not_of('\0', 7 + header.size()), static_cast<std::size_t>(end));
@@ -134,7 +135,7 @@ TEST(writeregion, RefusesBeforeAnythingIsWritten) {
         memoryfs fs;
         fakeinterrupts intr;
         fs.put(asset, r.file);
-        EXPECT_EQ(codeof([&] { writeregion(*openasset(fs), {r.start, r.end}, r.text, intr); }), r.code) << r.name;
+        EXPECT_EQ(codeof([&] { test::writefresh(fs, {r.start, r.end}, r.text, intr); }), r.code) << r.name;
         EXPECT_EQ(fs.get(asset), r.file) << r.name;
         EXPECT_EQ(intr.holds, 0) << r.name;
         EXPECT_TRUE(intr.events.empty()) << r.name << ": interrupts held although nothing was written";
@@ -172,7 +173,7 @@ TEST(writeregion, ReadErrorWhereTheRegionIsCheckedIsToldAsSuchAndNothingIsWritte
                 if (textcheck)
                     checktextasset(*f, {start, start + 1000}, errorcode::notextasset);
                 else
-                    writeregion(*f, {start, start + 1000}, header, intr);
+                    writeregion(*f, {start, start + 1000}, header, intr, {f->stamp()});
             } catch (const errortype& e) {
                 got = e;
             }
@@ -191,7 +192,7 @@ TEST(writeregion, TablesEndedByCrLfOrLfAreBothTables) {
         fakeinterrupts intr;
         const std::string head = header.substr(0, header.size() - 1) + end;
         fs.put(asset, assetwithtable(256, 0, head));
-        EXPECT_EQ(codeof([&] { writeregion(*openasset(fs), {0, 256}, header, intr); }), 0) << head;
+        EXPECT_EQ(codeof([&] { test::writefresh(fs, {0, 256}, header, intr); }), 0) << head;
     }
 }
 
@@ -221,7 +222,7 @@ TEST(writeregion, ReadOnlyFileIsCode22AndLeftAlone) {
     restext holder(res);
     holder.loadres(resid::chinese);
     EXPECT_EQ(codeof([&] {
-                  writeregion(*openasset(fs), {0, defaults.end - defaults.start}, holder.bytes(), intr);
+                  test::writefresh(fs, {0, defaults.end - defaults.start}, holder.bytes(), intr);
               }),
               errorcode::gamefilereadonly);
     EXPECT_EQ(fs.get(asset), before);
@@ -267,8 +268,8 @@ TEST(writeregion, RefusedStartOfTheWriteLeavesEveryFileAlone) {
              fs.rename(asset, "old.assets");
              fs.put(asset, assetwithtable(2000, 100));
          },
-         errorcode::gamefile},
-        {"deleted", [](memoryfs& fs) { fs.remove(asset); }, errorcode::gamefile},
+         errorcode::gamefilechanged},
+        {"deleted", [](memoryfs& fs) { fs.remove(asset); }, errorcode::gamefilechanged},
         {"another program has it",
          [](memoryfs& fs) {
              fs.fault(asset).writeerror = {filecause::inuse, 16};
@@ -289,7 +290,11 @@ TEST(writeregion, RefusedStartOfTheWriteLeavesEveryFileAlone) {
         auto file = openasset(fs);
         auto& held = fs.info(asset);
         c.meanwhile(fs);
-        EXPECT_EQ(codeof([&] { writeregion(*file, {100, 1100}, header + "1,NEW,new,,,\n", intr); }), c.code) << c.name;
+        EXPECT_EQ(codeof([&] {
+                      writeregion(*file, {100, 1100}, header + "1,NEW,new,,,\n", intr, {file->stamp()});
+                  }),
+                  c.code)
+            << c.name;
         EXPECT_EQ(held.bytes.read(0, 2000), before) << c.name << ": the held file was written";
         if (fs.kind(asset) == entrykind::file) {
             EXPECT_EQ(fs.get(asset), before) << c.name;
@@ -298,8 +303,10 @@ TEST(writeregion, RefusedStartOfTheWriteLeavesEveryFileAlone) {
     }
 }
 
-// A write that fails after bytes reached the file is code 14; one that fails on the first byte
-// is code 2. Either way the run says so instead of reporting success.
+// A write that fails after bytes reached the file is code 14; one that puts nothing into it is
+// code 29, the file as it was. Either way the run says so, with the system's error, instead of
+// reporting success; and a read-back that differs anywhere, in the text or in the zero fill, is a
+// region not written as meant.
 TEST(writeregion, FailuresOnTheWayAreReported) {
     const std::int64_t start = 8, end = 8 + 1000;
     const std::string text = header + pattern(100);
@@ -307,14 +314,23 @@ TEST(writeregion, FailuresOnTheWayAreReported) {
         const char* name;
         std::function<void(memoryfs::faults&)> fault;
         int code;
+        std::int64_t number = 0;  // the system's error the record carries
     };
+    const std::int64_t afterfill = start + static_cast<std::int64_t>(text.size());
     const row rows[] = {
-        {"disk full before the first byte", [](memoryfs::faults& f) { f.room = 0; }, errorcode::gamefile},
-        {"disk full inside the text", [](memoryfs::faults& f) { f.room = 50; }, errorcode::partwritten},
+        {"disk full before the first byte", [](memoryfs::faults& f) { f.room = 0; }, errorcode::gamefileunwritten, 28},
+        {"disk full inside the text", [](memoryfs::faults& f) { f.room = 50; }, errorcode::partwritten, 28},
         {"disk full inside the fill",
-         [&](memoryfs::faults& f) { f.room = static_cast<std::int64_t>(text.size()) + 10; }, errorcode::partwritten},
+         [&](memoryfs::faults& f) { f.room = static_cast<std::int64_t>(text.size()) + 10; }, errorcode::partwritten,
+         28},
         {"flush fails", [](memoryfs::faults& f) { f.flushfails = true; }, errorcode::partwritten},
-        {"read-back differs", [](memoryfs::faults& f) { f.readbackdiffers = true; }, errorcode::partwritten},
+        {"read-back differs in the text", [](memoryfs::faults& f) { f.readbackflip = start + 3; },
+         errorcode::partwritten},
+        {"read-back differs in the fill's first byte", [&](memoryfs::faults& f) { f.readbackflip = afterfill; },
+         errorcode::partwritten},
+        {"read-back differs in the fill's last byte", [](memoryfs::faults& f) { f.readbackflip = end - 1; },
+         errorcode::partwritten},
+        {"read-back differs past the region", [](memoryfs::faults& f) { f.readbackflip = end; }, 0},
         {"nothing wrong", [](memoryfs::faults&) {}, 0},
     };
     for (const row& r : rows) {
@@ -322,7 +338,17 @@ TEST(writeregion, FailuresOnTheWayAreReported) {
         fakeinterrupts intr;
         fs.put(asset, assetwithtable(2000, start));
         r.fault(fs.fault(asset));
-        EXPECT_EQ(codeof([&] { writeregion(*openasset(fs), {start, end}, text, intr); }), r.code) << r.name;
+        errortype raised{0};
+        try {
+            test::writefresh(fs, {start, end}, text, intr);
+        } catch (const errortype& e) {
+            raised = e;
+        }
+        EXPECT_EQ(raised.code, r.code) << r.name;
+        EXPECT_EQ(raised.number, r.number) << r.name;
+        if (r.code == errorcode::gamefileunwritten) {
+            EXPECT_EQ(fs.get(asset), assetwithtable(2000, start)) << r.name;
+        }
         EXPECT_EQ(intr.holds, 0) << r.name << ": a hold outlived the write";
         EXPECT_FALSE(fs.held(asset)) << r.name;
     }
@@ -373,7 +399,11 @@ TEST(writeregion, FailedSeekIsCode2AndFailedCloseIsCode14) {
         const std::string before = bytes;
         failingfile file(bytes, r.f);
         fakeinterrupts intr;
-        EXPECT_EQ(codeof([&] { writeregion(file, {8, 180}, header, intr); }), r.code) << static_cast<int>(r.f);
+        EXPECT_EQ(codeof([&] {
+                      writeregion(file, {8, 180}, header, intr, {file.stamp()});
+                  }),
+                  r.code)
+            << static_cast<int>(r.f);
         EXPECT_EQ(bytes != before, r.written) << static_cast<int>(r.f);
     }
 }
@@ -395,7 +425,7 @@ TEST(writeregion, InterruptBetweenTheWritesWaitsForTheWholeRegion) {
         const std::string region = fs.get(asset, start, static_cast<std::size_t>(end - start));
         wholeatend = region == text + std::string(region.size() - text.size(), '\0') && !fs.held(asset);
     };
-    writeregion(*openasset(fs), {start, end}, text, intr);
+    test::writefresh(fs, {start, end}, text, intr);
     EXPECT_GT(writes, 2) << "the fill of this region takes several writes";
     EXPECT_EQ(intr.events, (std::vector<std::string>{"hold", "interrupt", "release", "end"}));
     EXPECT_TRUE(wholeatend) << "the run ended before the region was whole and closed";

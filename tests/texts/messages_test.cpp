@@ -202,7 +202,7 @@ TEST(messages, ReadErrorNamesItsCodeAndTheSystemsNumber) {
 // they always have.
 TEST(messages, EveryRefusalNamesItsCode) {
     const std::string close = "\xa3\xa9";
-    for (std::int32_t code = errorcode::regionoutside; code <= errorcode::gamefileunreadable; ++code) {
+    for (std::int32_t code = errorcode::regionoutside; code <= errorcode::gamefileunwritten; ++code) {
         for (bool testmode : {false, true}) {
             for (filerules rules : {filerules::windows, filerules::posix}) {
                 const std::string text = message(errortype{code}, testmode, rules);
@@ -211,12 +211,13 @@ TEST(messages, EveryRefusalNamesItsCode) {
                 EXPECT_FALSE(text.starts_with(golden("texts/message-unknown"))) << code << ": no text of its own";
                 // The number of a record is the system's error only where the cause came from
                 // the system; elsewhere it is a length or a line, told in the text if at all.
-                const bool system = code >= errorcode::gamefilemissing && code <= errorcode::gamefilereadonly;
+                const bool system = (code >= errorcode::gamefilemissing && code <= errorcode::gamefilereadonly) ||
+                                    code == errorcode::gamefileunreadable || code == errorcode::partwritten ||
+                                    code == errorcode::gamefileunwritten;
                 const std::string withnumber = message(errortype{code, 5}, testmode, rules);
-                EXPECT_TRUE(withnumber.ends_with(system || code == errorcode::gamefileunreadable
-                                                     ? golden("texts/code") + std::to_string(code) +
-                                                           golden("texts/code-system-error") + "5" + close
-                                                     : named))
+                EXPECT_TRUE(withnumber.ends_with(system ? golden("texts/code") + std::to_string(code) +
+                                                              golden("texts/code-system-error") + "5" + close
+                                                        : named))
                     << code;
             }
         }

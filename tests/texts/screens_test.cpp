@@ -175,21 +175,23 @@ TEST(screens, BannerFailureRaisesBeforeAnyTextInBothModes) {
                 EXPECT_EQ(e.code, 1);
             }
             EXPECT_EQ(out.str(), "");
-            EXPECT_EQ(con.commands(), "mode");
+            EXPECT_EQ(con.commands(), "mode,discard");
         }
 }
 
-TEST(screens, ConsoleIsSizedFirstThenItsWidthAskedOnce) {
+// The keys typed before the menu is shown (during the dedication, the resize) are thrown away
+// before any of it is printed, so that only what is typed at the menu chooses.
+TEST(screens, ConsoleIsSizedAndTypedKeysDroppedBeforeTheScreenThenItsWidthAskedOnce) {
     for (bool testmode : {false, true}) {
         auto res = fakeresources::withprogramdata();
         std::ostringstream out;
         fakeconsole con(&out);
         showmenu(testmode, out, con, res);
-        ASSERT_EQ(con.events.size(), 1u);
-        EXPECT_EQ(con.events[0].command, "mode");
+        ASSERT_EQ(con.commands(), "mode,discard");
         EXPECT_EQ(con.events[0].outputbefore, 0u);
+        EXPECT_EQ(con.events[1].outputbefore, 0u);
         EXPECT_EQ(con.widthqueries, 1);
-        EXPECT_EQ(con.commandsbeforewidth, 1u);
+        EXPECT_EQ(con.commandsbeforewidth, 2u);
     }
 }
 
@@ -204,7 +206,7 @@ TEST(screens, WhatWasPrintedBeforeIsOnTheScreenWhenTheConsoleIsResized) {
             out << dedication;  // not flushed by the caller
             showmenu(false, out, con, res);
         }
-        ASSERT_EQ(con.events.size(), 1u);
+        ASSERT_EQ(con.events.size(), 2u);
         EXPECT_EQ(con.events[0].outputbefore, golden("dedication").size()) << "shown " << shown;
         EXPECT_EQ(sink.received(), golden("dedication") + golden("normal-screen")) << "shown " << shown;
     }
