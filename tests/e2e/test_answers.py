@@ -1,11 +1,13 @@
 """Only an answer typed after the question is shown counts, on a terminal (native) and in wine's
 console: a "y" typed ahead, while the dedication is shown, or on the menu's own line, never
-answers the question that follows; the question waits for a line of its own."""
+answers the question that follows; the question waits for a line of its own. Keys typed during
+the dedication answer neither the menu nor the question for a game folder found elsewhere."""
+import os
 import termios
 
 import pytest
 
-from endtoend import goldentext
+from endtoend import goldentext, sparsecopy
 
 
 PROMPT = goldentext("texts/install-prompt")
@@ -25,34 +27,33 @@ def altered(g):
     return asset
 
 
-# What is typed before the question: during the dedication, before the menu is shown (not under
-# wine, whose console takes keys as they come only once a program reads them); at the menu, the
-# answer's line typed right after the choice's; or on the choice's own line.
+# What is typed before the question: at the menu, the answer's line typed right after the
+# choice's; or on the choice's own line.
 TYPEDAHEAD = {
-    "during the dedication": (b"1\ry\r", False),
-    "a line ahead at the menu": (b"1\ry\r", True),
-    "on the menu's line": (b"1y\r", True),
+    "a line ahead at the menu": b"1\ry\r",
+    "on the menu's line": b"1y\r",
 }
 
 
-@pytest.mark.parametrize("kind", [pytest.param(k, marks=[pytest.mark.posix] if not atmenu else [])
-                                  for k, (_, atmenu) in TYPEDAHEAD.items()])
+def readsconsole(t, program):
+    """Under wine, waits until wine's console reads the terminal: it takes the keys from the
+    terminal once the program reads the console (it then puts the terminal in raw mode); keys typed
+    before that are the terminal's own line discipline's, which echoes them and makes Enter a line
+    feed that wine's console never takes for Enter. On a loaded machine a question can be on the
+    screen a while before the read."""
+    if program.windows:
+        assert t.until(lambda s: not s.modes() & termios.ICANON), "wine's console never read the terminal"
+
+
+@pytest.mark.parametrize("kind", TYPEDAHEAD)
 def test_an_answer_typed_ahead_does_not_answer(kind, game, terminal, digest, program):
-    typed, atmenu = TYPEDAHEAD[kind]
     g = game()
     asset = altered(g)
     before = digest(asset)
     t = terminal(g, 130, {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
-    if atmenu:
-        assert t.expect(MENU), "the menu prompt did not appear"
-        if program.windows:
-            # Wine's console takes the keys from the terminal once the program reads the console
-            # (it then puts the terminal in raw mode); keys typed before that are the terminal's
-            # own line discipline's, which echoes them and makes Enter a line feed that wine's
-            # console never takes for Enter. On a loaded machine the menu can be on the screen
-            # a while before the read.
-            assert t.until(lambda s: not s.modes() & termios.ICANON), "wine's console never read the terminal"
-    t.send(typed)
+    assert t.expect(MENU), "the menu prompt did not appear"
+    readsconsole(t, program)
+    t.send(TYPEDAHEAD[kind])
     assert t.expect(QUESTION), "the question was not put"
     t.drain(1.5)
     assert t.alive(), "the run ended without an answer typed after the question"
@@ -60,3 +61,65 @@ def test_an_answer_typed_ahead_does_not_answer(kind, game, terminal, digest, pro
     t.send(b"n\r")
     assert t.finish() == 0
     assert digest(asset) == before, "the file was written"
+
+
+@pytest.mark.posix  # wine's console takes no keys before the program reads it
+def test_keys_typed_during_the_dedication_choose_nothing(game, terminal, digest):
+    """A choice and an answer typed while the dedication is shown: the menu waits for a choice
+    typed once it is shown, and the question for its own answer."""
+    g = game()
+    asset = altered(g)
+    before = digest(asset)
+    t = terminal(g, 130, {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+    t.send(b"1\ry\r")
+    assert t.expect(MENU), "the menu prompt did not appear"
+    t.drain(1.5)
+    assert t.alive(), "the run ended on keys typed before the menu"
+    assert QUESTION not in t.captured(), "keys typed during the dedication chose at the menu"
+    t.send(b"1\r")
+    assert t.expect(QUESTION), "the question was not put"
+    t.drain(1.5)
+    assert DONE not in t.captured(), "the y typed during the dedication answered the question"
+    t.send(b"n\r")
+    assert t.finish() == 0
+    assert digest(asset) == before, "the file was written"
+
+
+FOUNDONE = goldentext("texts/found-one")
+FOUNDONE = FOUNDONE[FOUNDONE.rindex("\n") + 1 :]  # the question for the one folder found
+FOUNDSEVERAL = goldentext("texts/found-several")
+FOUNDSEVERAL = FOUNDSEVERAL[FOUNDSEVERAL.rindex("\n") + 1 :]  # the question for the number
+
+
+@pytest.mark.posix  # the home folder's Steam libraries are the native program's
+@pytest.mark.parametrize("several", [False, True], ids=["one found", "several found"])
+def test_keys_typed_during_the_dedication_take_no_folder(several, tmp_path, standin, terminal, runenv, digest):
+    """Started outside the game, a "y" (or a number) and a choice typed during the dedication
+    take no folder found in the Steam libraries: the question waits for what is typed after it,
+    and a "no" then leaves every game as it was."""
+    steam = tmp_path / "home" / ".local" / "share" / "Steam"
+    libraries = [steam] + ([tmp_path / "sdcard"] if several else [])
+    assets = []
+    for library in libraries:
+        data = library / "steamapps" / "common" / "Tarvessa" / "Data"
+        data.mkdir(parents=True)
+        sparsecopy(standin, data / "sharedassets0.assets")
+        os.chmod(data / "sharedassets0.assets", 0o644)
+        assets.append(data / "sharedassets0.assets")
+    entries = "".join(f'\t"{n}"\n\t{{\n\t\t"path"\t\t"{lib}"\n\t}}\n' for n, lib in enumerate(libraries))
+    (steam / "steamapps" / "libraryfolders.vdf").write_text('"libraryfolders"\n{\n' + entries + "}\n")
+    before = [digest(a) for a in assets]
+    work = tmp_path / "work"
+    work.mkdir()
+    assert runenv["HOME"] == str(tmp_path / "home")
+    t = terminal(work, 130, {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+    t.send(b"2\r1\r" if several else b"y\r1\r")
+    assert t.expect(FOUNDSEVERAL if several else FOUNDONE), "the folder question was not put"
+    t.drain(1.5)
+    assert t.alive(), "the run ended on keys typed before the question"
+    assert MENU not in t.captured(), "keys typed during the dedication took a folder"
+    t.send(b"0\r" if several else b"n\r")
+    assert t.expect(goldentext("texts/exit-prompt").strip("\n")), "the declined folder was not told"
+    t.send(b"x")
+    assert t.finish() == 1
+    assert [digest(a) for a in assets] == before, "a game was written"

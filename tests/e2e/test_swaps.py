@@ -1,12 +1,19 @@
-"""The game file changed under the installer while it waits at its menu, on real files:
-renamed away with another put in its place (what rsync and editors that save by rename do), a
-link to another file put in its place, and a byte changed with the time of the last write set
-back. The file checked is the file written, or nothing is written."""
+"""The game file changed under the installer while it waits, on real files: at its menu, renamed
+away with another put in its place (what rsync and editors that save by rename do), a link to
+another file put in its place, a byte changed with the time of the last write set back; and at
+the question, rewritten in place by an update (the same file, its length record now another
+release's, or a byte in the middle), or replaced. The file checked is the file written, as it was
+checked, or nothing is written, and the player is told that another program changed it."""
 import os
 
+import pytest
+
 from endtoend import refused, sparsecopy
+from testertables import record
 
 MENU = "\t键入相应的选项编号并回车："
+QUESTION = "（Y/N）:"
+CHANGED = ("@texts/message-27", "（代码27）")
 
 
 def atmenu(start, folder):
@@ -25,7 +32,7 @@ def test_renamed_away_and_a_copy_put_there(game, start, console, digest, standin
     sparsecopy(standin, asset)
     r.send("1\n")
     r = r.finish()
-    refused(r, console, "@texts/message-2")
+    refused(r, console, *CHANGED)
     assert digest(g / "old.assets") == digest(standin), "the file renamed away was written"
     assert r.asset.digest == digest(standin), "the file now at the path was written"
 
@@ -39,7 +46,7 @@ def test_renamed_away_and_a_link_put_there(game, start, console, digest, standin
     asset.symlink_to("../other.assets")
     r.send("1\n")
     r = r.finish()
-    refused(r, console, "@texts/message-2")
+    refused(r, console, *CHANGED)
     assert digest(g / "old.assets") == digest(standin), "the file renamed away was written"
     assert digest(g / "other.assets") == digest(standin), "the file the link leads to was written"
 
@@ -63,3 +70,44 @@ def test_a_byte_changed_and_the_time_set_back(game, start, console, digest):
     assert console("@texts/checking", "@texts/install-prompt") in r.out
     assert console("完成！") not in r.out
     assert r.asset.digest == changed, "the declined install wrote"
+
+
+def rewrite(path, at, data):
+    """Bytes written into the file in place, as an update that patches it does: the same file."""
+    inode = os.stat(path).st_ino
+    with open(path, "r+b") as f:
+        f.seek(at)
+        f.write(data)
+    assert os.stat(path).st_ino == inode
+
+
+# What Steam does to the game while the question is on the screen. The file is in no state the
+# installer knows (a byte outside the region changed), so the question is put; its length record
+# still fits the region then.
+DURING = {
+    "the record rewritten in place": lambda g, facts, standin: rewrite(
+        g / "Data" / "sharedassets0.assets", facts.region_start - 4, record(facts.region_end - facts.region_start + 4096)),
+    "a byte in the middle rewritten": lambda g, facts, standin: rewrite(
+        g / "Data" / "sharedassets0.assets", facts.region_start // 2, b"Y"),
+    "replaced": lambda g, facts, standin: (os.rename(g / "Data" / "sharedassets0.assets", g / "old.assets"),
+                                           sparsecopy(standin, g / "Data" / "sharedassets0.assets")),
+}
+
+
+@pytest.mark.parametrize("choice", ["1", "2"])
+@pytest.mark.parametrize("change", DURING)
+def test_changed_during_the_question(change, choice, game, start, console, digest, facts, standin):
+    """"y" after the change writes nothing: not into the file at the path, nor into the one
+    renamed away."""
+    g = game(f"{change.replace(' ', '-')}-{choice}")
+    rewrite(g / "Data" / "sharedassets0.assets", 100, b"X")
+    r = atmenu(start, g)
+    r.send(f"{choice}\n")
+    assert r.waitfor(QUESTION), "the question was not put"
+    DURING[change](g, facts, standin)
+    after = {p: digest(p) for p in (g / "Data" / "sharedassets0.assets", g / "old.assets") if p.exists()}
+    r.send("y\n")
+    r = r.finish()
+    refused(r, console, *CHANGED)
+    for path, was in after.items():
+        assert digest(path) == was, f"{path.name} was written"

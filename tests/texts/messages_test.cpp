@@ -197,6 +197,25 @@ TEST(messages, ReadErrorNamesItsCodeAndTheSystemsNumber) {
     EXPECT_EQ(message(errortype{errorcode::gamefileunreadable}), body + code + close);
 }
 
+// The refusals right before the write: the file changed since its check, its disk not answering,
+// nothing put into it; a full disk is named as such whatever system's number tells it.
+TEST(messages, RefusalsAtTheWriteSayWhatHappenedAndThatNothingWasWritten) {
+    const std::string close = "\xa3\xa9";
+    const std::string code = golden("texts/code");
+    for (bool testmode : {false, true}) {
+        EXPECT_EQ(message(errortype{errorcode::gamefilechanged}, testmode),
+                  golden("texts/message-27") + code + "27" + close);
+        EXPECT_EQ(message(errortype{errorcode::gamefilestalled}, testmode),
+                  golden("texts/message-28") + code + "28" + close);
+    }
+    const std::int64_t full = localfilerules() == filerules::windows ? 112 : 28;  // ERROR_DISK_FULL, ENOSPC
+    EXPECT_EQ(message(errortype{errorcode::gamefileunwritten, full}),
+              golden("texts/message-29-full") + code + "29" + golden("texts/code-system-error") +
+                  std::to_string(full) + close);
+    EXPECT_EQ(message(errortype{errorcode::gamefileunwritten, 5}),
+              golden("texts/message-29") + code + "29" + golden("texts/code-system-error") + "5" + close);
+}
+
 // A player's screenshot tells which refusal it was: every code from 9 on that has a text of its own
 // ends with it, in either mode, as "（代码N）" or with the system's number; the first eight read as
 // they always have.
