@@ -209,9 +209,9 @@ TEST(messages, RefusalsAtTheWriteSayWhatHappenedAndThatNothingWasWritten) {
                   golden("texts/message-28") + code + "28" + close);
     }
     const std::int64_t full = localfilerules() == filerules::windows ? 112 : 28;  // ERROR_DISK_FULL, ENOSPC
-    EXPECT_EQ(message(errortype{errorcode::gamefileunwritten, full}),
-              golden("texts/message-29-full") + code + "29" + golden("texts/code-system-error") +
-                  std::to_string(full) + close);
+    EXPECT_EQ(message(errortype{errorcode::gamefileunwritten, full}), golden("texts/message-29-full") + code + "29" +
+                                                                          golden("texts/code-system-error") +
+                                                                          std::to_string(full) + close);
     EXPECT_EQ(message(errortype{errorcode::gamefileunwritten, 5}),
               golden("texts/message-29") + code + "29" + golden("texts/code-system-error") + "5" + close);
 }
