@@ -5,6 +5,10 @@ that cannot be written. Its output file is compared with the model's conversion
 import os
 import resource
 import re
+import shutil
+import socket
+import stat
+import subprocess
 
 import pexpect
 import pytest
@@ -51,6 +55,65 @@ def read(path):
 def parts(folder):
     """The temporary files a conversion left anywhere below folder."""
     return [os.path.join(d, n) for d, _, names in os.walk(folder) for n in names if n.endswith(".part")]
+
+
+def privatemounts():
+    """Whether this run may mount file systems in a mount namespace of its own."""
+    if os.geteuid() != 0 or not shutil.which("unshare"):
+        return False
+    return subprocess.run(["unshare", "-m", "true"], capture_output=True).returncode == 0
+
+
+# A /dev of the run's own, for the cases that name what is in /dev as the output: as root, a
+# converter that replaced what it should refuse would replace the machine's /dev/stdout or
+# /dev/null. In a mount namespace of its own the run gets a memory file system as /dev, with the
+# links of the real one and its null and full mounted on their names (which no rename can
+# replace), and /dev/shm, where the cases' folders are, as it is; what that /dev holds after the
+# run is written to dev.after in the case's folder. The script takes the folder it keeps its
+# mount points in, then the command.
+PRIVATEDEV = r"""
+set -e
+keep=$0; here=$(pwd)
+cd "$keep"
+mkdir shm; touch null full
+mount --bind /dev/null null
+mount --bind /dev/full full
+mount --rbind /dev/shm shm
+mount -t tmpfs rvk-dev /dev
+mkdir /dev/shm; touch /dev/null /dev/full
+mount --rbind shm /dev/shm
+mount --bind null /dev/null
+mount --bind full /dev/full
+ln -s /proc/self/fd /dev/fd
+ln -s /proc/self/fd/1 /dev/stdout
+ln -s /proc/self/fd/2 /dev/stderr
+cd "$here"
+set +e
+"$@"
+status=$?
+stat -c '%n %F' /dev/stdout /dev/stderr /dev/fd /dev/null /dev/full > dev.after
+exit $status
+"""
+DEVAFTER = ("/dev/stdout symbolic link\n/dev/stderr symbolic link\n/dev/fd symbolic link\n"
+            "/dev/null character special file\n/dev/full character special file\n")
+
+
+def devguard(tmp_path):
+    """The launcher that gives a run its own /dev (see PRIVATEDEV), or none for a user who cannot
+    change /dev anyway; a case as root where no mount namespace can be had is skipped."""
+    if os.geteuid() != 0:
+        return []
+    if not privatemounts():
+        pytest.skip("as root, a run naming /dev gets a /dev of its own, and no mount namespace can be had here")
+    keep = tmp_path / "dev"
+    keep.mkdir()
+    return ["unshare", "-m", "sh", "-c", PRIVATEDEV, str(keep)]
+
+
+def devkept(folder, launcher):
+    """That the run's /dev still holds its links and devices as they were."""
+    if launcher:
+        assert read(folder / "dev.after").decode() == DEVAFTER, "the run replaced what is in /dev"
 
 
 def expect_model(output, table):
@@ -221,12 +284,15 @@ OUTPUTS = [
     pytest.param("7rvktest", ["English.csv", "../Data/sharedassets0.assets"], "outputnottable", id="other-game"),
     pytest.param("", ["--pos", "pos.txt", "7rvktest/English.csv", "pos.txt"], "outputispos", id="pos"),
     pytest.param("", ["7rvktest/English.csv", "Data"], "outputnotfile", id="folder"),
-    pytest.param("", ["7rvktest/English.csv", "nofolder/out.csv"], "outputfailed", id="no-folder"),
+    pytest.param("", ["7rvktest/English.csv", "nofolder/out.csv"], None, id="no-folder"),
 ]
+
+# The text of an output whose folder is not there: ENOENT, or Windows' ERROR_PATH_NOT_FOUND.
+NOFOLDER = "无法写入输出文件：输出文件所在的文件夹不存在（系统错误 {}）。输出文件未作任何修改。\n"
 
 
 @pytest.mark.parametrize("inside, args, report", OUTPUTS)
-def test_output_refused(convert, console, game, digest, standin, tmp_path, inside, args, report):
+def test_output_refused(convert, console, program, game, digest, standin, tmp_path, inside, args, report):
     """Each refused, and nothing changes: the table, the game file, the region file; no
     temporary file is left."""
     folder = game("same")
@@ -237,7 +303,7 @@ def test_output_refused(convert, console, game, digest, standin, tmp_path, insid
     os.symlink("Data/sharedassets0.assets", folder / "game.link")
     r = convert(folder / inside, *args, asset=folder / "Data" / "sharedassets0.assets")
     assert r.status == 2
-    assert r.out == console(f"@texts/convert-{report}")
+    assert r.out == console(f"@texts/convert-{report}" if report else NOFOLDER.format(3 if program.windows else 2))
     assert read(folder / "7rvktest" / "English.csv") == NOHEADER, "the table was overwritten"
     assert r.asset.digest == digest(standin), "the converter wrote into the game file"
     assert read(folder / "pos.txt") == b"0x1000\n0x2000\n", "the converter wrote over its region file"
@@ -263,16 +329,239 @@ def test_output_replaced(convert, tmp_path):
     assert parts(folder) == [], "the conversion left its temporary file behind"
 
 
-@pytest.mark.posix
-@pytest.mark.parametrize("output", ["pipe", "/dev/null"])
-def test_output_special(convert, console, tmp_path, output):
-    """A pipe or a device as the output: refused at once, no hang."""
+# What is no regular file, each refused at once, with no hang and nothing replaced: a pipe, a
+# socket, devices; on Windows the names that stand for a device in any folder and with any
+# extension (wine's own devices included: its /dev/null is one).
+DEVICES = [
+    pytest.param("pipe", id="pipe", marks=pytest.mark.posix),
+    pytest.param("socket", id="socket", marks=pytest.mark.posix),
+    pytest.param("/dev/null", id="dev-null", marks=pytest.mark.posix),
+    pytest.param("/dev/full", id="dev-full", marks=pytest.mark.posix),
+    pytest.param("NUL", id="nul", marks=pytest.mark.windows),
+    pytest.param("con", id="con", marks=pytest.mark.windows),
+    pytest.param("sub\\COM1.csv", id="com1", marks=pytest.mark.windows),
+    pytest.param("Lpt3 .txt", id="lpt3", marks=pytest.mark.windows),
+]
+
+
+@pytest.mark.parametrize("output", DEVICES)
+def test_output_special(convert, console, program, tmp_path, output):
+    """A pipe, a socket or a device as the output: refused at once, no hang, nothing replaced."""
     folder = tmp_path / "special"
     put(folder / "table.csv", read(BADLINES))
+    (folder / "sub").mkdir()
     os.mkfifo(folder / "pipe")
-    r = convert(folder, "table.csv", output, timeout=20)
+    if output == "socket":
+        with socket.socket(socket.AF_UNIX) as s:
+            here = os.getcwd()
+            os.chdir(folder)  # a socket's name is short: a path of a case's folder may be too long
+            try:
+                s.bind("socket")
+            finally:
+                os.chdir(here)
+    launcher = devguard(tmp_path) if output.startswith("/dev/") and not program.windows else []
+    before = sorted(os.listdir(folder))
+    r = convert(folder, "table.csv", output, timeout=20, launcher=launcher)
     assert r.status == 2
     assert r.out == console("@texts/convert-outputnotfile")
+    devkept(folder, launcher)
+    assert sorted(n for n in os.listdir(folder) if n != "dev.after") == before, "a refused output changed the folder"
+
+
+# The file the report itself goes to, which the table must never replace: standard output is a
+# file here (the run's out file, the first run's), named as Linux names an open file's
+# descriptor, by its path, and by a link to it. On Linux a link /proc makes for an open file is
+# refused as that, whatever it leads to; the file itself by what it is, on both systems.
+REPORTS = [
+    pytest.param("/dev/stdout", "outputsystemlink", id="dev-stdout", marks=pytest.mark.posix),
+    pytest.param("/dev/fd/1", "outputsystemlink", id="dev-fd-1", marks=pytest.mark.posix),
+    pytest.param("/proc/self/fd/1", "outputsystemlink", id="proc-self-fd-1", marks=pytest.mark.posix),
+    pytest.param("/dev/stderr", "outputsystemlink", id="dev-stderr", marks=pytest.mark.posix),
+    pytest.param("report", "outputisconsole", id="report"),
+    pytest.param("report-link", "outputisconsole", id="report-link"),
+    pytest.param("report-hardlink", "outputisconsole", id="report-hardlink"),
+]
+
+
+@pytest.mark.parametrize("output, report", REPORTS)
+def test_output_is_the_report(convert, console, program, tmp_path, output, report):
+    """Refused, and nothing is replaced: /dev/stdout stays the system's link, the report's file
+    holds the report (the refusal), the table is as it was."""
+    folder = tmp_path / "report"
+    put(folder / "table.csv", read(BADLINES))
+    out = tmp_path / "runs" / "1" / "out"  # where the harness puts the first run's standard output
+    name, launcher = output, []
+    if output.startswith("/"):
+        launcher = devguard(tmp_path)
+    elif output == "report":
+        name = program.winpath(out) if program.windows else str(out)
+    elif output == "report-link":
+        os.symlink(out, folder / "report.csv")
+        name = "report.csv"
+    elif output == "report-hardlink":
+        # Linked once the harness has made the file, right before the program starts.
+        launcher = ["sh", "-c", 'ln "$0" report.csv && exec "$@"', str(out)]
+        name = "report.csv"
+    r = convert(folder, "table.csv", name, launcher=launcher)
+    assert r.status == 2
+    assert r.out == console(f"@texts/convert-{report}"), "the report's file holds something else"
+    if output.startswith("/"):
+        devkept(folder, launcher)
+    assert read(folder / "table.csv") == read(BADLINES)
+    assert parts(tmp_path) == [], "a refused output left a file behind"
+
+
+def test_output_link(convert, program, tmp_path):
+    """An output that is a link, or a chain of links (relative, absolute): the file at its end
+    gets the table (and on Linux keeps its permissions); every link stays the link it was."""
+    folder = tmp_path / "link"
+    put(folder / "table.csv", read(BADLINES))
+    put(folder / "tables" / "old.csv", testertables.GAMEHEADER + b"old\n")
+    os.chmod(folder / "tables" / "old.csv", 0o600)
+    os.symlink("tables/old.csv", folder / "out.csv")
+    os.symlink("../out.csv", folder / "tables" / "again.csv")
+    os.symlink(folder / "tables" / "again.csv", folder / "chain.csv")
+    for name in ["out.csv", "chain.csv"]:
+        r = convert(folder, "table.csv", name)
+        assert r.status == 0, name
+        expect_model(folder / "tables" / "old.csv", folder / "table.csv")
+        assert os.readlink(folder / "out.csv") == "tables/old.csv", "the link was replaced"
+        assert os.readlink(folder / "tables" / "again.csv") == "../out.csv", "a link of the chain was replaced"
+        assert os.readlink(folder / "chain.csv") == str(folder / "tables" / "again.csv")
+        if not program.windows:
+            assert stat.S_IMODE(os.stat(folder / "tables" / "old.csv").st_mode) == 0o600, "it lost its permissions"
+        os.truncate(folder / "tables" / "old.csv", 0)
+    assert parts(folder) == [], "the conversion left its temporary file behind"
+
+
+# Links whose end cannot be checked, or must not be replaced, as the system sees them: each
+# refused, and every link stays. (Wine shows no link whose end is missing: it sees no name at all
+# there, as Windows shows the link itself; a loop it tells.)
+LINKS = [
+    pytest.param("nothere.csv", "outputunresolved", id="dangling", marks=pytest.mark.posix),
+    pytest.param("loop.csv", "outputunresolved", id="loop"),
+    pytest.param("table.link", "outputistable", id="to-the-table"),
+    pytest.param("notes.link", "outputnottable", id="to-a-document"),
+    pytest.param("folder.link", "outputnotfile", id="to-a-folder"),
+    pytest.param("null.link", "outputnotfile", id="to-a-device", marks=pytest.mark.posix),
+]
+
+
+@pytest.mark.parametrize("output, report", LINKS)
+def test_output_link_refused(convert, console, tmp_path, output, report):
+    folder = tmp_path / "links"
+    put(folder / "table.csv", read(BADLINES))
+    put(folder / "notes.txt", b"notes\n")
+    (folder / "folder").mkdir()
+    os.symlink("gone/out.csv", folder / "nothere.csv")
+    os.symlink("loop2.csv", folder / "loop.csv")
+    os.symlink("loop.csv", folder / "loop2.csv")
+    os.symlink("table.csv", folder / "table.link")
+    os.symlink("notes.txt", folder / "notes.link")
+    os.symlink("folder", folder / "folder.link")
+    os.symlink("/dev/null", folder / "null.link")
+    links = {n: os.readlink(folder / n) for n in os.listdir(folder) if os.path.islink(folder / n)}
+    launcher = devguard(tmp_path) if output == "null.link" else []
+    r = convert(folder, "table.csv", output, launcher=launcher)
+    assert r.status == 2
+    assert r.out == console(f"@texts/convert-{report}")
+    devkept(folder, launcher)
+    assert {n: os.readlink(folder / n) for n in links if os.path.islink(folder / n)} == links, "a link was replaced"
+    assert read(folder / "table.csv") == read(BADLINES) and read(folder / "notes.txt") == b"notes\n"
+    assert not os.path.lexists(folder / "gone"), "a folder was made at a link's end"
+    assert parts(folder) == [], "a refused output left a file behind"
+
+
+# Names as long as a name may be: 250 and 255 bytes of ASCII, and Chinese of 250 bytes (82
+# characters and ".csv"; on Windows 86 UTF-16 units).
+LONGNAMES = [
+    pytest.param("a" * 246 + ".csv", id="ascii-250"),
+    pytest.param("b" * 251 + ".csv", id="ascii-255"),
+    pytest.param("译" * 82 + ".csv", id="chinese-250"),
+]
+
+
+@pytest.mark.parametrize("name", LONGNAMES)
+def test_output_long_name(convert, tmp_path, name):
+    """A new output and one that is there (replaced): the table is written, nothing left beside.
+    (Under a UTF-8 locale, so that wine passes the Chinese name on whole, as test_chinese_names.)"""
+    assert len(name.encode("utf-8")) in (250, 255)
+    folder = tmp_path / "long"
+    put(folder / "table.csv", read(BADLINES))
+    for _ in range(2):
+        r = convert(folder, "table.csv", name, env={"LC_ALL": "C.UTF-8"})
+        assert r.status == 0
+        expect_model(folder / name, folder / "table.csv")
+    assert sorted(os.listdir(folder)) == sorted(["table.csv", name]), "the conversion left a file behind"
+
+
+# Where a full disk makes the writes fail (a small tmpfs, in a mount namespace of the run's own,
+# holding the old output), and where the final rename fails (a file mounted over the old output:
+# it cannot be replaced). The script runs the command it is given after its own words, and puts
+# what the mount holds after the run beside its folder, for the case to see. (Native only: under
+# wine the files are opened by wine's server, which runs outside the run's mount namespace.)
+DISKFULL = r"""
+set -e
+mnt=$1; size=$2; fill=$3; shift 3
+mount -t tmpfs -o size="$size" rvk-full "$mnt"
+cp "$mnt.old" "$mnt/out.csv"
+if [ "$fill" = all ]; then cat /dev/zero > "$mnt/fill" 2>/dev/null || true; fi
+set +e
+"$@"
+status=$?
+ls -A "$mnt" > "$mnt.after"
+cp "$mnt/out.csv" "$mnt.kept"
+exit $status
+"""
+BUSY = r"""
+set -e
+old=$1; shift
+mount --bind "$old.mounted" "$old"
+set +e
+exec "$@"
+"""
+FAILURES = [
+    pytest.param("all", "磁盘空间不足（系统错误 28）", id="full-at-first-byte"),
+    pytest.param("room", "磁盘空间不足（系统错误 28）", id="full-later"),
+    pytest.param("busy", "输出文件正被系统或其他程序占用（系统错误 16）", id="rename"),
+]
+
+
+@pytest.mark.posix
+@pytest.mark.parametrize("where, cause", FAILURES)
+def test_output_write_fails(convert, console, tmp_path, where, cause):
+    """A disk that is full from the first byte, or fills up during the write (the stand-in
+    tester's table, 590 kB converted, into 256 kB), and an old output that cannot be replaced:
+    the report, then the cause with the system's number; the old output as it was, no file left
+    beside it, status 2."""
+    if not privatemounts():
+        pytest.skip("no mount namespace of its own for this run (needs root and unshare -m)")
+    folder = tmp_path / "failing"
+    put(folder / "table.csv", read(os.path.join(SOURCE, "res", "chinese-tester.csv")))
+    old = testertables.GAMEHEADER + b"old\n"
+    if where == "busy":
+        put(folder / "out.csv", old)
+        put(folder / "out.csv.mounted", b"")
+        launcher = ["unshare", "-m", "sh", "-c", BUSY, "sh", str(folder / "out.csv")]
+        output = "out.csv"
+    else:
+        (folder / "disk").mkdir()
+        put(folder / "disk.old", old)
+        launcher = ["unshare", "-m", "sh", "-c", DISKFULL, "sh", str(folder / "disk"),
+                    "1m" if where == "all" else "256k", where]
+        output = "disk/out.csv"
+    r = convert(folder, "table.csv", output, launcher=launcher)
+    plain = convert(folder, "table.csv")
+    assert r.status == 2
+    assert r.out == plain.out + console(f"无法写入输出文件：{cause}。输出文件未作任何修改。\n")
+    if where == "busy":
+        assert read(folder / "out.csv") == old, "the old output was changed"
+        assert parts(folder) == [], "the failed conversion left its temporary file behind"
+    else:
+        assert read(folder / "disk.kept") == old, "the old output was changed"
+        left = read(folder / "disk.after").decode().split()
+        assert sorted(left) == sorted(["out.csv"] + (["fill"] if where == "all" else [])), \
+            f"the failed conversion left {left} on the full disk"
 
 
 @pytest.mark.posix
@@ -287,7 +576,7 @@ def test_output_writes_fail(convert, console, tmp_path):
         resource.setrlimit(resource.RLIMIT_FSIZE, (8192, 8192))
     r = convert(folder, "table.csv", "out.csv", preexec=limit)
     assert r.status == 2
-    assert console("@texts/convert-outputfailed") in r.out
+    assert r.out.endswith(console("无法写入输出文件：文件超过了系统或磁盘允许的大小（系统错误 27）。输出文件未作任何修改。\n"))
     assert read(folder / "out.csv") == b"", "a failed conversion changed the old output"
     assert parts(folder) == [], "a failed conversion left its temporary file behind"
 
