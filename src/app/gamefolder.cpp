@@ -156,21 +156,29 @@ std::optional<placelook> decoded(const std::string& bytes) {
     return l;
 }
 
-// The jobs' findings, side by side within bound or until `until`, whichever is later; nothing for
-// a place that did not answer, and for an empty job, which is not run.
-std::vector<std::optional<placelook>> lookat(lookout& look, const std::vector<std::function<placelook()>>& jobs,
+// The kinds of look, each a request's first field; the place is the second. A look at a folder
+// or a library names the folders looked in already after it, which are not opened again.
+constexpr const char* locatelook = "locate";    // the folder located
+constexpr const char* steamlook = "steam";      // a Steam folder located, and its list read
+constexpr const char* folderlook = "folder";    // a folder located and looked in
+constexpr const char* librarylook = "library";  // a library located, and its game's folder looked in
+
+// The requests' findings, side by side within bound or until `until`, whichever is later; nothing
+// for a place that did not answer, and for an empty request, which is not made.
+std::vector<std::optional<placelook>> lookat(lookout& look, const lookout::answerer& answer,
+                                             const std::vector<lookout::request>& requests,
                                              std::chrono::milliseconds bound,
                                              std::chrono::steady_clock::time_point until) {
     bound = std::max(bound, std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
-    std::vector<lookout::job> encoding;
+    std::vector<lookout::request> asked;
     std::vector<std::size_t> whose;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        if (!jobs[i]) continue;
-        encoding.push_back([j = jobs[i]] { return encoded(j()); });
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (requests[i].empty()) continue;
+        asked.push_back(requests[i]);
         whose.push_back(i);
     }
-    std::vector<std::optional<placelook>> found(jobs.size());
-    const std::vector<std::optional<std::string>> bytes = look.look(std::move(encoding), bound);
+    std::vector<std::optional<placelook>> found(requests.size());
+    const std::vector<std::optional<std::string>> bytes = look.look(asked, answer, bound);
     for (std::size_t k = 0; k < bytes.size() && k < whose.size(); ++k)
         if (bytes[k]) found[whose[k]] = decoded(*bytes[k]);
     return found;
@@ -205,31 +213,45 @@ std::vector<std::string> libraryfolders(std::string_view text) {
     return paths;
 }
 
+std::string answerlook(const lookout::request& r, places& where, const openfolder& open) {
+    if (r.size() < 2) return {};
+    const std::string& kind = r[0];
+    const std::string& folder = r[1];
+    placelook look;
+    if (kind == locatelook || kind == steamlook) {
+        if (r.size() != 2) return {};
+        look.located = where.locate(folder);
+        if (kind == steamlook && look.located)
+            if (auto fs = open(*look.located)) look.list = readbounded(*fs, libraryfile);
+        return encoded(look);
+    }
+    if (kind != folderlook && kind != librarylook) return {};
+    std::string game = folder;
+    if (kind == librarylook) {
+        look.library = where.locate(folder);
+        if (!look.library) return encoded(look);
+        game = where.join(*look.library, steamgamepath);
+    }
+    look.located = where.locate(game);
+    // A folder looked in already is not opened again.
+    if (!look.located || std::find(r.begin() + 2, r.end(), *look.located) != r.end()) return encoded(look);
+    if (auto fs = open(*look.located)) look.holds = holdsgame(*fs);
+    return encoded(look);
+}
+
 gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chrono::milliseconds bound,
                     std::chrono::steady_clock::time_point until) {
     // The working folder was looked in before the search; it is named first and not again.
     const std::string working = where.workingfolder();
     const std::string program = where.programfolder();
     const std::vector<std::string> steams = where.steamfolders();
+    const lookout::answerer answer = [&where, open](const lookout::request& r) { return answerlook(r, where, open); };
 
     // First the working and the program folder are located and each Steam folder's list read,
     // side by side; then each library and the program folder are looked in, side by side again.
-    std::vector<std::function<placelook()>> first;
-    for (const std::string& folder : {working, program})
-        first.push_back([&where, folder] {
-            placelook look;
-            look.located = where.locate(folder);
-            return look;
-        });
-    for (const std::string& steam : steams)
-        first.push_back([&where, open, steam] {
-            placelook look;
-            look.located = where.locate(steam);
-            if (!look.located) return look;
-            if (auto fs = open(*look.located)) look.list = readbounded(*fs, libraryfile);
-            return look;
-        });
-    const std::vector<std::optional<placelook>> firsts = lookat(by, first, bound, until);
+    std::vector<lookout::request> first{{locatelook, working}, {locatelook, program}};
+    for (const std::string& steam : steams) first.push_back({steamlook, steam});
+    const std::vector<std::optional<placelook>> firsts = lookat(by, answer, first, bound, until);
 
     gamesearch s;
     std::vector<std::string> seen;  // folders looked in, under their located names
@@ -258,31 +280,23 @@ gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chr
         next.push_back({*steam->located, true, true});
         if (steam->list)
             for (const std::string& library : libraryfolders(*steam->list))
-                if (const auto name = where.fromutf8(library)) next.push_back({*name, true, true});
+                // A name with a zero byte in it is no path of any system (a look could not be
+                // asked for it).
+                if (const auto name = where.fromutf8(library); name && name->find('\0') == std::string::npos)
+                    next.push_back({*name, true, true});
     }
 
-    std::vector<std::function<placelook()>> second;
+    std::vector<lookout::request> second;
     for (const place& p : next) {
         if (!p.answered) {
             second.emplace_back();  // named as not answering, never looked at again
             continue;
         }
-        second.push_back([&where, open, p, seen] {
-            placelook look;
-            std::string game = p.folder;
-            if (p.library) {
-                look.library = where.locate(p.folder);
-                if (!look.library) return look;
-                game = where.join(*look.library, steamgamepath);
-            }
-            look.located = where.locate(game);
-            // A folder looked in already is not opened again.
-            if (!look.located || std::find(seen.begin(), seen.end(), *look.located) != seen.end()) return look;
-            if (auto fs = open(*look.located)) look.holds = holdsgame(*fs);
-            return look;
-        });
+        lookout::request r{p.library ? librarylook : folderlook, p.folder};
+        r.insert(r.end(), seen.begin(), seen.end());
+        second.push_back(std::move(r));
     }
-    const std::vector<std::optional<placelook>> seconds = lookat(by, second, bound, until);
+    const std::vector<std::optional<placelook>> seconds = lookat(by, answer, second, bound, until);
 
     std::vector<std::string> libraries;  // located, each once
     for (std::size_t i = 0; i < next.size(); ++i) {

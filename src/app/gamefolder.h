@@ -61,10 +61,17 @@ inline constexpr std::chrono::milliseconds placebound{2000};
 // rounds gives its places bound to answer, or until `until` when that is later (the search runs
 // while the dedication is on the screen, whose time a slow but healthy place may take as well),
 // so that however many places stall the search ends about one bound after `until` at most.
-// where and open are called in its jobs (several at once); a call that never returns is left
-// behind with copies of open and of its paths, and where must outlive it.
+// Each look is a request that answerlook answers with where and open: by a thread lookout in
+// this process, where they are called in its threads (several at once; a call that never
+// returns is left behind with copies of open and of the request, and where must outlive it), or
+// by the system's lookout in probes, which answer with the system's own places and folders.
 gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chrono::milliseconds bound = placebound,
                     std::chrono::steady_clock::time_point until = {});
+
+// Makes one look of findgame's at one place, as its request says: the bytes findgame reads the
+// finding from, or none (an answer findgame takes for none) for a request that is none of its.
+// A probe of the system's lookout answers with this, given the system's places and folders.
+std::string answerlook(const lookout::request& r, places& where, const openfolder& open);
 
 // Asks the player whether to go on in a folder found (shown as the console shows them): one
 // with the Y/N question, several as a numbered list whose number is typed (0 for none). Answers

@@ -14,12 +14,16 @@ DWORD WINAPI unjoined(void* p) {
     const std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(p));
     try {
         (*body)();
-    } catch (...) {}  // a job's failure is its look's, which finds nothing
+    } catch (...) {}  // a look's failure is its own, which finds nothing
     return 0;
 }
 
 }  // namespace
 
+// No probes here: every look is a thread of this process.
+std::optional<int> answerprobe(int, char**, const lookout::answerer&) { return std::nullopt; }
+
+// Windows hands the console's control events to a thread of its own, never to this one.
 bool startunjoined(std::function<void()> body) {
     // A thread of Windows' own, its handle let go at once: nothing of MinGW's thread records,
     // which a thread detached as it ends can leave shared by two threads.

@@ -15,21 +15,31 @@ struct shared {
     std::size_t left = 0;
 };
 
+// Whether a field of the request holds a zero byte, which no process's argument can: such a
+// request is answered with nothing by every lookout, whether or not it starts processes.
+bool holdszero(const lookout::request& r) {
+    for (const std::string& field : r)
+        if (field.find('\0') != std::string::npos) return true;
+    return false;
+}
+
 class threadlookout final : public lookout {
 public:
-    std::vector<std::optional<std::string>> look(std::vector<job> jobs, std::chrono::milliseconds bound) override {
+    std::vector<std::optional<std::string>> look(const std::vector<request>& requests, const answerer& answer,
+                                                 std::chrono::milliseconds bound) override {
         auto state = std::make_shared<shared>();
-        state->results.resize(jobs.size());
-        state->left = jobs.size();
+        state->results.resize(requests.size());
+        state->left = requests.size();
         const auto deadline = std::chrono::steady_clock::now() + bound;
-        for (std::size_t i = 0; i < jobs.size(); ++i) {
-            auto run = [state, i, j = std::move(jobs[i])] {
-                std::optional<std::string> r;
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            // The thread's own copies: one left behind outlives the call.
+            auto run = [state, i, r = requests[i], answer] {
+                std::optional<std::string> found;
                 try {
-                    r = j();
+                    if (!holdszero(r)) found = answer(r);
                 } catch (...) {}
                 const std::lock_guard lock(state->m);
-                state->results[i] = std::move(r);
+                state->results[i] = std::move(found);
                 --state->left;
                 state->finished.notify_all();
             };

@@ -8,6 +8,7 @@
 
 #include "app/commandline.h"
 #include "app/driver.h"
+#include "app/gamefolder.h"
 #include "buildconfig.h"
 #include "music/musicloop.h"
 #include "platform/lookout.h"
@@ -16,6 +17,13 @@
 #include "texts/usage.h"
 
 int main(int argc, char** argv) {
+    // A probe of the search for the game (this program started again to look at one place)
+    // looks and ends before anything of the run is set up: its signals keep their defaults.
+    if (const auto probed = rvk::answerprobe(argc, argv, [](const rvk::lookout::request& r) {
+            return rvk::answerlook(r, rvk::places::system(),
+                                   [](const std::string& root) { return rvk::filesystem::make(root); });
+        }))
+        return *probed;
     rvk::startprocess();
     switch (rvk::readrequest(std::vector<std::string>(argv + 1, argv + argc), RVK_SLASH_OPTIONS)) {
     case rvk::request::help: rvk::consoleout() << rvk::texts::installerusage(RVK_SLASH_OPTIONS) << std::flush; return 0;
