@@ -78,7 +78,7 @@ cd "$keep"
 mkdir shm; touch null full
 mount --bind /dev/null null
 mount --bind /dev/full full
-mount --rbind /dev/shm shm
+if [ -d /dev/shm ]; then mount --rbind /dev/shm shm; fi
 mount -t tmpfs rvk-dev /dev
 mkdir /dev/shm; touch /dev/null /dev/full
 mount --rbind shm /dev/shm
