@@ -4,7 +4,9 @@
 //   core         the compression function fed 1 MiB at a time from one page-aligned buffer, for as
 //                many bytes as the file holds (what no reading can beat);
 //   installer    the installer's digest of the held file (assetdigest: a reading thread filling
-//                page-aligned buffers while this thread hashes);
+//                page-aligned buffers while this thread hashes), the file watched as the
+//                installer watches it (each read on the file's own thread, copied out);
+//   unwatched    the same with the file held directly, for what the watch costs;
 //   tool         md5file, as 7rvk-digest reads it, the same way;
 //   one thread   page-aligned reads on the hashing thread itself, no reading thread;
 //   misaligned   the same into a buffer 16 bytes past a page, where a large block from the C
@@ -34,6 +36,7 @@
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "platform/pagebuffer.h"
+#include "platform/watchedfile.h"
 #include "textpatch/gamelayout.h"
 #include "verify/assetdigest.h"
 #include "verify/md5.h"
@@ -125,7 +128,21 @@ int main(int argc, char** argv) {
                            static_cast<std::uint32_t>(std::min(left, static_cast<std::int64_t>(core.size()))));
         return rvk::md5hex(s);
     };
+    // As the installer holds the file: watched, every read made on the file's own thread and
+    // copied out of its buffer; and the same file held directly, which is what the watch costs.
     const auto installer = [&] {
+        rvk::fileerror why;
+        auto file = rvk::openwatched(
+            [&](rvk::fileerror& failed) {
+                auto f = files->openupdate(name);
+                if (!f) failed = files->lasterror();
+                return f;
+            },
+            std::chrono::seconds(15), intr, why);
+        rvk::assetdigest d(*file, intr);
+        return d.finish().value_or("unreadable");
+    };
+    const auto direct = [&] {
         auto file = files->openupdate(name);
         rvk::assetdigest d(*file, intr);
         return d.finish().value_or("unreadable");
@@ -153,6 +170,8 @@ int main(int argc, char** argv) {
     std::vector<variant> variants = {
         {"installer hot", false, installer, {}, {}},
         {"installer cold", true, installer, {}, {}},
+        {"unwatched hot", false, direct, {}, {}},
+        {"unwatched cold", true, direct, {}, {}},
         {"tool hot", false, tool, {}, {}},
         {"tool cold", true, tool, {}, {}},
         {"one thread hot", false, aligned, {}, {}},
@@ -162,7 +181,7 @@ int main(int argc, char** argv) {
     // All three read the same bytes before their times mean anything.
     warm(path);
     const std::string want = tool();
-    if (installer() != want || aligned() != want || misaligned() != want) {
+    if (installer() != want || direct() != want || aligned() != want || misaligned() != want) {
         std::fprintf(stderr, "the digests of the file differ\n");
         return 1;
     }
