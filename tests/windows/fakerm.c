@@ -1,7 +1,8 @@
 /* A Restart Manager for tests, put in place of the system's own in a wine prefix of a test's own
  * (wine's own names nobody). It answers as Windows documents these calls and lists, as using
  * every file registered: the calling process itself (as Windows lists the installer for its own
- * handle) and each process whose id is in RVK_FAKERM_PIDS (ids separated by commas). It writes the
+ * handle) and each process whose id is in RVK_FAKERM_PIDS (ids separated by commas; an id written
+ * ID:FILE is listed only while FILE exists, for a holder that lets go by deleting it). It writes the
  * name of every file registered, one a line in UTF-8, to the file RVK_FAKERM_LOG names. With
  * RVK_FAKERM_FAIL set, RmGetList fails with ERROR_ACCESS_DENIED. */
 #include <windows.h>
@@ -24,7 +25,17 @@ static void findusers(void) {
     for (wchar_t *p = list, *end; *p && nusers < 64; p = *end ? end + 1 : end) {
         const unsigned long pid = wcstoul(p, &end, 10);
         if (end == p) break;
-        users[nusers++] = (DWORD)pid;
+        int listed = 1;
+        if (*end == L':') {
+            wchar_t* file = end + 1;
+            end = wcschr(file, L',');
+            if (!end) end = file + wcslen(file);
+            const wchar_t after = *end;
+            *end = L'\0';
+            listed = GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
+            *end = after;
+        }
+        if (listed) users[nusers++] = (DWORD)pid;
     }
 }
 
