@@ -86,20 +86,21 @@ bool lockout(HANDLE h) {
     return LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
 }
 
-// The same file, unchanged: its volume, index, size and last write.
+// The same file: its volume and index. Whether it is still as it was checked is the stamp's to
+// tell, which the writer compares once write access is had (size, last write and last change).
 bool samefile(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
     return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh &&
-           a.nFileSizeLow == b.nFileSizeLow && a.ftLastWriteTime.dwLowDateTime == b.ftLastWriteTime.dwLowDateTime &&
-           a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime;
+           a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // Held first by a handle that reads and shares reading only: no other program gets write access,
 // readers are let in as they would be without the installer, and the lock keeps a second
 // installer out at once.
-// Windows cannot widen that handle's access while it keeps other writers out, so the write takes
-// a new handle that reads, writes and shares reading, and the first goes; the new one must show
-// the very file that was read, else the write is refused.
+// Windows cannot widen that handle's access, so the write takes a new handle that reads, writes
+// and shares nothing, and the first goes. Only a handle that shares nothing meets every other: a
+// reader that shares writing (as a C library's fopen does) would get in beside one that shares
+// reading. A view of the file left after its handle was closed is met by no share mode at all.
+// The new handle must show the very file that was read, else the write is refused.
 class win32file final : public updatefile {
 public:
     win32file(HANDLE h, std::wstring path, std::wstring folder)
@@ -134,29 +135,48 @@ public:
         if (h_ == INVALID_HANDLE_VALUE) return refuse({filecause::other, ERROR_INVALID_HANDLE});
         if (writing_) return true;
         // Windows refuses write access to a file marked read-only; the mark is tested as well for
-        // systems that let an administrator through (wine run as root).
+        // systems that let an administrator through (wine run as root). A folder at the path is
+        // the held file's place taken (and folders often carry the mark for their own reasons).
         DWORD attributes = GetFileAttributesW(path_.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) return refuse(moved(errorof(GetLastError(), path_, 0)));
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return refuse({filecause::replaced, 0});
         if (attributes & FILE_ATTRIBUTE_READONLY) return refuse({filecause::readonly, ERROR_ACCESS_DENIED});
-        // Share modes keep out only the programs that share no writing: a game may share it (a C
-        // library's fopen does), map the file and close it, or have read it and run on. The file
-        // is still held here, so nobody new can open it for writing while this looks.
-        std::string holder = holderof(path_, folder_);
-        if (!holder.empty()) return refuse({filecause::inuse, ERROR_SHARING_VIOLATION, std::move(holder)});
+        // The game may have read what it needs and run on with the file closed, where no share
+        // mode meets it. The file is still held here, so nobody new can open it for writing while
+        // this looks.
+        std::string game = runningin(folder_);
+        if (!game.empty()) return refuse({filecause::inuse, ERROR_SHARING_VIOLATION, std::move(game)});
         BY_HANDLE_FILE_INFORMATION read{}, written{};
         LARGE_INTEGER here{}, zero{};
         if (!GetFileInformationByHandle(h_, &read) || !SetFilePointerEx(h_, zero, &here, FILE_CURRENT))
             return refuse({filecause::other, GetLastError()});
         CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+        // A program that has the file for a moment (a virus scanner looking at a file just read,
+        // the search indexer) is waited for; one that still has it then is named where the
+        // system can tell. While this waits the file is not held, so a program may write to it
+        // meanwhile and go: the stamp the writer compares next shows that.
         fileerror why;
-        h_ = openregular(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, why);
+        const bool free = waitwhileheld(
+            [&] {
+                h_ = openregular(path_, GENERIC_READ | GENERIC_WRITE, 0, why);
+                return h_ == INVALID_HANDLE_VALUE && why.number == ERROR_SHARING_VIOLATION;
+            },
+            [] { return GetTickCount64(); }, [](std::uint32_t ms) { Sleep(ms); });
+        if (!free) return refuse({filecause::inuse, ERROR_SHARING_VIOLATION, holderof(path_, folder_)});
         if (h_ == INVALID_HANDLE_VALUE) return refuse(moved(why));
-        fileerror after{filecause::other, 0};
-        if (!lockout(h_))
+        fileerror after{};
+        if (!GetFileInformationByHandle(h_, &written) || !SetFilePointerEx(h_, here, nullptr, FILE_BEGIN))
+            after = {filecause::other, GetLastError()};
+        else if (!samefile(read, written))
+            after = {filecause::replaced, 0};
+        else if (!lockout(h_))
             after = {filecause::inuse, GetLastError()};
-        else if (GetFileInformationByHandle(h_, &written) && samefile(read, written) &&
-                 SetFilePointerEx(h_, here, nullptr, FILE_BEGIN))
-            after = {};
+        // A view of the file whose handle was closed is met by no share mode, but the Restart
+        // Manager sees it. Every other handle has gone by now, a passing one included, so any
+        // user it lists still has the file mapped.
+        else if (std::string user = userof(path_); !user.empty())
+            after = {filecause::inuse, ERROR_USER_MAPPED_FILE, std::move(user)};
         if (after.cause != filecause::none) {
             CloseHandle(h_);
             h_ = INVALID_HANDLE_VALUE;
@@ -189,9 +209,10 @@ private:
         lasterror_ = std::move(why);
         return false;
     }
-    // The held file gone from its path is no missing game: the path no longer names the file read.
+    // The held file gone from its path is no missing game, and something else there no file of
+    // the wrong kind: the path no longer names the file read.
     static fileerror moved(fileerror why) {
-        if (why.cause == filecause::missing) why.cause = filecause::other;
+        if (why.cause == filecause::missing || why.cause == filecause::notregular) why.cause = filecause::replaced;
         return why;
     }
 

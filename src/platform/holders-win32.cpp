@@ -1,7 +1,8 @@
 // Other programs that use the asset file or run from the game's folder, seen through the Restart
-// Manager and a snapshot of the processes.
+// Manager and a snapshot of the processes, and the wait for one that lets go of the file.
 #include "platform/holders-win32.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <windows.h>
@@ -136,7 +137,7 @@ std::vector<RM_PROCESS_INFO> users(const std::wstring& file) {
 }
 
 // A program other than this one whose program file lies in one of the folders: its path.
-std::wstring runningin(const std::vector<std::wstring>& folders, DWORD self) {
+std::wstring findin(const std::vector<std::wstring>& folders, DWORD self) {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return {};
     PROCESSENTRY32W entry{};
@@ -164,7 +165,15 @@ bool liesin(std::wstring_view folderpath, std::wstring_view filepath) {
     return (after == L'\\' || after == L'/') && samenames(folder, path.substr(0, folder.size()));
 }
 
-std::string holderof(const std::wstring& file, const std::wstring& folder) {
+std::string runningin(const std::wstring& folder) {
+    std::vector<std::wstring> folders;
+    const std::wstring full = fullpath(folder);
+    for (std::wstring f : {full, finalpath(full)})
+        if (!f.empty()) folders.push_back(std::move(f));
+    return utf8(filenameof(findin(folders, GetCurrentProcessId())));
+}
+
+std::string userof(const std::wstring& file) {
     const DWORD self = GetCurrentProcessId();
     // The Restart Manager wants the file's full path.
     for (const RM_PROCESS_INFO& user : users(fullpath(file))) {
@@ -173,11 +182,23 @@ std::string holderof(const std::wstring& file, const std::wstring& folder) {
         if (!image.empty()) return utf8(filenameof(image));
         if (user.strAppName[0]) return utf8(user.strAppName);
     }
-    std::vector<std::wstring> folders;
-    const std::wstring full = fullpath(folder);
-    for (std::wstring f : {full, finalpath(full)})
-        if (!f.empty()) folders.push_back(std::move(f));
-    return utf8(filenameof(runningin(folders, self)));
+    return {};
+}
+
+std::string holderof(const std::wstring& file, const std::wstring& folder) {
+    std::string user = userof(file);
+    return user.empty() ? runningin(folder) : user;
+}
+
+bool waitwhileheld(const std::function<bool()>& held, const std::function<std::uint64_t()>& now,
+                   const std::function<void(std::uint32_t)>& sleep, holderwait wait) {
+    const std::uint64_t start = now();
+    while (held()) {
+        const std::uint64_t gone = now() - start;
+        if (gone >= wait.limit) return false;
+        sleep(static_cast<std::uint32_t>(std::min<std::uint64_t>(wait.step, wait.limit - gone)));
+    }
+    return true;
 }
 
 }  // namespace rvk

@@ -1,12 +1,16 @@
-"""The Windows build and a game that is running: a program holding the game file by any share
-mode, mapped, or running from the game folder with the file closed, stops the install with code
-20 naming it, and the file stays as it was; once it has gone the same folder installs.
+"""The Windows build and a game that is running: a program running from the game folder, with
+the file open by any share mode, mapped, or closed, stops the install with code 20 naming it, and
+the file stays as it was; once it has gone the same folder installs. The write takes the file for
+itself (it shares nothing), so a program elsewhere that has the file open by any share mode, or
+mapped, stops it too, once it has been waited for about 2 s: one that lets go within that time
+(a virus scanner, the search indexer) is waited for, and the install completes.
 
 The stand-in for the game is rvk-holder.exe (built beside the installer): it holds the file as it
-is told, writes its process id to a file once it does, and runs until that file is gone. Wine's
-Restart Manager names nobody, so there only the programs running from the game folder are seen
-beyond share mode 1; the cases that need the Restart Manager's list run in a wine prefix of
-their own whose rstrtmgr.dll is rvk-fakerm.dll, which lists the processes it is given."""
+is told, writes its process id to a file once it does, and runs until that file is gone; told
+so, it lets go of the file a while after the installer has let go of its own hold to write.
+Wine's Restart Manager names nobody, so there only the programs running from the game folder are
+named; the cases that need the Restart Manager's list run in a wine prefix of their own whose
+rstrtmgr.dll is rvk-fakerm.dll, which lists the processes it is given."""
 import fcntl
 import os
 import shutil
@@ -20,6 +24,9 @@ from conftest import diskroot
 pytestmark = pytest.mark.windows
 
 NAMED = "@texts/message-20-named"  # code 20 naming Tarvessa.exe
+UNNAMED = "@texts/message-20"  # code 20 naming nobody: "another program"
+HOLDERNAMED = "（rvk-holder.exe）占用"
+MENU = "\t键入相应的选项编号并回车："
 
 
 class holder:
@@ -44,12 +51,26 @@ class holder:
 
 
 def hold(program, asset, how):
-    """The holder's arguments after its ready file: nothing, a share mode, or mapped."""
+    """The holder's arguments after its ready file for how it holds the file: "runs" (not at
+    all), "shareN" (open with share mode N), "viewN" (so, and a view of it), "mappedN" (a view
+    of it left from a handle with share mode N, since closed; "mapped" with 1)."""
     if how == "runs":
         return []
-    if how == "mapped":
-        return [program.winpath(asset), "1", "map"]
+    for word, mode in (("view", "view"), ("mapped", "map")):
+        if how.startswith(word):
+            return [program.winpath(asset), how.removeprefix(word) or "1", mode]
     return [program.winpath(asset), how.removeprefix("share")]
+
+
+def choose(start, folder, env=None):
+    """The installer in folder at its menu (holding the file since it began), then told 1:
+    its result and the seconds from the choice to its end."""
+    r = start(folder, env=env)
+    assert r.waitfor(MENU), "the menu never came"
+    began = time.monotonic()
+    r.send("1\n")
+    result = r.finish()
+    return result, time.monotonic() - began
 
 
 def refused(r, console, digest, standin, name=NAMED):
@@ -107,15 +128,18 @@ def test_neighbours_and_the_installer_itself_do_not_count(game, tmp_path, start,
     h.stop()
 
 
-def test_a_holder_elsewhere_that_shares_no_writing_stops_the_install(game, start, run, program, console, digest,
-                                                                     standin):
-    """Outside the game folder, share mode 1 keeps the write out by itself: code 20, named
-    where the Restart Manager names the holder (Windows' does; wine's names nobody)."""
+@pytest.mark.parametrize("how", ["share1", "share3", "share7", "view1", "view3", "view7"])
+def test_a_holder_elsewhere_stops_the_install_after_the_wait(game, start, program, console, digest, standin, how):
+    """Outside the game folder, open by any share mode, mapped or not: the write, which shares
+    nothing, cannot have the file; after about 2 s of trying it is refused with code 20, named
+    where the Restart Manager names the holder (Windows' does; wine's names nobody). (A view
+    left without its handle is met by no share mode: only the Restart Manager sees it, below.)"""
     g = game()
-    h = holder(start, program, g, program.tool("rvk-holder"), ["Data\\sharedassets0.assets", "1"])
-    r = run(g, "1\n")
-    named = console("（rvk-holder.exe）占用") in r.out
-    refused(r, console, digest, standin, "（rvk-holder.exe）占用" if named else "@texts/message-20")
+    h = holder(start, program, g, program.tool("rvk-holder"), hold(program, g / "Data" / "sharedassets0.assets", how))
+    r, took = choose(start, g)
+    named = console(HOLDERNAMED) in r.out
+    refused(r, console, digest, standin, HOLDERNAMED if named else UNNAMED)
+    assert took >= 1.9, f"refused {took:.2f} s after the choice: the holder was not waited for"
     h.stop()
 
 
@@ -154,7 +178,7 @@ def fakerm(fakermprefix, program, tmp_path):
 @pytest.mark.parametrize("share", ["3", "7", "mapped"])
 def test_a_holder_the_restart_manager_lists_stops_the_install(game, start, run, program, console, digest, standin,
                                                               fakerm, share):
-    """A program elsewhere that shares writing (or only maps the file) is seen only through the
+    """A program elsewhere that shares writing (or only maps the file) is named through the
     Restart Manager: code 20 names its program file, not the name the list gives it."""
     env, log = fakerm
     g = game()
@@ -162,7 +186,7 @@ def test_a_holder_the_restart_manager_lists_stops_the_install(game, start, run, 
     h = holder(start, program, g, program.tool("rvk-holder"),
                hold(program, asset, "mapped" if share == "mapped" else "share" + share), env)
     r = run(g, "1\n", env=dict(env, RVK_FAKERM_PIDS=str(h.pid)))
-    refused(r, console, digest, standin, "（rvk-holder.exe）占用")
+    refused(r, console, digest, standin, HOLDERNAMED)
     assert console("Fake App Name") not in r.out
     assert log.read_text(encoding="utf-8").splitlines() == [program.winpath(asset)], \
         "the Restart Manager was not asked about the game file by its full path"
@@ -177,13 +201,68 @@ def test_the_installer_that_the_restart_manager_lists_is_itself(game, run, conso
     assert log.read_text(encoding="utf-8").strip(), "the Restart Manager was never asked"
 
 
+@pytest.mark.parametrize("failing", [False, True], ids=["lists-the-installer", "fails"])
+def test_a_holder_the_restart_manager_does_not_name_is_another_program(game, start, run, program, console, digest,
+                                                                       standin, fakerm, failing):
+    """A holder the list leaves out (the list holds the installer only) is no reason to name
+    the installer; a Restart Manager that fails names nobody either. Either way the install is
+    stopped."""
+    env, log = fakerm
+    if failing:
+        env = dict(env, RVK_FAKERM_FAIL="1")
+    g = game()
+    asset = g / "Data" / "sharedassets0.assets"
+    h = holder(start, program, g, program.tool("rvk-holder"), hold(program, asset, "share3"), env)
+    r = run(g, "1\n", env=env)
+    refused(r, console, digest, standin, UNNAMED)
+    assert console("7rvk-installer.exe") not in r.out
+    assert log.read_text(encoding="utf-8").splitlines() == [program.winpath(asset)], \
+        "the Restart Manager was never asked"
+    h.stop()
+
+
 def test_a_failing_restart_manager_leaves_the_look_at_the_game_folder(game, start, run, program, console, digest,
                                                                       standin, fakerm):
+    """The game running from its folder is found by the processes' places alone."""
     env, log = fakerm
     env = dict(env, RVK_FAKERM_FAIL="1")
     g = game()
     shutil.copy(program.tool("rvk-holder"), g / "Tarvessa.exe")
     h = holder(start, program, g, g / "Tarvessa.exe", [], env)
     refused(run(g, "1\n", env=env), console, digest, standin)
-    assert log.read_text(encoding="utf-8").strip(), "the Restart Manager was never asked"
     h.stop()
+
+
+# --- a holder that lets go --------------------------------------------------------------------
+
+
+@pytest.mark.parametrize("how, after, listed, installs", [
+    ("share3", 1000, False, True),
+    ("view7", 1000, False, True),
+    # Windows' Restart Manager lists a virus scanner as it lists a game: while the scanner has
+    # the file, and not once it has let go (the fake lists it while the holder's GO file is there).
+    ("share7", 1000, True, True),
+    # The wait has an end: a holder still there then stops the install.
+    ("share3", 3500, False, False),
+])
+def test_a_holder_that_lets_go_within_the_wait_is_waited_for(request, game, tmp_path, start, program, console, digest,
+                                                             standin, facts, how, after, listed, installs):
+    """A program elsewhere that lets go of the file a while after the installer wanted it for
+    its write (seen by the holder as the installer letting go of its own hold): within about
+    2 s the install waits for it and completes; later, it is refused and the file unchanged."""
+    env = request.getfixturevalue("fakerm")[0] if listed else None
+    g = game()
+    go = tmp_path / "go"
+    args = hold(program, g / "Data" / "sharedassets0.assets", how) + ["after", program.winpath(go), str(after)]
+    h = holder(start, program, g, program.tool("rvk-holder"), args, env)
+    r = start(g, env=dict(env, RVK_FAKERM_PIDS=f"{h.pid}:{program.winpath(go)}") if listed else None)
+    assert r.waitfor(MENU), "the menu never came"
+    go.touch()
+    r.send("1\n")
+    r = r.finish()
+    if installs:
+        installed(r, console, facts)
+    else:
+        refused(r, console, digest, standin, UNNAMED)
+    h.stop()
+    assert not go.exists(), "the holder never let go"

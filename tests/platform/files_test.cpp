@@ -81,6 +81,7 @@ TEST(filesystem, HeldFileKeepsOtherInstallersOutButNotReaders) {
     EXPECT_EQ(fs->openupdate("asset"), nullptr) << "a second installer";
     auto reader = fs->openread("asset");
     ASSERT_TRUE(reader) << "a reader is shut out";
+    reader.reset();  // Windows' write takes the file for itself: a reader left open would stop it
     ASSERT_TRUE(first->startwrite());
     EXPECT_EQ(fs->openupdate("asset"), nullptr) << "a second installer while the first writes";
     ASSERT_TRUE(first->seek(2));

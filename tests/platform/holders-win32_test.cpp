@@ -1,7 +1,11 @@
 // Where a program runs, against the game's folder: its own files and folders below it count, a
-// neighbour whose name only begins the same does not, and letter case never matters.
+// neighbour whose name only begins the same does not, and letter case never matters. And the
+// write's wait for a holder that lets go, on a clock of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,57 @@ TEST(holders, AProgramRunsInTheGamesFolderOnlyBelowIt) {
     };
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(liesin(cases[i].folder, cases[i].path), cases[i].inside) << "case " << i;
+}
+
+// A file held until freeat (ms on the test's clock) and tries that take trycost each: whether
+// the write takes it, and the clock when the wait is over. The wait itself is about 2 s, its
+// steps 25 ms: a virus scanner's look at a file is waited out, a game's hold is not.
+struct waitcase {
+    const char* what;
+    std::uint64_t freeat;
+    std::uint64_t trycost;
+    bool taken;
+    std::uint64_t endsfrom, endsby;
+};
+
+TEST(holders, AHolderThatLetsGoWithinTheWaitIsWaitedFor) {
+    constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
+    const std::vector<waitcase> cases = {
+        {"free at once: one try, no sleep", 0, 0, true, 0, 0},
+        {"goes after a second", 1000, 0, true, 1000, 1025},
+        {"goes right before the limit: the try at the limit takes it", 1990, 0, true, 2000, 2000},
+        {"goes just after the limit", 2010, 0, false, 2000, 2000},
+        {"never goes", never, 0, false, 2000, 2000},
+        // The limit is time, not a number of tries: a try that itself takes long counts.
+        {"slow tries", never, 700, false, 2000, 2200},
+        {"slow tries, the third finds it free", 1000, 700, true, 2150, 2150},
+    };
+    for (const waitcase& c : cases) {
+        std::uint64_t clock = 0, tries = 0;
+        std::uint32_t longest = 0;
+        bool sleptpast = false;
+        const bool taken = waitwhileheld(
+            [&] {
+                ++tries;
+                const bool held = clock < c.freeat;
+                clock += c.trycost;
+                return held;
+            },
+            [&] { return clock; },
+            [&](std::uint32_t ms) {
+                clock += ms;
+                longest = std::max(longest, ms);
+                sleptpast = sleptpast || clock > 2000;
+            });
+        EXPECT_EQ(taken, c.taken) << c.what;
+        EXPECT_GE(clock, c.endsfrom) << c.what;
+        EXPECT_LE(clock, c.endsby) << c.what;
+        EXPECT_LE(longest, 25u) << c.what << ": short sleeps";
+        EXPECT_FALSE(sleptpast) << c.what << ": slept past the limit";
+        if (c.freeat == 0) {
+            EXPECT_EQ(tries, 1u) << c.what;
+        }
+    }
 }
 
 }  // namespace
