@@ -3,13 +3,14 @@ folder, on real files: another release of the game, a folder or (POSIX only) a p
 file's path, a pos.txt that names no text table, tables that convert to no row, a table that is a
 folder or a device. Every case is refused with its own message before anything is written, and
 none hangs the program. A write that fails halfway is reported as a partial write."""
+import errno
 import os
 import resource
 
 import pytest
 
 import testertables
-from endtoend import readat, refused
+from endtoend import explain, readat, refused
 
 
 def test_another_release(game, run, console, facts, digest):
@@ -52,11 +53,16 @@ def test_a_pipe_at_the_assets_path(tmp_path, run, console):
 @pytest.mark.posix
 def test_a_write_that_fails_halfway(game, run, console, facts, digest, standin):
     """The file size limit ends the Chinese table's write 100 KiB in: reported as a partial
-    write, and a restore puts the English table back."""
+    write with the system's error (EFBIG), and a restore puts the English table back."""
     g = game()
     limit = (facts.region_start + 102400) // 1024 * 1024
     r = run(g, "1\n", preexec=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
-    refused(r, console, "@texts/message-14-normal")
+    stored = console("@texts/message-14-normal")
+    code = console("（代码14）")
+    assert stored.endswith(code)
+    want = stored[: -len(code)] + console(f"（代码14，系统错误 {errno.EFBIG}）", "@texts/exit-prompt")
+    assert r.status == 1
+    assert r.out.endswith(want), "\n".join(explain(want, r.out, "endswith"))
     r = run(g, "2\ny\n")
     assert r.status == 0
     assert r.asset.digest == digest(standin)
