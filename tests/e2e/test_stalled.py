@@ -3,6 +3,13 @@ tests' own (tests/support/stallfs) that answers nothing from a moment on. Neithe
 such a mount nor a file another process holds there may stop the run: it goes on and installs in
 the healthy folder.
 
+Each look of the search is a probe, the program started again in a process group of its own;
+the run is started in a session of its own, which its probes keep, so that the processes of a run
+are those of its session however their parents have changed. A probe that does not answer is
+killed and reaped, and an interrupt ends every probe with the run: none stays behind but the one
+whose request the mount's server has taken, which the kernel holds until the server answers or
+ends (it is killed already, and goes with the server).
+
 Each mount lives in a mount namespace of its own, made for it (unshare -m) and entered by the
 runs that must see it (nsenter), so that no mount is left behind on the machine: the server is
 killed at the end of the case whatever its outcome, which ends every call still waiting on the
@@ -114,6 +121,64 @@ def ended(r, m, within=60):
     return r.finish(30)
 
 
+def processes(session):
+    """The processes of the session, by pid: (state letter, parent, killed) for each, killed
+    being whether SIGKILL is on its way to it (pending, as for one the kernel holds)."""
+    found = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            if int(fields[3]) != session:
+                continue
+            pending = 0
+            with open(f"/proc/{name}/status") as f:
+                for line in f:
+                    if line.startswith(("SigPnd:", "ShdPnd:")):
+                        pending |= int(line.split()[1], 16)
+        except (OSError, IndexError, ValueError):
+            continue  # gone meanwhile
+        found[int(name)] = (fields[0], int(fields[1]), bool(pending & (1 << (signal.SIGKILL - 1))))
+    return found
+
+
+def until(holds, within):
+    """Whether holds() comes true within the seconds given, asked every 50 ms."""
+    deadline = time.monotonic() + within
+    while not holds():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.05)
+    return True
+
+
+@pytest.fixture
+def subreaper():
+    """The case's process takes the run's orphans (prctl PR_SET_CHILD_SUBREAPER) and reaps those
+    of them that end, as a desktop's init does: a probe of a run that has ended is counted while
+    it runs, not once it is a zombie that this machine's init may never reap. reap() reaps the
+    ended orphans of the session given; the case's end reaps them all and lets go."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    assert libc.prctl(36, 1, 0, 0, 0) == 0, "no PR_SET_CHILD_SUBREAPER"
+    sessions = []
+
+    def reap(session):
+        if session not in sessions:
+            sessions.append(session)
+        for pid, (state, parent, _) in processes(session).items():
+            if state == "Z" and parent == os.getpid():
+                try:
+                    os.waitpid(pid, os.WNOHANG)
+                except ChildProcessError:
+                    pass
+    yield reap
+    libc.prctl(36, 0, 0, 0, 0)
+    for session in sessions:
+        reap(session)
+
+
 def librarylist(*paths):
     """A libraryfolders.vdf as Steam writes it, naming the paths."""
     blocks = "".join(f'\t"{i}"\n\t{{\n\t\t"path"\t\t"{p}"\n\t}}\n' for i, p in enumerate(paths))
@@ -174,3 +239,67 @@ def test_a_file_held_on_a_mount_that_stops_answering_stops_nothing(tmp_path, gam
     assert console("@texts/checking") in r.out
     assert console("@texts/done") in r.out
     assert r.asset.digest != digest(standin), "the game file was not written"
+
+
+# Libraries enough to fill Steam's list, all on the one mount that does not answer.
+MANY = 63
+
+
+@pytest.mark.parametrize("sig", [signal.SIGINT, signal.SIGTERM, signal.SIGHUP], ids=lambda s: s.name)
+def test_a_signal_during_a_stalled_search_leaves_no_probe_behind(sig, tmp_path, game, start, stallfs, runenv,
+                                                                  subreaper):
+    """The list names 63 libraries on a mount that answers nothing; the signal comes while the
+    search waits on all of them. The run ends by the signal, and of its processes none runs on:
+    what is left is killed and held by the kernel on the mount (one at most: the one whose request
+    the server has taken; the others' requests it never read), and goes when the server does."""
+    nas = stallfs("nas", stalled=True)
+    steamhome(runenv, *(nas.point / f"library{n}" for n in range(MANY)))
+    work = game("work", asset=False)
+    r = start(work, None, launcher=nas.enter(work))
+    waiting = until(lambda: len(processes(r.pid)) > MANY, 30)
+    probes = {pid for pid in processes(r.pid) if pid != r.pid}
+    time.sleep(0.5)  # each probe at the mount, its request with the server or queued
+    os.kill(r.pid, sig)
+    status = ended(r, nas, within=20).status
+    assert waiting, f"the search never waited on the {MANY} libraries: {len(probes)} probes"
+    assert status == -sig, f"status {status}, expected death by {sig.name}"
+
+    def left():
+        subreaper(r.pid)
+        return {pid: p for pid, p in processes(r.pid).items() if p[0] != "Z"}
+    until(lambda: len(left()) <= 1, 10)
+    remaining = left()
+    print(f"\n{sig.name}: {len(probes)} probes waiting; {len(remaining)} left after the run's end "
+          f"({sum(1 for p in remaining.values() if p[2])} of them killed, held by the kernel)")
+    running = {pid: p for pid, p in remaining.items() if not p[2]}
+    assert not running, f"probes that run on after the run's end (pid: state, parent): {running}"
+    assert len(remaining) <= 1, f"{len(remaining)} probes held after the run's end, one at most can be"
+    nas.end()
+    assert until(lambda: not left(), 20), f"probes left once the mount's server had ended: {left()}"
+
+
+def test_no_probe_is_a_zombie_while_the_question_waits(tmp_path, game, start, console, stallfs, runenv):
+    """A healthy library holds the game, eight others sit on a mount that answers nothing: while
+    the question waits, every probe that did not answer has been killed, and each that has ended
+    has been reaped (the one the kernel holds on the mount is killed, not ended)."""
+    nas = stallfs("nas", stalled=True)
+    healthy = tmp_path / "library"
+    folder = game("library/steamapps/common/Tarvessa")
+    steamhome(runenv, healthy, *(nas.point / f"library{n}" for n in range(8)))
+    work = game("work", asset=False)
+    r = start(work, None, launcher=nas.enter(work))
+    asked = r.waitfor(f"找到游戏文件夹：{folder}\n是否使用这个文件夹？（Y/N）:")
+
+    def children():
+        return {pid: p for pid, p in processes(r.pid).items() if p[1] == r.pid}
+    # A probe killed at the bound may take a moment to end and be reaped; a zombie that stays is
+    # one nobody reaps.
+    reaped = until(lambda: not any(p[0] == "Z" for p in children().values()), 5)
+    seen = children()
+    r.send("n\n")
+    result = ended(r, nas)
+    assert asked, "the question for the healthy library never came"
+    assert reaped, f"zombies while the question waits (pid: state, parent, killed): {seen}"
+    running = {pid: p for pid, p in seen.items() if not p[2]}
+    assert not running, f"probes not killed while the question waits: {running}"
+    assert result.status == 1
