@@ -189,10 +189,12 @@ public:
     std::size_t write(const void* data, std::size_t n) override {
         auto p = static_cast<const char*>(data);
         std::size_t done = 0;
-        while (h_ != INVALID_HANDLE_VALUE && writing_ && done < n) {
+        if (h_ == INVALID_HANDLE_VALUE || !writing_) return writefailed(0, ERROR_INVALID_HANDLE);
+        while (done < n) {
             const std::size_t left = n - done;
             DWORD piece = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left), put = 0;
-            if (!WriteFile(h_, p + done, piece, &put, nullptr) || put == 0) break;
+            if (!WriteFile(h_, p + done, piece, &put, nullptr)) return writefailed(done, GetLastError());
+            if (put == 0) return writefailed(done, ERROR_DISK_FULL);
             done += put;
         }
         return done;
@@ -279,6 +281,8 @@ fileerror fileerrorof(std::int64_t number) {
     case ERROR_USER_MAPPED_FILE: return {filecause::inuse, number};
     case ERROR_ACCESS_DENIED: return {filecause::denied, number};
     case ERROR_WRITE_PROTECT: return {filecause::readonly, number};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return {filecause::full, number};
     default: return {filecause::other, number};
     }
 }

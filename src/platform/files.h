@@ -79,19 +79,19 @@ bool readexact(inputfile& file, void* data, std::size_t n);
 
 // The asset file, held for the installer from the moment it is opened: it is read from the
 // start, and no other program may open it for writing (a second installer included) until it is
-// closed. Programs that only read it are not shut out. Writing needs write access, taken by
-// startwrite when the write begins.
+// closed. Programs that only read it are not shut out until the write: writing needs write
+// access, taken by startwrite when the write begins (on Windows for the file alone).
 class updatefile : public inputfile {
 public:
     ~updatefile() override = default;            // closes the file if still open
     virtual bool seek(std::int64_t offset) = 0;  // absolute position
     // Takes write access to the file that was opened, right before its first byte is written:
     // false when the file cannot be written (read-only, no rights, held by another program: on
-    // POSIX systems any other process that has it open or mapped; on Windows any that the
-    // Restart Manager sees using it, and any other program that runs from the root folder or
-    // below it, the game itself above all), or when its path no longer
-    // names the file that was opened and read (renamed away, replaced, a link put in its place).
-    // Nothing has been written then, and lasterror tells why.
+    // POSIX systems any other process that has it open or mapped; on Windows any other program
+    // that has it open or mapped, once waited for about 2 s, and any program that runs from the
+    // root folder or below it, the game itself above all), or when its path no longer names the
+    // file that was opened and read (renamed away, replaced, a link put in its place). Nothing has
+    // been written then, and lasterror tells why.
     virtual bool startwrite() = 0;
     // Why startwrite refused.
     virtual fileerror lasterror() const { return {filecause::other, 0}; }
