@@ -284,10 +284,15 @@ TEST(findgame, WhatTheSystemCannotTellIsLeftOut) {
     m.fs.folder("/lib/\xff");
     m.game(machine::gamein("/lib/\xff"));
     m.where.unconvertible = {"/lib/\xff"};
-    m.vdf(m.native, "\"libraryfolders\" { \"1\" { \"path\" \"/lib/\xff\" } \"2\" { \"path\" \"/lib/ok\" } }");
+    // A name with a zero byte in it is no path, and no look can be asked for it.
+    const std::string zero("/lib/ok\0/x", 10);
+    m.vdf(m.native, "\"libraryfolders\" { \"1\" { \"path\" \"/lib/\xff\" } \"2\" { \"path\" \"" + zero +
+                        "\" } \"3\" { \"path\" \"/lib/ok\" } }");
+    ASSERT_EQ(libraryfolders(m.fs.get(m.native + "/steamapps/libraryfolders.vdf"))[1], zero);
     const gamesearch s = m.search();
     EXPECT_EQ(s.found, strings{machine::gamein("/lib/ok")});
     EXPECT_EQ(s.lookedin.front(), machine::shown("/gone"));
+    for (const std::string& looked : s.lookedin) EXPECT_EQ(looked.find('\0'), std::string::npos) << looked;
 }
 
 TEST(findgame, TheWorkingFolderIsNotLookedInAgain) {
