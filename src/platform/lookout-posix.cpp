@@ -163,6 +163,7 @@ pid_t spawnprobe(const lookout::request& r, pid_t group, int out) {
     std::vector<std::string> words{ownpath(), probeflag, std::to_string(::getpid())};
     words.insert(words.end(), r.begin(), r.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
 

@@ -1,27 +1,31 @@
 #include "support/probeanswers.h"
 
-#include <map>
+#include <iterator>
 #include <stdexcept>
 
 namespace rvk::test {
 namespace {
 
-std::map<std::string, std::function<std::string(const lookout::request&)>>& answers() {
-    static std::map<std::string, std::function<std::string(const lookout::request&)>> a;
-    return a;
-}
+struct registered {
+    const char* kind;
+    probeanswerfn answer;
+};
+// Never destroyed: a look that a thread lookout left behind may read it while the program ends.
+registered answers[32];
+std::size_t count = 0;
 
 }  // namespace
 
-probeanswer::probeanswer(const std::string& kind, std::function<std::string(const lookout::request&)> answer) {
-    answers()[kind] = std::move(answer);
+probeanswer::probeanswer(const char* kind, probeanswerfn answer) {
+    if (count == std::size(answers)) throw std::length_error("too many probe answers");
+    answers[count++] = {kind, answer};
 }
 
 std::string answerprobed(const lookout::request& r) {
     if (r.empty()) throw std::invalid_argument("an empty request");
-    const auto a = answers().find(r.front());
-    if (a == answers().end()) throw std::invalid_argument("no answer registered for " + r.front());
-    return a->second(r);
+    for (std::size_t i = 0; i < count; ++i)
+        if (r.front() == answers[i].kind) return answers[i].answer(r);
+    throw std::invalid_argument("no answer registered for " + r.front());
 }
 
 }  // namespace rvk::test

@@ -3,17 +3,18 @@
 // that the test program and its probes, being one program, know the same ones.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/lookout.h"
 
 namespace rvk::test {
 
-// Registers answer for the requests whose first field is kind; at namespace scope, so that a
-// probe has it before its main.
+using probeanswerfn = std::string (*)(const lookout::request&);
+
+// Registers answer for the requests whose first field is kind (a literal); at namespace scope,
+// so that a probe has it before its main.
 struct probeanswer {
-    probeanswer(const std::string& kind, std::function<std::string(const lookout::request&)> answer);
+    probeanswer(const char* kind, probeanswerfn answer);
 };
 
 // The registered answer to r: its kind's, given the request; raises std::invalid_argument for a
