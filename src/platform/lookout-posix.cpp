@@ -251,9 +251,12 @@ public:
                 g->started.notify_all();
             }
         }
-        for (std::size_t i : here) try {
-                results[i] = answer(requests[i]);  // no probe to be had: the look is made here, without its bound
+        // No probe to be had: the look is made here, without its bound.
+        for (std::size_t i : here) {
+            try {
+                results[i] = answer(requests[i]);
             } catch (...) {}
+        }
         const auto deadline = std::chrono::steady_clock::now() + bound;
         for (;;) {
             std::vector<pollfd> waiting;
