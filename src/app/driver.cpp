@@ -101,6 +101,25 @@ struct heldasset {
     }
 };
 
+// The rest of the digest, after the choice. On a console, a wait of more than a second shows how
+// far the digest has come on the line after the checking line, written over in place a few times
+// a second and cleared when the digest is done, so that what follows is printed as it would be
+// without it. Output to a pipe or a file gets none of it.
+std::optional<std::string> finishdigest(assetdigest& digest, services& sv) {
+    constexpr int quietwaits = 4;  // of 250 ms
+    int waits = 0;
+    std::size_t shown = 0;  // columns of the longest line written: GBK bytes are columns
+    const auto progress = [&](std::int64_t done, std::int64_t length) {
+        if (++waits < quietwaits || sv.con.width() <= 0) return;
+        const std::string line = texts::checkprogress(done, length);
+        sv.out << '\r' << line << std::string(shown > line.size() ? shown - line.size() : 0, ' ') << std::flush;
+        shown = std::max(shown, line.size());
+    };
+    std::optional<std::string> text = digest.finish(progress);
+    if (shown > 0) sv.out << '\r' << std::string(shown, ' ') << '\r' << std::flush;
+    return text;
+}
+
 // The check before a write outside test mode: the file's digest against the job's, and the
 // player's word when they differ. What the write must find the file to be, or nothing when the
 // file already holds what the job would write: there is nothing to do and nothing to ask.
@@ -114,7 +133,10 @@ std::optional<checkedfile> verifygamefile(const job& j, const textregion& region
     // (One whose disk stopped answering then is not waited for again.)
     if (!asset.file && asset.why.cause != filecause::stalled) asset.hold(fs);
     if (!asset.file) throw assetfailure(asset.why);
-    const std::optional<std::string> digest = asset.digest->finish();
+    // A game that is running is told at once, not after the rest of the digest; the write looks
+    // again, and further.
+    if (const fileerror held = asset.file->holder(); held.cause == filecause::inuse) throw assetfailure(held);
+    const std::optional<std::string> digest = finishdigest(*asset.digest, sv);
     // The digest of part of the file would pass for another release's: a disk or a file system
     // that fails is told as such, and nothing is asked.
     if (!digest && asset.file->stalled()) throw errortype{errorcode::gamefilestalled};
@@ -150,9 +172,9 @@ int runwithmusic(services& sv, const knownrelease& expected) {
     bool testmode = here && fs->exists(testfolder);
     sv.out << dedication;
     sv.out.flush();
-    // The asset file is digested while the dedication is on the screen, so that the player does
-    // not wait for it after the choice; what the pause leaves undone is read then. Nothing is
-    // read early for a tester: test mode has no digest, and holds the file from the choice on.
+    // The asset file is digested from now on, through the dedication and the menu, so that the
+    // player waits after the choice only for what is left of it. Nothing is read early for a
+    // tester: test mode has no digest, and holds the file from the choice on.
     const std::uint64_t deadline = sv.clk.ms() + dedicationms;
     std::unique_ptr<filesystem> taken;  // a folder's found elsewhere; it outlives the file held in it
     heldasset asset{sv, {}, {}, {}};
@@ -165,12 +187,12 @@ int runwithmusic(services& sv, const knownrelease& expected) {
         search = findgame(*sv.elsewhere, sv.open, sv.look ? *sv.look : lookout::threads(), placebound, until);
     } else if (!testmode) {
         asset.hold(*fs);
-        if (asset.digest) asset.digest->advance(sv.clk, deadline);
     }
     if (const std::uint64_t now = sv.clk.ms(); now < deadline) sv.clk.sleep(static_cast<std::uint32_t>(deadline - now));
     sv.con.clear();
 
     try {
+        std::string takenfolder;  // as the console shows it, for the menu screen
         if (search) {
             std::vector<std::string> shown;
             for (const std::string& f : search->found) shown.push_back(sv.elsewhere->shown(f));
@@ -179,13 +201,14 @@ int runwithmusic(services& sv, const knownrelease& expected) {
             if (which) taken = sv.open(search->found[*which]);
             if (!taken) throw errortype{errorcode::nogamefolder, 0, oneperline(search->lookedin)};
             fs = taken.get();
+            takenfolder = shown[*which];
             // From here on the run is as if started in that folder, its digest begun now.
             testmode = fs->exists(testfolder);
             if (!testmode) asset.hold(*fs);
             sv.con.clear();
         }
 
-        showmenu(testmode, sv.out, sv.con, sv.res);
+        showmenu(testmode, sv.out, sv.con, sv.res, takenfolder);
         textregion region = expected.region;
         bool posfile = false;
         if (testmode) {
@@ -215,6 +238,7 @@ int runwithmusic(services& sv, const knownrelease& expected) {
             fileerror why;
             testfile = openheld(*fs, sv, why);
             if (!testfile) throw assetfailure(why);
+            if (const fileerror held = testfile->holder(); held.cause == filecause::inuse) throw assetfailure(held);
             // No digest proves a tester's file: the region's record is held to it again at the
             // write, and the file must be as it was when its checks began.
             checked = {testfile->stamp(), errorcode::notextasset};

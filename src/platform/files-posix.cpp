@@ -119,6 +119,12 @@ public:
         return true;
     }
     fileerror lasterror() const override { return lasterror_; }
+    fileerror holder() override {
+        struct stat held;
+        if (fd_ < 0 || ::fstat(fd_, &held) != 0) return {};
+        if (auto name = heldelsewhere(fd_, held)) return {filecause::inuse, EBUSY, std::move(*name)};
+        return {};
+    }
     std::size_t write(const void* data, std::size_t n) override {
         auto p = static_cast<const char*>(data);
         std::size_t done = 0;

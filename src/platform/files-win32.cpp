@@ -186,6 +186,13 @@ public:
         return true;
     }
     fileerror lasterror() const override { return lasterror_; }
+    fileerror holder() override {
+        // What can be told while the file is still shared for reading: a program that runs from
+        // the game's folder. Whoever has the file open is found when the write takes it alone.
+        std::string game = runningin(folder_);
+        if (game.empty()) return {};
+        return {filecause::inuse, ERROR_SHARING_VIOLATION, std::move(game)};
+    }
     std::size_t write(const void* data, std::size_t n) override {
         auto p = static_cast<const char*>(data);
         std::size_t done = 0;

@@ -95,6 +95,11 @@ public:
     virtual bool startwrite() = 0;
     // Why startwrite refused.
     virtual fileerror lasterror() const { return {filecause::other, 0}; }
+    // Another program that stands in the way of a write now, as far as it can be told before the
+    // write (on POSIX systems any other process that has the file open or mapped; on Windows a
+    // program running from the root folder or below it, the game above all): cause inuse, with its
+    // name where it is known; cause none otherwise. startwrite looks again, and further.
+    virtual fileerror holder() { return {}; }
     // Writes n bytes at the current position; returns how many reached the file (n on success).
     virtual std::size_t write(const void* data, std::size_t n) = 0;
     // The system's error number of the last write that put fewer bytes than asked (a full disk:

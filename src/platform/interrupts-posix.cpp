@@ -113,13 +113,17 @@ public:
     // thread.
     void beforethread() override {
         sigset_t s = signalset(false);
-        pthread_sigmask(SIG_BLOCK, &s, &saved_);
+        pthread_sigmask(SIG_BLOCK, &s, &saved);
     }
-    void afterthread() override { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+    void afterthread() override { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
 
 private:
-    sigset_t saved_{};
+    // Each thread's own: threads start threads of their own (the digest's its reader) while the
+    // main thread starts others.
+    static thread_local sigset_t saved;
 };
+
+thread_local sigset_t posixinterrupts::saved{};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "platform/watchedfile.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -64,6 +65,7 @@ public:
         // A file that answers is closed before this returns, as a file read directly would be:
         // the next installer finds it free. One whose disk stopped answering is left to its
         // thread.
+        const std::lock_guard turn(calling_);
         run(true, [s = s_.get()] { s->file.reset(); });
         const std::lock_guard lock(s_->m);
         s_->ending = true;
@@ -75,10 +77,12 @@ public:
     bool stalled() const override { return stalled_; }
 
     std::int64_t length() override {
+        const std::lock_guard turn(calling_);
         const answer* a = run(true, [s = s_.get()] { s->back.n = s->file ? s->file->length() : -1; });
         return a ? a->n : -1;
     }
     std::int64_t read(void* data, std::size_t n) override {
+        const std::lock_guard turn(calling_);
         const answer* a = run(true, [s = s_.get(), n] {
             if (s->piece.size() < n) s->piece.resize(n);
             s->back.n = s->file ? s->file->read(s->piece.data(), n) : -1;
@@ -90,16 +94,19 @@ public:
         return a->n;
     }
     filestamp stamp() override {
+        const std::lock_guard turn(calling_);
         const answer* a = run(true, [s = s_.get()] {
             if (s->file) s->back.stamp = s->file->stamp();
         });
         return a ? a->stamp : filestamp{};
     }
     bool seek(std::int64_t offset) override {
+        const std::lock_guard turn(calling_);
         const answer* a = run(true, [s = s_.get(), offset] { s->back.ok = s->file && s->file->seek(offset); });
         return a && a->ok;
     }
     bool startwrite() override {
+        const std::lock_guard turn(calling_);
         const answer* a = run(true, [s = s_.get()] {
             s->back.ok = s->file && s->file->startwrite();
             if (!s->back.ok) s->back.why = s->file ? s->file->lasterror() : fileerror{filecause::other, 0};
@@ -112,10 +119,18 @@ public:
         return a->ok;
     }
     fileerror lasterror() const override { return lasterror_; }
+    fileerror holder() override {
+        const std::lock_guard turn(calling_);
+        const answer* a = run(true, [s = s_.get()] {
+            if (s->file) s->back.why = s->file->holder();
+        });
+        return a ? a->why : fileerror{};
+    }
     // The writes wait as long as the disk takes: once bytes are on their way, what the region
     // holds is only known when they are through. (So the caller's bytes are never left with the
     // thread.)
     std::size_t write(const void* data, std::size_t n) override {
+        const std::lock_guard turn(calling_);
         const answer* a = run(false, [s = s_.get(), data, n] {
             s->back.n = s->file ? static_cast<std::int64_t>(s->file->write(data, n)) : 0;
             s->back.number = static_cast<std::size_t>(s->back.n) < n && s->file ? s->file->lastwriteerror() : 0;
@@ -125,10 +140,12 @@ public:
         return put < n ? writefailed(put, a->number) : put;
     }
     bool flush() override {
+        const std::lock_guard turn(calling_);
         const answer* a = run(false, [s = s_.get()] { s->back.ok = s->file && s->file->flush(); });
         return a && a->ok;
     }
     bool close() override {
+        const std::lock_guard turn(calling_);
         const answer* a = run(true, [s = s_.get()] { s->back.ok = s->file && s->file->close(); });
         return a && a->ok;
     }
@@ -136,6 +153,8 @@ public:
 private:
     // Makes call on the file's thread and waits for it, within bound_ when bounded, else as long
     // as it takes: what it gave back, or null once the file has stalled (nothing is called then).
+    // Callers on several threads (the digest's reader, the main thread) take their turns: each
+    // call holds calling_ from its start until it has taken what the call gave back.
     const answer* run(bool bounded, std::function<void()> call) {
         if (stalled_) return nullptr;
         std::unique_lock lock(s_->m);
@@ -154,7 +173,8 @@ private:
     std::shared_ptr<shared> s_;
     std::chrono::milliseconds bound_;
     fileerror lasterror_;
-    bool stalled_ = false;
+    std::mutex calling_;
+    std::atomic<bool> stalled_{false};
 };
 
 }  // namespace

@@ -18,6 +18,13 @@ const char* const restoreprompt =
 const char* const menureprompt = "\t无效的选项，请重新选择：";
 const char* const answerreprompt = "无效的选项，请重新选择：";
 const char* const checking = "正在校验游戏文件完整性，请稍候...\n";
+
+std::string checkprogress(std::int64_t read, std::int64_t length) {
+    constexpr std::int64_t mb = 1000000;
+    const std::int64_t share = length > 0 ? read * 100 / length : 0;
+    return "已校验" + std::to_string(share) + "%（" + std::to_string(read / mb) + " MB / " +
+           std::to_string(length / mb) + " MB）";
+}
 const char* const done = "\n完成！按任意键退出！\n";
 const char* const exitprompt = "\n按任意键退出程序……";
 const char* const alreadyinstalled =

@@ -19,6 +19,9 @@ extern const char* const menureprompt;
 extern const char* const answerreprompt;
 // Printed before the asset file is digested.
 extern const char* const checking;
+// How far the digest has come, on the line after checking while the player waits for it: the
+// share read and the megabytes, without a line end (it is written over in place).
+std::string checkprogress(std::int64_t read, std::int64_t length);
 // After a completed write, before the key wait.
 extern const char* const done;
 // After a failure message, before the key wait.

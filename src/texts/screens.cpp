@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 
 #include "buildconfig.h"
 #include "platform/restext.h"
@@ -37,7 +38,13 @@ void printbanner(const restext& art, std::ostream& out, int width) {
     out << std::endl;
 }
 
-void printtestscreen(std::ostream& out) {
+// The game's folder when the run goes on in one found elsewhere: the player sees where it will
+// write, on a line of its own above the menu.
+void printfolder(std::ostream& out, const std::string& folder) {
+    if (!folder.empty()) out << "\t游戏文件夹：" << folder << "\n";
+}
+
+void printtestscreen(std::ostream& out, const std::string& folder) {
     const textregion defaults;
     out << "检测到\"7rvktest\"文件夹，安装程序以内部测试模式启动。\n"
            "请确保7rvktest文件夹内有以下内容：\n"
@@ -50,11 +57,12 @@ void printtestscreen(std::ostream& out) {
         << std::dec;
     out << "以上文件除pos.txt外，一旦缺少，对应的功能将不能正常运行，且程序并不会特意检测相应错误，因此可能出现不可知的问题。\n"
            "测试模式下将不会验证游戏文件完整性，请自行确保不会与其他汉化或更新后的新版本游戏冲突。\n"
-           "测试模式下程序也不一定会备份原有的英文文件，请自行做好备份。\n"
-           "\n\n\t请选择功能：\n\t\t1.安装游戏汉化\n\t\t2.(不可用)\n\t\t3.安装远征手册汉化\n\t\t4.(不可用)\n";
+           "测试模式下程序也不一定会备份原有的英文文件，请自行做好备份。\n";
+    printfolder(out, folder);
+    out << "\n\n\t请选择功能：\n\t\t1.安装游戏汉化\n\t\t2.(不可用)\n\t\t3.安装远征手册汉化\n\t\t4.(不可用)\n";
 }
 
-void printnormalscreen(std::ostream& out) {
+void printnormalscreen(std::ostream& out, const std::string& folder) {
     out << "\n\t\t\t\t《塔维萨》7RVK简体中文汉化包-" << RVK_VERSION_TEXT << "\n\n";
     out << "\t\t7RVK《塔维萨》汉化组成员：\n"
            "\t\t策划：青岚 \n"
@@ -64,8 +72,9 @@ void printnormalscreen(std::ostream& out) {
            "\n"
            "\t\t在此感谢远星汉化组的帮助\n"
            "\n"
-           "\t请将本程序放入游戏根目录（Tarvessa文件夹）后运行。\n"
-           "\t请选择功能：\n"
+           "\t请将本程序放入游戏根目录（Tarvessa文件夹）后运行。\n";
+    printfolder(out, folder);
+    out << "\t请选择功能：\n"
            "\t\t1.安装游戏汉化\n"
            "\t\t2.还原游戏英文\n"
            "\t键入相应的选项编号并回车：";
@@ -73,7 +82,7 @@ void printnormalscreen(std::ostream& out) {
 
 }  // namespace
 
-void showmenu(bool testmode, std::ostream& out, console& con, resources& res) {
+void showmenu(bool testmode, std::ostream& out, console& con, resources& res, const std::string& folder) {
     out.flush();
     con.setsize();
     // The menu hears only what is typed once it is shown: keys pressed during the dedication
@@ -84,10 +93,10 @@ void showmenu(bool testmode, std::ostream& out, console& con, resources& res) {
     restext art(res);
     art.loadres(resid::banner);
     if (testmode) {
-        printtestscreen(out);
+        printtestscreen(out, folder);
     } else {
         printbanner(art, out, width);
-        printnormalscreen(out);
+        printnormalscreen(out, folder);
     }
 }
 

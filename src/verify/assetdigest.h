@@ -1,58 +1,75 @@
-// The digest of the held asset file, taken in pieces: as much as time allows while the
-// dedication is on the screen, the rest when the check asks for it.
+// The digest of the held asset file, taken from the moment the file is held: on a thread of its
+// own, through the dedication and the menu, so that the player waits after the choice only for
+// what is left of it.
 #pragma once
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/interrupts.h"
 #include "verify/md5.h"
-#include "verify/readahead.h"
 
 namespace rvk {
 
 class assetdigest {
 public:
-    // Of the file opened and held by the caller, read from its start, by a thread that is
-    // started through intr (see readahead) while the caller's thread hashes.
-    assetdigest(updatefile& file, interrupts& intr) : file_(&file), intr_(&intr) {}
+    // Starts digesting the file opened and held by the caller, from its start, on a thread that
+    // is started through intr (so that it takes no interrupt), with a reading thread of its own
+    // (see readahead) while it hashes. The file must outlive this.
+    assetdigest(updatefile& file, interrupts& intr);
+    // Stops the reading after the piece under way and waits for it.
+    ~assetdigest();
+    assetdigest(const assetdigest&) = delete;
+    assetdigest& operator=(const assetdigest&) = delete;
 
-    // Digests pieces of the file until the whole file is read or the clock reaches deadline;
-    // the reading stops with it.
-    void advance(clock& clk, std::uint64_t deadline);
-    // The digest text of the whole file as it is now: what was read before counts only while
-    // the file is still the one it was read from (same length and time of change); otherwise it
-    // is read again from its start. nullopt when the file could not be read whole: a read failed,
-    // or the reads ended before the file's length. A digest of part of the file would pass for
-    // the digest of another file.
-    std::optional<std::string> finish();
+    // Called while finish waits, every so often: the bytes digested so far and the file's length.
+    using waiting = std::function<void(std::int64_t done, std::int64_t length)>;
+
+    // The digest text of the whole file as it is now: what was read counts only while the file
+    // is still the one it was read from (same stamp); otherwise it is read again from its start
+    // (a few times at most: a file that keeps changing keeps the stamp of the last reading, which
+    // the write then finds changed). nullopt when the file could not be read whole: a read
+    // failed, or the reads ended before the file's length. A digest of part of the file would
+    // pass for the digest of another file. While it waits, onwait is called every `every`.
+    std::optional<std::string> finish(const waiting& onwait = {},
+                                      std::chrono::milliseconds every = std::chrono::milliseconds(250));
 
     // The file's stamp when the reading that finish's digest covers began: the digest holds for
     // the file as long as its stamp is this one.
     const filestamp& stamp() const { return stamp_; }
-    // Bytes digested so far.
-    std::int64_t done() const { return done_; }
+    // Bytes digested so far by the reading under way (any thread may ask).
+    std::int64_t done() const { return done_.load(); }
     // Why finish gave nullopt: the system's error number of the read that failed, 0 when the
     // system gave none or the reads ended early.
     std::int64_t readerror() const { return readerror_; }
 
 private:
-    bool step();  // one piece; false once the file is read to its end
-    void start();
+    void begin();  // a reading from the file's start, on the digest's thread
+    void pass();   // the digest's thread: one reading of the whole file
+    void join();
 
     updatefile* file_;
     interrupts* intr_;
+    std::thread thread_;
+    std::mutex m_;
+    std::condition_variable ended_;
+    bool passended_ = false;  // the reading under way has ended (under m_)
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::int64_t> done_{0};
+    std::atomic<std::int64_t> length_{-1};  // the file's, as the reading under way found it
+    // Written by the digest's thread, read once it has been joined.
     md5state state_;
     filestamp stamp_;
-    std::int64_t done_ = 0;
-    bool started_ = false;
-    bool ended_ = false;
     bool failed_ = false;  // the file could not be read whole
     std::int64_t readerror_ = 0;
-    std::optional<readahead> reader_;  // while there is more to read
 };
 
 }  // namespace rvk

@@ -788,9 +788,11 @@ struct digestrig {
     std::string digesttext;
     std::string expected;                       // the install digest the run is given
     std::string already = "no restore digest";  // and the digest of a file installed already
-    std::int64_t length = 16 << 20;             // pieces enough for a pause that ends in the middle
-    std::int64_t before = 0, after = 0;
-    bool chosen = false;
+    std::int64_t length = 16 << 20;             // pieces enough for a choice that comes in the middle
+    // Counted on the reading thread, and looked at by the test's once the run is over.
+    std::atomic<std::int64_t> before{0}, after{0};
+    std::atomic<bool> chosen{false};
+    bool waitfordigest = true;  // the choice comes once the whole file has been read
     explicit digestrig(bool testmode = false) {
         if (testmode) s.testfolder();
         s.fs.sparse(asset, length, "some bytes", 12345678);
@@ -809,6 +811,10 @@ struct digestrig {
     int run(const std::string& input, const std::function<void()>& atchoice = {}) {
         probinginput in(s.fs, input);
         in.onchoice = [&] {
+            // The digest reads on by itself while the player sits at the menu; a change made
+            // at the choice comes after it, never in the middle of one of its reads.
+            for (int i = 0; waitfordigest && before < length && i < 1000; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             chosen = true;
             if (atchoice) atchoice();
         };
@@ -817,10 +823,10 @@ struct digestrig {
     }
 };
 
-TEST(driver, DigestIsTakenDuringTheDedication) {
+TEST(driver, DigestGoesOnThroughTheDedicationAndTheMenu) {
     digestrig r;
     r.run("1\n");
-    EXPECT_EQ(r.before, r.length) << "the whole file is read while the dedication is shown";
+    EXPECT_EQ(r.before, r.length) << "the whole file is read before the choice";
     EXPECT_EQ(r.after, 0) << "the player waits for no digest after the choice";
     EXPECT_EQ(r.s.clk.sleeps, std::vector<std::uint32_t>{6500}) << "the rest of the pause is slept";
     EXPECT_EQ(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the digest matched";
@@ -860,15 +866,72 @@ TEST(driver, ExpectedDigestMatchesOnlyByteForByte) {
     }
 }
 
-TEST(driver, DigestThatOutlastsTheDedicationEndsAfterTheChoice) {
+// A choice made before the digest is done waits only for the rest of it: nothing read before is
+// read again. On a pipe nothing of the wait is shown.
+TEST(driver, ChoiceBeforeTheDigestEndsWaitsForTheRestOnly) {
     digestrig r;
-    r.s.clk.perlook = 1000;  // every look at the clock finds a second gone: a slow disk
+    r.waitfordigest = false;
     r.run("1\n");
-    EXPECT_GT(r.before, 0);
-    EXPECT_LT(r.before, r.length) << "the pause must end at its time";
-    EXPECT_EQ(r.before + r.after, r.length) << "what was read before the choice is not read again";
-    EXPECT_TRUE(r.s.clk.sleeps.empty()) << "no sleep once the pause's time is up";
+    EXPECT_EQ(r.before + r.after, r.length) << "what was read before the choice is read again";
     EXPECT_EQ(r.s.out.str().find(golden("texts/install-prompt")), std::string::npos) << "the digest matched";
+    EXPECT_EQ(r.s.afterscreen(golden("normal-screen")).find('\r'), std::string::npos)
+        << "a progress line went to a pipe";
+}
+
+// On a console, a wait of more than a second for the rest of the digest shows how far it has
+// come, on one line written over in place, and clears that line when the digest is done: what
+// follows is as it would be without it.
+TEST(driver, LongWaitForTheDigestShowsItsProgressOnAConsole) {
+    for (int columns : {0, 120}) {
+        digestrig r;
+        r.waitfordigest = false;
+        r.s.con.columns = columns;
+        r.s.fs.fault(asset).afterread = [&r](std::int64_t, std::size_t n) {
+            (r.chosen ? r.after : r.before) += static_cast<std::int64_t>(n);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a slow disk: 10 MB/s
+        };
+        r.run("1\n");
+        // (The banner's rows are cut to a console's width: the screen is not the stored one.)
+        const std::string all = r.s.out.str();
+        ASSERT_NE(all.find(checking), std::string::npos);
+        const std::string rest = all.substr(all.find(checking));
+        // (The region lies past the file's end: the run ends with its refusal, once the digest is done.)
+        const std::size_t refusal = rest.find(message(errortype{errorcode::regionoutside}));
+        ASSERT_NE(refusal, std::string::npos);
+        const std::string waited = rest.substr(checking.size(), refusal - checking.size());
+        if (columns == 0) {
+            EXPECT_EQ(waited.find('\r'), std::string::npos) << "a progress line went to a pipe";
+            continue;
+        }
+        // Lines written over one another: each begins with a carriage return and none ends the line.
+        ASSERT_FALSE(waited.empty()) << "a wait of more than a second showed nothing";
+        EXPECT_EQ(waited.find('\n'), std::string::npos);
+        EXPECT_EQ(waited.front(), '\r');
+        const std::string last = texts::checkprogress(0, r.length).substr(0, 6);  // "已校验" in GBK
+        EXPECT_NE(waited.find(last), std::string::npos);
+        // The last thing written clears the line and goes back to its start.
+        const std::size_t clear = waited.rfind('\r', waited.size() - 2);
+        ASSERT_NE(clear, std::string::npos);
+        EXPECT_EQ(waited.back(), '\r');
+        EXPECT_EQ(waited.substr(clear + 1, waited.size() - clear - 2), std::string(waited.size() - clear - 2, ' '));
+    }
+}
+
+// A game that is running is told right after the choice, before the rest of the digest is waited
+// for.
+TEST(driver, RunningGameIsToldAtOnce) {
+    digestrig r;
+    r.waitfordigest = false;
+    r.s.fs.fault(asset).afterread = [&r](std::int64_t, std::size_t n) {
+        (r.chosen ? r.after : r.before) += static_cast<std::int64_t>(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    r.s.fs.fault(asset).writeerror = {filecause::inuse, 16, "Tarvessa.exe"};
+    r.s.fs.fault(asset).seenearly = true;
+    EXPECT_EQ(r.run("1\n"), 1);
+    EXPECT_EQ(r.s.afterscreen(golden("normal-screen")),
+              checking + message(errortype{errorcode::gamefileinuse, 16, "Tarvessa.exe"}) + exitprompt);
+    EXPECT_LT(r.before + r.after, r.length) << "the digest was waited for";
 }
 
 // Another program changed the file while the player sat at the menu: the digest taken before no

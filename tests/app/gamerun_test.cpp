@@ -48,6 +48,14 @@ const std::string sdgame = "/mnt/sd/steamapps/common/Tarvessa";
 
 std::string shown(const std::string& folder) { return "[" + folder + "]"; }
 
+// A screen with the game's folder, found elsewhere, named on a line of its own above the menu: the
+// screen's last lines are the menu's (four line ends on the normal screen, eight on the test screen's).
+std::string withfolder(const std::string& screen, const std::string& folder, int menulines) {
+    std::size_t at = screen.size();
+    for (int i = 0; i < menulines; ++i) at = screen.rfind('\n', at - 1);
+    return screen.substr(0, at + 1) + golden("texts/menu-folder") + folder + "\n" + screen.substr(at + 1);
+}
+
 // Input served a byte at a time, telling the test where each read begins.
 class watchedinput final : public std::streambuf {
 public:
@@ -141,8 +149,9 @@ TEST(gamerun, TheGameFoundInASteamLibraryIsWhereTheRunGoesOn) {
     std::istream in(&input);
     EXPECT_EQ(m.run(in), 0);
     // (The test's expected digests are none of the file's, so the install asks first.)
-    EXPECT_EQ(m.out.str(), golden("dedication") + texts::foundfolder(shown(game)) + golden("normal-screen") +
-                               golden("texts/checking") + golden("texts/install-prompt") + golden("texts/done"));
+    EXPECT_EQ(m.out.str(), golden("dedication") + texts::foundfolder(shown(game)) +
+                               withfolder(golden("normal-screen"), shown(game), 4) + golden("texts/checking") +
+                               golden("texts/install-prompt") + golden("texts/done"));
     // Looked for during the dedication, which keeps its time; the question's screen is cleared.
     EXPECT_EQ(m.clk.sleeps, std::vector<std::uint32_t>{6500});
     EXPECT_EQ(m.con.commands(), "cls,discard,cls,mode,discard,discard,pause");
@@ -289,9 +298,9 @@ TEST(gamerun, AFolderFoundForATesterRunsInTestMode) {
     const std::string folder = "/downloads";  // the program's own folder, with the tester's files
     m.testergame(folder);
     EXPECT_EQ(m.run("y\n1\n"), 0);
-    EXPECT_EQ(m.out.str(), golden("dedication") + texts::foundfolder(shown(folder)) + golden("test-screen") +
-                               golden("texts/testmode-summary") + golden("texts/testmode-wayback") +
-                               golden("texts/done"));
+    EXPECT_EQ(m.out.str(), golden("dedication") + texts::foundfolder(shown(folder)) +
+                               withfolder(golden("test-screen"), shown(folder), 8) + golden("texts/testmode-summary") +
+                               golden("texts/testmode-wayback") + golden("texts/done"));
     EXPECT_TRUE(m.testerwrote(folder));
 }
 

@@ -8,7 +8,7 @@ import subprocess
 import pytest
 
 from conftest import diskfolder
-from endtoend import readat
+from endtoend import goldentext, readat
 
 NOTFOUND = "当前文件夹中没有游戏文件Data\\sharedassets0.assets。\n"
 # The game in the second library (below the case's folder), its folder named in capitals: found
@@ -148,7 +148,11 @@ def test_found(run, steam, game, console, facts, tmp_path):
     r = run(folder, "y\n1\n", env=steam.env)
     assert r.status == 0
     assert console("@dedication", steam.question(steam.game)) in r.out
-    assert console("@normal-screen", "@texts/checking", "@texts/done") in r.out
+    # The menu screen names the folder the run writes to, above the menu.
+    screen = goldentext("normal-screen")
+    menu = screen.index("\t请选择功能：")
+    screen = screen[:menu] + f"\t游戏文件夹：{steam.shown(steam.game)}\n" + screen[menu:]
+    assert console(screen, "@texts/checking", "@texts/done") in r.out
     assert installed(steam.game, facts), "the game found in the Steam library was not installed"
     assert os.listdir(folder) == [], "something was written where the program was started"
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,15 @@ public:
             end();
         }
     }
-    void beforethread() override { events.push_back("beforethread"); }
-    void afterthread() override { events.push_back("afterthread"); }
+    // Threads are started from other threads too (the digest's reader from the digest's own).
+    void beforethread() override {
+        const std::lock_guard lock(m_);
+        events.push_back("beforethread");
+    }
+    void afterthread() override {
+        const std::lock_guard lock(m_);
+        events.push_back("afterthread");
+    }
 
     // An interrupt arrives now: it ends the run at once, or when the hold in place ends.
     void arrive() {
@@ -43,6 +51,7 @@ public:
     std::function<void()> onend;  // the moment the process would end
 
 private:
+    std::mutex m_;
     void end() {
         ++ended;
         events.push_back("end");

@@ -142,6 +142,10 @@ public:
         return writing_;
     }
     fileerror lasterror() const override { return lasterror_; }
+    fileerror holder() override {
+        const fileerror& held = node_->fault.writeerror;
+        return open_ && held.cause == filecause::inuse && node_->fault.seenearly ? held : fileerror{};
+    }
     std::size_t write(const void* data, std::size_t n) override {
         if (!open_ || !writing_) return 0;
         std::size_t take = n;

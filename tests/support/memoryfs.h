@@ -66,6 +66,7 @@ public:
         std::int64_t endat = -1;  // a held file's reads find its end here, short of its length (-1: none)
         fileerror openerror;      // the open fails so (a cause other than none)
         fileerror writeerror;     // startwrite refuses so: another program has it, say
+        bool seenearly = false;   // and an inuse writeerror is what holder() tells before the write
     };
     faults& fault(const std::string& path);
     // Whether an installer holds the file now.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -41,57 +42,106 @@ TEST(assetdigest, FileIsReadAsRawBytes) {
     EXPECT_EQ(wholedigest(fs, "f"), digestof(bytes));
 }
 
-// What was read before counts while the file is unchanged; a change since is read again whole.
-TEST(assetdigest, PartReadEarlyCountsOnlyWhileTheFileIsUnchanged) {
-    for (bool changed : {false, true}) {
-        memoryfs fs;
-        std::string bytes(3 << 20, 'x');
-        fs.put("f", bytes);
-        auto file = fs.openupdate("f");
-        test::fakeinterrupts intr;
-        assetdigest d(*file, intr);
-        test::fakeclock clk;
-        clk.perlook = 1;
-        d.advance(clk, clk.ms() + 2);  // a piece or so before the deadline
-        ASSERT_GT(d.done(), 0);
-        ASSERT_LT(d.done(), static_cast<std::int64_t>(bytes.size()));
-        if (changed) {
-            bytes[0] = 'y';
-            fs.bytes("f").write(0, "y", 1);
-            fs.touch("f");
-        }
-        EXPECT_EQ(d.finish(), digestof(bytes)) << changed;
-    }
-}
-
-// At the deadline the reading stops with the hashing: while the player sits at the menu the file
-// is read no further, and no more was read ahead than the reader's buffers hold.
-TEST(assetdigest, ReadingStopsAtTheDeadline) {
+// The digest goes on by itself from the moment the file is held, through the dedication and the
+// menu, to the file's end: asked for afterwards, it is there without another read. Its thread and
+// its reader's take no interrupt.
+TEST(assetdigest, ReadsTheWholeFileWithoutWaitingToBeAsked) {
     memoryfs fs;
-    const std::string bytes(30 << 20, 'z');
+    const std::string bytes(5 << 20, 'z');
     fs.put("f", bytes);
     std::atomic<std::int64_t> read{0};
     fs.fault("f").afterread = [&](std::int64_t, std::size_t n) { read += static_cast<std::int64_t>(n); };
     auto file = fs.openupdate("f");
     test::fakeinterrupts intr;
     assetdigest d(*file, intr);
-    test::fakeclock clk;
-    clk.perlook = 1;
-    d.advance(clk, clk.ms() + 3);
-    const std::int64_t atdeadline = read;
-    EXPECT_GT(d.done(), 0);
-    EXPECT_LE(atdeadline - d.done(), static_cast<std::int64_t>(readahead::pieces * readahead::piecesize));
+    for (int i = 0; i < 1000 && d.done() < static_cast<std::int64_t>(bytes.size()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(d.done(), static_cast<std::int64_t>(bytes.size())) << "the digest stopped before the file's end";
+    int waits = 0;
+    EXPECT_EQ(d.finish([&](std::int64_t, std::int64_t) { ++waits; }), digestof(bytes));
+    EXPECT_EQ(waits, 0) << "a digest already done was waited for";
+    EXPECT_EQ(read, static_cast<std::int64_t>(bytes.size())) << "what was read before is read again";
+    EXPECT_EQ(intr.events, (std::vector<std::string>{"beforethread", "afterthread", "beforethread", "afterthread"}));
+}
+
+// What was read counts while the file is unchanged: a change another program makes while it is
+// read (here, halfway through) has the file read again whole, and the digest is the new bytes'.
+TEST(assetdigest, FileChangedWhileItIsReadIsReadAgain) {
+    for (bool changed : {false, true}) {
+        memoryfs fs;
+        std::string bytes(3 << 20, 'x');
+        fs.put("f", bytes);
+        std::int64_t read = 0;  // on the reading thread alone until the digest is done
+        bool once = false;
+        fs.fault("f").afterread = [&](std::int64_t at, std::size_t n) {
+            read += static_cast<std::int64_t>(n);
+            if (!changed || once || at < (1 << 20)) return;
+            once = true;
+            fs.bytes("f").write(0, "y", 1);
+            fs.touch("f");
+        };
+        if (changed) bytes[0] = 'y';
+        auto file = fs.openupdate("f");
+        test::fakeinterrupts intr;
+        assetdigest d(*file, intr);
+        EXPECT_EQ(d.finish(), digestof(bytes)) << changed;
+        EXPECT_EQ(read, static_cast<std::int64_t>(bytes.size()) * (changed ? 2 : 1)) << changed;
+        EXPECT_EQ(d.stamp(), file->stamp()) << changed << ": the digest's stamp is not the file's now";
+    }
+}
+
+// While the caller waits for the rest, it hears how far the digest has come, often; a digest that
+// is done the moment it is asked for says nothing.
+TEST(assetdigest, WaitHearsHowFarTheDigestHasCome) {
+    memoryfs fs;
+    const std::string bytes(8 << 20, 'w');
+    fs.put("f", bytes);
+    fs.fault("f").afterread = [](std::int64_t, std::size_t) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    auto file = fs.openupdate("f");
+    test::fakeinterrupts intr;
+    assetdigest d(*file, intr);
+    std::vector<std::int64_t> heard;
+    EXPECT_EQ(d.finish(
+                  [&](std::int64_t done, std::int64_t length) {
+                      EXPECT_EQ(length, static_cast<std::int64_t>(bytes.size()));
+                      heard.push_back(done);
+                  },
+                  std::chrono::milliseconds(2)),
+              digestof(bytes));
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
+    EXPECT_LE(heard.back(), static_cast<std::int64_t>(bytes.size()));
+}
+
+// A run that ends before the digest is asked for (the input ended at the menu, say) does not
+// wait for the whole file: the reading stops after the piece under way.
+TEST(assetdigest, EndingStopsTheReading) {
+    memoryfs fs;
+    const std::string bytes(64 << 20, 'v');
+    fs.put("f", bytes);
+    std::atomic<std::int64_t> read{0};
+    fs.fault("f").afterread = [&](std::int64_t, std::size_t n) {
+        read += static_cast<std::int64_t>(n);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    auto file = fs.openupdate("f");
+    {
+        test::fakeinterrupts intr;
+        assetdigest d(*file, intr);
+        while (read == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::int64_t atend = read;
+    EXPECT_LT(atend, static_cast<std::int64_t>(bytes.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(read, atdeadline) << "the file was read after the deadline";
-    EXPECT_EQ(intr.events, (std::vector<std::string>{"beforethread", "afterthread"}));
-    EXPECT_EQ(d.finish(), digestof(bytes));
-    EXPECT_EQ(read, static_cast<std::int64_t>(bytes.size())) << "what was read before is not read again";
+    EXPECT_EQ(read, atend) << "the file was read after the digest's end";
 }
 
 // A read that fails, or reads that end before the file's length, leave part of the file
 // undigested: no digest at all, rather than one of part of the file, and the system's error.
-// Wherever it happens: in the first piece, in the middle, in the last piece; and whether the part
-// before it was read while the dedication was shown or all of it after the choice.
+// Wherever it happens: in the first piece, in the middle, in the last piece; and whether the
+// digest was asked for at once or once its reading had ended.
 TEST(assetdigest, FileThatCannotBeReadWholeHasNoDigest) {
     const std::int64_t length = (5 << 20) + 1000;  // five pieces of the reader and a bit
     const struct {
@@ -109,7 +159,7 @@ TEST(assetdigest, FileThatCannotBeReadWholeHasNoDigest) {
         {"the reads end one byte short", -1, length - 1, 0},
     };
     for (const auto& c : cases) {
-        for (bool early : {false, true}) {
+        for (bool later : {false, true}) {
             memoryfs fs;
             fs.sparse("f", length, "data", 77777);
             fs.fault("f").failat = c.failat;
@@ -118,14 +168,10 @@ TEST(assetdigest, FileThatCannotBeReadWholeHasNoDigest) {
             auto file = fs.openupdate("f");
             test::fakeinterrupts intr;
             assetdigest d(*file, intr);
-            if (early) {
-                test::fakeclock clk;
-                clk.perlook = 1;
-                d.advance(clk, clk.ms() + 2);
-            }
-            EXPECT_EQ(d.finish(), std::nullopt) << c.name << early;
-            EXPECT_EQ(d.readerror(), c.readerror) << c.name << early;
-            EXPECT_LE(d.done(), c.failat >= 0 ? c.failat : c.endat) << c.name << early;
+            if (later) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(d.finish(), std::nullopt) << c.name << later;
+            EXPECT_EQ(d.readerror(), c.readerror) << c.name << later;
+            EXPECT_LE(d.done(), c.failat >= 0 ? c.failat : c.endat) << c.name << later;
         }
     }
     // The same file read whole has its digest: the fault, not the size, made the difference.
