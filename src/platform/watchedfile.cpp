@@ -179,7 +179,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<updatefile> openwatched(fileopener open, std::chrono::milliseconds bound, interrupts& intr,
+std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, interrupts& intr,
                                         fileerror& why) {
     auto s = std::make_shared<shared>();
     // The open is the thread's first call.

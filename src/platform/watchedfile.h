@@ -22,7 +22,7 @@ namespace rvk {
 // own buffer, so that nothing of the caller's is touched when the disk answers at last; it closes
 // the file then. Null when the open failed or stalled, with why set.
 using fileopener = std::function<std::unique_ptr<updatefile>(fileerror& why)>;
-std::unique_ptr<updatefile> openwatched(fileopener open, std::chrono::milliseconds bound, interrupts& intr,
+std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, interrupts& intr,
                                         fileerror& why);
 
 }  // namespace rvk

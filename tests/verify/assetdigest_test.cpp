@@ -61,7 +61,11 @@ TEST(assetdigest, ReadsTheWholeFileWithoutWaitingToBeAsked) {
     EXPECT_EQ(d.finish([&](std::int64_t, std::int64_t) { ++waits; }), digestof(bytes));
     EXPECT_EQ(waits, 0) << "a digest already done was waited for";
     EXPECT_EQ(read, static_cast<std::int64_t>(bytes.size())) << "what was read before is read again";
-    EXPECT_EQ(intr.events, (std::vector<std::string>{"beforethread", "afterthread", "beforethread", "afterthread"}));
+    // Two threads started so (the digest's, then its reader's from the digest's own, so the two
+    // starts may overlap).
+    EXPECT_EQ(std::count(intr.events.begin(), intr.events.end(), "beforethread"), 2);
+    EXPECT_EQ(std::count(intr.events.begin(), intr.events.end(), "afterthread"), 2);
+    EXPECT_EQ(intr.events.size(), 4u);
 }
 
 // What was read counts while the file is unchanged: a change another program makes while it is
