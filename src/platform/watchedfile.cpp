@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -57,6 +58,28 @@ void serve(const std::shared_ptr<shared>& s) {
         return;
     }
 }
+
+// Callers take their turns in the order they came: the digest's reader, which asks again the
+// moment its read is back, must not keep the main thread (a look for the game's holders at the
+// choice) waiting behind it.
+class turns {
+public:
+    void lock() {
+        std::unique_lock lock(m_);
+        const std::uint64_t mine = next_++;
+        turn_.wait(lock, [&] { return serving_ == mine; });
+    }
+    void unlock() {
+        const std::lock_guard lock(m_);
+        ++serving_;
+        turn_.notify_all();
+    }
+
+private:
+    std::mutex m_;
+    std::condition_variable turn_;
+    std::uint64_t next_ = 0, serving_ = 0;
+};
 
 class watched final : public updatefile {
 public:
@@ -173,7 +196,7 @@ private:
     std::shared_ptr<shared> s_;
     std::chrono::milliseconds bound_;
     fileerror lasterror_;
-    std::mutex calling_;
+    turns calling_;
     std::atomic<bool> stalled_{false};
 };
 

@@ -3,6 +3,8 @@
 // at once; the call left behind finishes on its own thread when the disk answers at last.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -197,6 +199,39 @@ TEST(watchedfile, OpenThatStallsGivesNoFileAndClosesItWhenTheDiskAnswers) {
     EXPECT_EQ(why.cause, filecause::stalled);
     d->set(true);
     EXPECT_TRUE(d->closedsoon());
+}
+
+// Callers on several threads take their turns as they come: the digest's reader, which asks again
+// the moment its read is back, never keeps the main thread waiting behind more than the read under
+// way and one more.
+TEST(watchedfile, CallersTakeTurnsInTheOrderTheyCame) {
+    auto d = std::make_shared<disk>();
+    d->bytes = std::string(1 << 20, 'r');
+    test::fakeinterrupts intr;
+    fileerror why;
+    auto f = openon(d, intr, why);
+    ASSERT_TRUE(f);
+    std::atomic<bool> reading{true};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        char b[64];
+        while (reading) {
+            f->seek(0);
+            f->read(b, sizeof b);
+            std::this_thread::sleep_for(std::chrono::microseconds(0));
+            ++reads;
+        }
+    });
+    while (reads < 10) std::this_thread::yield();
+    int most = 0;
+    for (int i = 0; i < 50; ++i) {
+        const int before = reads;
+        EXPECT_EQ(f->stamp().index, 2u);
+        most = std::max(most, reads - before);
+    }
+    reading = false;
+    reader.join();
+    EXPECT_LE(most, 3) << "the main thread waited behind that many reads";
 }
 
 // Once bytes are on their way, what the region holds is only known when they are through: a write
