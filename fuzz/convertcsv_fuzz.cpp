@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t rows = kept != std::string::npos && kept < cut ? kept + 1 : 0;
         check(text == whole.substr(0, rows), "holds other than the rows that fitted");
         check(text.capacity() <= cut + 128, "took more memory than the room");
-        check(s.passedline == std::max<std::uint64_t>(s.lines, 1), "stopped elsewhere than where it outgrew the room");
+        check(s.passedrow == std::max<std::uint64_t>(s.records, 1), "stopped elsewhere than where it outgrew the room");
     }
     return 0;
 }

@@ -97,6 +97,16 @@ inline constexpr std::int32_t gamefilestalled = 28;
 // The first write into the asset file put nothing into it (its disk is full, say); the number is
 // the system's error. Nothing is written.
 inline constexpr std::int32_t gamefileunwritten = 29;
+// The tester's table has rows that are not in the export form (a spreadsheet's save, most
+// likely), which test mode does not understand and so never writes; the number is how many, the
+// detail the first of them (see tablecheck.h's rowsdetail).
+inline constexpr std::int32_t notexportform = 30;
+// The tester's table holds a byte-order mark that is not its first character; number and detail
+// name its rows as notexportform's do.
+inline constexpr std::int32_t bomintable = 31;
+// Rows of the export form that a spreadsheet changed: six empty fields (a row cleared), a
+// NumberId that is no whole number (116.0); number and detail name them as notexportform's do.
+inline constexpr std::int32_t changedrows = 32;
 }  // namespace errorcode
 
 }  // namespace rvk

@@ -305,8 +305,10 @@ int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files
     }
     checkconversion(*table, output ? &output->stream() : nullptr, c, all);
     table.reset();
-    const bool written = !output || output->finish();
-    out << reportof(c, output && written, all);
+    // Rows the conversion did not understand are in no output: the new file is dropped unused.
+    const bool keep = output && !rowsrefused(c.refusal);
+    const bool written = !keep || output->finish();
+    out << reportof(c, keep && written, all, output && !keep);
     if (!written) out << report::outputfailed(output->lasterror());
     out << std::flush;
     if (!written) return 2;

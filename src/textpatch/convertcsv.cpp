@@ -97,17 +97,15 @@ private:
     unsigned char lo_ = 0x80, hi_ = 0xBF;
 };
 
-// The conversion, fed the input in pieces and taking it a line at a time. A line is scanned by
-// its quotes alone: position 0 is taken as field 0's opening quote, a quote closes the current
-// field (in Text, two quotes in a row are content and stay doubled), and the next field begins
-// three bytes after a closing quote. Everything after the sixth field's closing quote is left
-// unread. A line that ends before that quote is skipped.
+// The conversion, fed the input in pieces and taking it a line at a time. After the first line,
+// the bytes are read as a spreadsheet reads CSV, into rows (see convertstats): a row of the export
+// form is one line, and only such a row is converted. Its fields are stretches of the line (a
+// doubled quote in Text stays doubled), so its row is the fields moved together, with Text's
+// quotes and spaces put in.
 //
 // Rows go to out, after what it held; used_ is where they end. A line that lies inside one piece
 // is converted from the piece; a line that runs on into the next piece is kept in out after the
-// rows, up to cap bytes of out in all, and converted where it lies. Every field of a line is one
-// stretch of it (a doubled quote stays doubled), so its row is the fields moved together, with
-// Text's quotes and spaces put in.
+// rows, up to cap bytes of out in all, and converted where it lies.
 class converter {
 public:
     converter(std::string& out, std::size_t limit, std::size_t cap, convertstats& stats,
@@ -119,7 +117,11 @@ public:
     // The next piece of input. False once a row no longer fits in the limit.
     bool feed(const char* p, const char* e);
     // The input has ended. False once a row no longer fits in the limit.
-    bool finish() { return inline_ ? endline(false) : header_ ? putheader() : true; }
+    bool finish() {
+        if (inline_) return endline(false);
+        if (header_) return putheader();
+        return inrecord_ ? endrecord(true) : true;
+    }
 
     // The rows made so far; the stream form hands them on and drops them.
     std::size_t used() const { return used_; }
@@ -129,16 +131,29 @@ public:
     }
 
 private:
+    // Where the reading of a row stands, as a spreadsheet reads CSV.
+    enum class reading : std::uint8_t {
+        fieldstart,  // before a field's first byte
+        quoted,      // inside a field in double quotes
+        quote,       // after a quote inside quotes: a doubled quote, or the field's closing one
+        afterquote,  // after a field's closing quote
+        bare,        // inside a field not in quotes, or after what followed a closing quote
+        cr,          // after a CR outside quotes: a CR LF, or a row ended by a CR alone
+    };
+
     void begin(const char* p);
     void take(const char* p, const char* le);
     void scan(const char* from, const char* le);
-    void close(std::uint64_t at);
+    void findbom(const char* p, const char* le);
+    void beginrecord(std::uint64_t offset);
+    void content(const char* p, const char* e);
+    void nextfield();
+    bool endrecord(bool lineend);
     void store(const char* p, const char* e);
     bool endline(bool bylf);
     bool putheader();
     bool putrow();
     bool room(std::size_t n);
-    std::string idof() const;
     // The current line's bytes that can be had: in the piece, or as far as they were kept.
     const char* linebytes() const { return lp_ ? lp_ : out_.data() + used_; }
     std::uint64_t linehave() const { return lp_ ? len_ : out_.size() - used_; }
@@ -155,21 +170,28 @@ private:
     std::uint64_t line_ = 0;
     const char* lp_ = nullptr;  // where the line began in this piece; null once it is kept in out
     std::uint64_t len_ = 0;     // bytes of the line so far
-
-    int field_ = 0;
-    std::uint64_t skip_ = 0;                     // bytes to pass over unexamined before the field begins
-    bool pending_ = false;                       // a quote in Text ended the last piece; the next byte decides
-    bool closed_ = false;                        // the sixth field has closed; the rest of the line is not scanned
-    bool dropped_ = false;                       // a voice-over row; the rest of the line is not scanned
-    std::uint64_t begin_[6] = {}, end_[6] = {};  // the fields' stretches in the line
-    char sid_[11] = {};                          // the StringId's first bytes
-    std::size_t sidn_ = 0;
-
     std::uint64_t crs_ = 0;
     char last_ = 0;
-    bool quote_ = false;  // a double quote anywhere in the line
-    bool bad_ = false;    // a byte that is not UTF-8
+    bool headerbad_ = false, headerbom_ = false;
+    int bomn_ = 0;             // bytes of a byte-order mark matched so far
+    bool bomatstart_ = false;  // and the match began at the file's first byte
     utf8check utf8_;
+
+    // The row being read.
+    bool inrecord_ = false;
+    std::uint64_t row_ = 1;  // its number; the header is row 1
+    reading state_ = reading::fieldstart;
+    std::uint64_t field_ = 0;  // its field being read, from 0
+    bool content_ = false;     // it holds something besides its line end
+    bool export_ = true;       // it is in the export form so far
+    bool linestart_ = false;   // it began at its line's start
+    bool closed_ = false;      // its sixth field's closing quote came
+    bool quoted_ = false;      // it holds a double quote
+    bool numeric_ = true;      // its NumberId holds digits only, so far
+    bool bom_ = false, bad_ = false;
+    std::uint64_t quoteat_ = 0;                  // where the last quote inside quotes stood
+    std::uint64_t begin_[6] = {}, end_[6] = {};  // the fields' stretches in the line
+    std::string sid_;                            // its StringId's first bytes
 };
 
 bool converter::feed(const char* p, const char* e) {
@@ -193,86 +215,205 @@ void converter::begin(const char* p) {
     stats_.lines = ++line_;
     lp_ = p;
     len_ = 0;
-    field_ = 0;
-    skip_ = 1;  // position 0 holds field 0's opening quote
-    pending_ = closed_ = dropped_ = false;
-    sidn_ = 0;
     crs_ = 0;
     last_ = 0;
-    quote_ = bad_ = false;
 }
 
-// Bytes [p, le) of the current line.
+// Bytes [p, le) of the current line. They are read up to each CR at a time: a CR outside quotes
+// may end a row, and what the bytes after it hold is that next row's.
 void converter::take(const char* p, const char* le) {
     const std::size_t n = static_cast<std::size_t>(le - p);
     if (n == 0) return;
-    if (!bad_ && !utf8_.feed(reinterpret_cast<const unsigned char*>(p), reinterpret_cast<const unsigned char*>(le)))
-        bad_ = true;
-    crs_ += static_cast<std::uint64_t>(std::count(p, le, '\r'));
     last_ = le[-1];
-    if (!quote_) quote_ = std::memchr(p, '"', n) != nullptr;
-    if (header_) {
-        if (stats_.header.size() < convertstats::keptheader)
-            stats_.header.append(p, std::min(n, convertstats::keptheader - stats_.header.size()));
-    } else {
-        scan(p, le);
+    if (header_ && stats_.header.size() < convertstats::keptheader)
+        stats_.header.append(p, std::min(n, convertstats::keptheader - stats_.header.size()));
+    for (const char* q = p; q < le;) {
+        const char* cr = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(le - q)));
+        const char* e = cr ? cr + 1 : le;
+        if (cr) ++crs_;
+        if (!header_) scan(q, e);
+        findbom(q, e);
+        if (!utf8_.feed(reinterpret_cast<const unsigned char*>(q), reinterpret_cast<const unsigned char*>(e))) {
+            if (header_)
+                headerbad_ = true;
+            else
+                bad_ = true;
+        }
+        len_ += static_cast<std::uint64_t>(e - q);
+        q = e;
     }
-    len_ += n;
 }
 
-void converter::scan(const char* const from, const char* le) {
-    const char* p = from;
+// A byte-order mark anywhere but at the file's first byte: a file pasted into the table, or a
+// save that scattered U+FEFF through it.
+void converter::findbom(const char* p, const char* le) {
+    static constexpr unsigned char mark[3] = {0xEF, 0xBB, 0xBF};
+    const auto* q = reinterpret_cast<const unsigned char*>(p);
+    const auto* e = reinterpret_cast<const unsigned char*>(le);
+    while (q < e) {
+        if (bomn_ == 0) {
+            q = static_cast<const unsigned char*>(std::memchr(q, mark[0], static_cast<std::size_t>(e - q)));
+            if (!q) return;
+            bomatstart_ =
+                header_ && len_ + static_cast<std::uint64_t>(q - reinterpret_cast<const unsigned char*>(p)) == 0;
+            bomn_ = 1;
+            ++q;
+            continue;
+        }
+        if (*q != mark[bomn_]) {
+            bomn_ = 0;  // the byte is looked at again as the start of a mark
+            continue;
+        }
+        ++q;
+        if (++bomn_ < 3) continue;
+        bomn_ = 0;
+        if (bomatstart_) continue;
+        if (header_)
+            headerbom_ = true;
+        else
+            bom_ = true;
+    }
+}
+
+void converter::scan(const char* const from, const char* const le) {
     const auto at = [&](const char* q) { return len_ + static_cast<std::uint64_t>(q - from); };
-    while (p < le && !closed_ && !dropped_) {
-        if (skip_ > 0) {
-            const std::uint64_t n = std::min<std::uint64_t>(skip_, static_cast<std::uint64_t>(le - p));
-            p += n;
-            skip_ -= n;
-            if (skip_ == 0) begin_[field_] = at(p);
-            continue;
-        }
-        if (pending_) {
-            pending_ = false;
+    const char* p = from;
+    while (p < le) {
+        switch (state_) {
+        case reading::cr:
+            // A CR that is not a CR LF's ends the row, as a spreadsheet reads it; the export has
+            // none. The byte begins the next row.
+            endrecord(false);
+            break;
+        case reading::fieldstart:
+            if (!inrecord_) beginrecord(at(p));
+            if (*p == '\r') {
+                if (content_) export_ = false;  // a last field not in quotes
+                state_ = reading::cr;
+                ++p;
+                break;
+            }
+            content_ = true;
             if (*p == '"') {
-                ++p;  // the pair was split between pieces: content
-                continue;
+                quoted_ = true;
+                if (field_ < 6) begin_[field_] = at(p) + 1;
+                state_ = reading::quoted;
+                ++p;
+                break;
             }
-            close(at(p) - 1);  // Text ended with the last piece's final byte
-            continue;
+            export_ = false;
+            state_ = reading::bare;
+            break;
+        case reading::quoted: {
+            const char* q = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(le - p)));
+            content(p, q ? q : le);
+            if (!q) return;
+            quoteat_ = at(q);
+            p = q + 1;
+            state_ = reading::quote;
+            break;
         }
-        const char* q = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(le - p)));
-        if (field_ == 1 && sidn_ < sizeof sid_) {
-            const std::size_t n = std::min(sizeof sid_ - sidn_, static_cast<std::size_t>((q ? q : le) - p));
-            std::memcpy(sid_ + sidn_, p, n);
-            sidn_ += n;
-        }
-        if (!q) return;
-        if (field_ == 2) {
-            if (q + 1 == le) {
-                pending_ = true;  // a pair, or the closing quote: the next byte tells
-                return;
+        case reading::quote:
+            if (*p == '"') {
+                // A doubled quote is one quote of the content; only Text may hold one.
+                if (field_ != 2) export_ = false;
+                if (field_ == 0) numeric_ = false;
+                if (field_ == 1 && sid_.size() < rowlist::keptid) sid_ += '"';
+                state_ = reading::quoted;
+                ++p;
+                break;
             }
-            if (q[1] == '"') {
-                p = q + 2;
-                continue;
+            if (field_ < 6) end_[field_] = quoteat_;
+            if (field_ == 5) closed_ = true;
+            state_ = reading::afterquote;
+            break;
+        case reading::afterquote:
+            if (*p == ',') {
+                nextfield();
+                ++p;
+            } else if (*p == '\r') {
+                state_ = reading::cr;
+                ++p;
+            } else {
+                export_ = false;  // bytes after a closing quote: a quote in Text that was not doubled
+                state_ = reading::bare;
             }
+            break;
+        case reading::bare: {
+            // Up to the next comma or CR; a quote here is content, as spreadsheets read it.
+            const char* q = p;
+            while (q < le && *q != ',' && *q != '\r') ++q;
+            if (!quoted_ && std::memchr(p, '"', static_cast<std::size_t>(q - p))) quoted_ = true;
+            content(p, q);
+            p = q;
+            if (p == le) return;
+            if (*p == ',')
+                nextfield();
+            else
+                state_ = reading::cr;
+            ++p;
+            break;
         }
-        close(at(q));
-        p = q + 1;
+        }
     }
 }
 
-// The current field's closing quote is at offset at of the line.
-void converter::close(std::uint64_t at) {
-    end_[field_] = at;
-    if (field_ == 1 && sidn_ == voprefix.size() && std::memcmp(sid_, voprefix.data(), sidn_) == 0) {
-        dropped_ = true;
-    } else if (field_ == 5) {
-        closed_ = true;
-    } else {
-        ++field_;
-        skip_ = 2;  // the separating comma and the next opening quote
+// A row begins offset bytes into the current line.
+void converter::beginrecord(std::uint64_t offset) {
+    inrecord_ = true;
+    stats_.records = ++row_;
+    state_ = reading::fieldstart;
+    field_ = 0;
+    content_ = closed_ = quoted_ = bom_ = bad_ = false;
+    export_ = numeric_ = true;
+    linestart_ = offset == 0;
+    sid_.clear();
+}
+
+// Content bytes [p, e) of the current field.
+void converter::content(const char* p, const char* e) {
+    if (field_ == 0) {
+        for (const char* q = p; q < e && numeric_; ++q) numeric_ = *q >= '0' && *q <= '9';
+    } else if (field_ == 1 && sid_.size() < rowlist::keptid) {
+        sid_.append(p, std::min(rowlist::keptid - sid_.size(), static_cast<std::size_t>(e - p)));
     }
+}
+
+void converter::nextfield() {
+    content_ = true;
+    if (++field_ >= 6) export_ = false;
+    state_ = reading::fieldstart;
+}
+
+// The row ends: at its line's end (or the input's), or at a CR alone. Only a row of the export
+// form that is its line is converted.
+bool converter::endrecord(bool lineend) {
+    inrecord_ = false;
+    state_ = reading::fieldstart;
+    const bool all = settings_.allrows;
+    bool fits = true;
+    if (!content_) {
+        ++stats_.blank;
+    } else if (export_ && lineend && linestart_ && closed_ && field_ == 5) {
+        bool empty = true;
+        for (int f = 0; f < 6; ++f) empty = empty && end_[f] == begin_[f];
+        if (empty) {
+            stats_.emptyrows.note(row_, sid_, all);
+        } else if (!numeric_ || end_[0] == begin_[0]) {
+            stats_.badnumber.note(row_, sid_, all);
+        } else if (sid_.compare(0, voprefix.size(), voprefix) == 0) {
+            ++stats_.voiceover;
+        } else {
+            fits = putrow();
+            if (fits) ++stats_.rows;
+        }
+    } else {
+        stats_.notexport.note(row_, sid_, all);
+        if (!quoted_) ++stats_.unquoted;
+    }
+    if (bom_) stats_.bominside.note(row_, sid_, all);
+    if (bad_) stats_.badutf8.note(row_, sid_, all);
+    return fits;
 }
 
 // The piece ends inside the line: its bytes [p, e) are kept after the rows, as far as cap lets.
@@ -285,11 +426,8 @@ void converter::store(const char* p, const char* e) {
 
 bool converter::endline(bool bylf) {
     inline_ = false;
-    if (!utf8_.end()) bad_ = true;
-    if (bad_) {
-        ++stats_.badutf8;
-        if (stats_.badutf8lines.size() < convertstats::keptnumbers) stats_.badutf8lines.push_back(line_);
-    }
+    bomn_ = 0;
+    const bool cutchar = !utf8_.end();
     if (header_) {
         header_ = false;
         stats_.headerbytes = len_;
@@ -300,36 +438,29 @@ bool converter::endline(bool bylf) {
         std::string_view first = stats_.header;
         if (!bylf) first = first.substr(0, first.find('\r'));
         stats_.exportheader = (!bylf || first.size() == len_) && isexportheader(first);
+        stats_.records = 1;
+        if (headerbad_ || cutchar) stats_.badutf8.note(1, {}, settings_.allrows);
+        if (headerbom_) stats_.bominside.note(1, {}, settings_.allrows);
         return putheader();
     }
+    if (cutchar) bad_ = true;
     bool fits = true;
-    if (closed_ && !dropped_) {
-        fits = putrow();
-        if (fits) {
-            ++stats_.rows;
-            // What follows the sixth field's closing quote is never read: the CR of a CR LF, or
-            // the sign of fields out of step (a quote in a Text that was not doubled).
-            const std::uint64_t rest = len_ - end_[5] - 1;
-            if (rest > 1 || (rest == 1 && last_ != '\r')) {
-                ++stats_.trailing;
-                if (stats_.trailinglines.size() < convertstats::keptnumbers) stats_.trailinglines.push_back(line_);
-            }
-        }
-    } else if (dropped_) {
-        ++stats_.voiceover;
-    } else if (len_ == 0 || (len_ == 1 && last_ == '\r')) {
-        ++stats_.blank;
-    } else {
-        ++stats_.cut;
-        if (!quote_) ++stats_.unquoted;
-        if (settings_.allcut || stats_.cutlines.size() < convertstats::keptnumbers) {
-            stats_.cutlines.push_back(line_);
-            stats_.cutids.push_back(idof());
-        }
+    if (state_ == reading::quote) {
+        // The line's last byte was a closing quote.
+        if (field_ < 6) end_[field_] = quoteat_;
+        if (field_ == 5) closed_ = true;
+        state_ = reading::afterquote;
     }
-    // A CR that ends the line is the CR of a CR LF; any other is one the conversion does not
-    // take for a line end.
-    if (crs_ > (last_ == '\r' ? 1u : 0u)) ++stats_.crlines;
+    if (!inrecord_) beginrecord(len_);  // an empty line
+    // A CR that does not end the line stood inside a field, or ended a row before this one.
+    if (crs_ > (last_ == '\r' ? 1u : 0u)) export_ = false;
+    if (state_ == reading::quoted && bylf) {
+        // The line break is a cell's: the row goes on in the next line.
+        content_ = true;
+        export_ = false;
+    } else {
+        fits = endrecord(true);
+    }
     out_.resize(used_);  // the line, if it was kept
     lp_ = nullptr;
     return fits;
@@ -338,11 +469,10 @@ bool converter::endline(bool bylf) {
 // Whether n more bytes of rows fit; notes where the table outgrows its room or its mark.
 bool converter::room(std::size_t n) {
     if (n > limit_ - used_) {
-        stats_.passedline = std::max<std::uint64_t>(line_, 1);
+        stats_.passedrow = std::max<std::uint64_t>(row_, 1);
         return false;
     }
-    if (stats_.passedline == 0 && stats_.size + n > settings_.mark)
-        stats_.passedline = std::max<std::uint64_t>(line_, 1);
+    if (stats_.passedrow == 0 && stats_.size + n > settings_.mark) stats_.passedrow = std::max<std::uint64_t>(row_, 1);
     stats_.size += n;
     return true;
 }
@@ -412,22 +542,6 @@ bool converter::putrow() {
     used_ += length;
     out_.resize(used_);
     return true;
-}
-
-// A cut line's StringId: what lies between its first two commas, as far as the line was kept.
-std::string converter::idof() const {
-    std::string_view line(linebytes(), static_cast<std::size_t>(linehave()));
-    const std::size_t first = line.find(',');
-    if (first == std::string_view::npos) return {};
-    std::string_view id = line.substr(first + 1);
-    const std::size_t second = id.find(',');
-    if (second != std::string_view::npos)
-        id = id.substr(0, second);
-    else if (!id.empty() && id.back() == '\r')
-        id.remove_suffix(1);
-    if (!id.empty() && id.front() == '"') id.remove_prefix(1);
-    if (!id.empty() && id.back() == '"') id.remove_suffix(1);
-    return std::string(id.substr(0, convertstats::keptid));
 }
 
 // Reads the input to its end in pieces, handing each to the converter and then to after. False

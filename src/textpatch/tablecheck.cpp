@@ -1,5 +1,6 @@
 #include "textpatch/tablecheck.h"
 
+#include <algorithm>
 #include <ostream>
 #include <streambuf>
 #include <string_view>
@@ -22,27 +23,78 @@ protected:
 std::int32_t refusalof(const tablecheck& c) {
     const convertstats& s = c.stats;
     // Test mode converts into the room of the region and stops as soon as the table outgrows it:
-    // a read error is only seen in a table that fitted so far, bytes that are not UTF-8 only up
-    // to the row that outgrew the room.
-    const bool fitted = s.passedline == 0;
+    // a read error is only seen in a table that fitted so far, the rows of the lists only up to
+    // the row that outgrew the room.
+    const bool fitted = s.passedrow == 0;
+    const auto seen = [&](const rowlist& l) { return l.count > 0 && (fitted || l.first() <= s.passedrow); };
     if (c.posrefusal.code) return c.posrefusal.code;
     if (!c.opened || (s.readerror && fitted)) return errorcode::testtable;
     if (!regionvalid(c.region)) return errorcode::regionoutside;
     if (!roomforheader(c.region)) return errorcode::notatable;
-    if (s.badutf8 > 0 && (fitted || s.badutf8lines.front() <= s.passedline)) return errorcode::notutf8;
+    if (utf16table(s) || seen(s.badutf8)) return errorcode::notutf8;
     if (s.lines > 0 && !s.exportheader) return errorcode::noheader;
+    if (seen(s.bominside)) return errorcode::bomintable;
+    if (seen(s.notexport)) return errorcode::notexportform;
+    if (seen(s.emptyrows) || seen(s.badnumber)) return errorcode::changedrows;
     if (!fitted) return errorcode::texttoolong;
     if (s.rows == 0) return errorcode::emptytable;
     return 0;
 }
 
+bool rowsrefused(std::int32_t code) {
+    return code == errorcode::bomintable || code == errorcode::notexportform || code == errorcode::changedrows;
+}
+
+void rowsdetail(std::string& detail, const rowlist& rows, rowkind kind) {
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        detail += std::to_string(rows.rows[i]) + '\t' + static_cast<char>(kind) + '\t';
+        // A StringId holds no line end of its own; one that does is cut there.
+        const std::string& id = rows.ids[i];
+        detail.append(id, 0, std::min(id.find_first_of("\r\n"), id.size()));
+        detail += '\n';
+    }
+}
+
+std::vector<namedrow> rowsofdetail(const std::string& detail) {
+    std::vector<namedrow> rows;
+    std::size_t at = 0;
+    while (at < detail.size()) {
+        std::size_t end = detail.find('\n', at);
+        if (end == std::string::npos) end = detail.size();
+        const std::string_view line(detail.data() + at, end - at);
+        at = end + 1;
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string_view::npos || tab + 2 > line.size()) continue;
+        namedrow r;
+        for (const char c : line.substr(0, tab)) r.row = r.row * 10 + static_cast<std::uint64_t>(c - '0');
+        r.kind = static_cast<rowkind>(line[tab + 1]);
+        if (tab + 3 <= line.size()) r.id = std::string(line.substr(tab + 3));
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
 errortype refusalerror(const tablecheck& c) {
+    const convertstats& s = c.stats;
     if (c.refusal == errorcode::regionfile) return c.posrefusal;
-    if (c.refusal == errorcode::notutf8)
-        return {c.refusal, static_cast<std::int64_t>(c.stats.badutf8lines.front()),
-                utf16table(c.stats) ? "UTF-16" : ""};
-    if (c.refusal == errorcode::emptytable) return {c.refusal, emptyreason(c.stats)};
-    return {c.refusal};
+    if (c.refusal == errorcode::notutf8) {
+        if (utf16table(s)) return {c.refusal, 1, "UTF-16"};
+        return {c.refusal, static_cast<std::int64_t>(s.badutf8.first())};
+    }
+    if (c.refusal == errorcode::emptytable) return {c.refusal, emptyreason(s)};
+    errortype e{c.refusal};
+    if (c.refusal == errorcode::bomintable) {
+        e.number = static_cast<std::int64_t>(s.bominside.count);
+        rowsdetail(e.detail, s.bominside, rowkind::bom);
+    } else if (c.refusal == errorcode::notexportform) {
+        e.number = static_cast<std::int64_t>(s.notexport.count);
+        rowsdetail(e.detail, s.notexport, rowkind::notexport);
+    } else if (c.refusal == errorcode::changedrows) {
+        e.number = static_cast<std::int64_t>(s.emptyrows.count + s.badnumber.count);
+        rowsdetail(e.detail, s.emptyrows, rowkind::empty);
+        rowsdetail(e.detail, s.badnumber, rowkind::number);
+    }
+    return e;
 }
 
 std::int64_t emptyreason(const convertstats& s) {
@@ -53,7 +105,13 @@ std::int64_t emptyreason(const convertstats& s) {
 
 bool utf16table(const convertstats& s) {
     const std::string_view start = std::string_view(s.header).substr(0, 2);
-    return start == "\xFF\xFE" || start == "\xFE\xFF";
+    if (start == "\xFF\xFE" || start == "\xFE\xFF") return true;
+    // The header's names are ASCII: in UTF-16 every one of their characters has a zero byte.
+    const std::size_t pairs = s.header.size() / 2;
+    std::size_t even = 0, odd = 0;
+    for (std::size_t i = 0; i < 2 * pairs; ++i)
+        if (s.header[i] == '\0') ++(i % 2 ? odd : even);
+    return pairs >= 4 && ((odd * 2 >= pairs && even == 0) || (even * 2 >= pairs && odd == 0));
 }
 
 void readregion(filesystem& fs, const std::string* pos, tablecheck& c) {
@@ -70,13 +128,13 @@ void readregion(filesystem& fs, const std::string* pos, tablecheck& c) {
     }
 }
 
-void checkconversion(inputfile& table, std::ostream* output, tablecheck& c, bool allcut) {
+void checkconversion(inputfile& table, std::ostream* output, tablecheck& c, bool allrows) {
     c.opened = true;
     nowhere sink;
     std::ostream counted(&sink);
     convertsettings settings;
     settings.mark = c.room();
-    settings.allcut = allcut;
+    settings.allrows = allrows;
     convertcsv(table, output ? *output : counted, c.stats, settings);
     c.refusal = refusalof(c);
 }

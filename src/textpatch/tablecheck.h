@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "errortype.h"
 #include "platform/files.h"
@@ -37,17 +38,32 @@ struct tablecheck {
 // The code test mode raises for a table with these facts, in test mode's own order: regionfile
 // for a region file it refuses; testtable when the table cannot be read; regionoutside when the
 // region lies inside no file; notatable when it has no room for a table's header line; notutf8
-// when the part of the table read (up to where it outgrew the region) is not UTF-8; noheader when
-// its first line is not the export header; texttoolong when the converted table is longer than the
-// region; emptytable when it converts to no row; 0 when none applies. Whether the region lies
+// when the table is UTF-16 or the part of it read (up to where it outgrew the region) is not
+// UTF-8; noheader when its first line is not the export header; then, as far as it was read,
+// bomintable for a byte-order mark inside it, notexportform for rows not in the export form and
+// changedrows for rows a spreadsheet changed; texttoolong when the converted table is longer than
+// the region; emptytable when it converts to no row; 0 when none applies. Whether the region lies
 // inside the game file and is its text asset (regionoutside, notextasset and notatable there)
 // needs the game file and is test mode's alone.
 std::int32_t refusalof(const tablecheck& c);
 
 // The failure record of the check's refusal, naming what its message names: for emptytable why
-// no row was kept (the number, one of emptywhy), for notutf8 the first line that is not UTF-8
-// (the number) and the encoding the table is in when it can be told (the detail: "UTF-16").
+// no row was kept (the number, one of emptywhy), for notutf8 the first row that is not UTF-8
+// (the number) and the encoding the table is in when it can be told (the detail: "UTF-16"), for
+// bomintable, notexportform and changedrows how many rows (the number) and the first of them
+// (the detail, as rowsdetail writes it).
 errortype refusalerror(const tablecheck& c);
+
+// Rows named in a failure record's detail: one a line, the row's number, a tab, what is wrong
+// with it (rowkind), a tab and its StringId; and read back.
+enum class rowkind : char { notexport = 'x', bom = 'b', empty = 'e', number = 'n' };
+struct namedrow {
+    std::uint64_t row = 0;
+    rowkind kind = rowkind::notexport;
+    std::string id;
+};
+void rowsdetail(std::string& detail, const rowlist& rows, rowkind kind);
+std::vector<namedrow> rowsofdetail(const std::string& detail);
 
 // Why a table converts to no row, as far as its lines tell: its fields lost their quotes (lines
 // cut short without a single double quote, as a spreadsheet saves them), it has CR line ends only
@@ -59,7 +75,8 @@ inline constexpr std::int64_t crlines = 2;
 }  // namespace emptywhy
 std::int64_t emptyreason(const convertstats& s);
 
-// Whether the table begins with the byte-order mark of UTF-16 (Excel's "Unicode text").
+// Whether the table is UTF-16: it begins with UTF-16's byte-order mark (Excel's "Unicode text"),
+// or its first line has a zero byte in every other place (UTF-16 without a mark).
 bool utf16table(const convertstats& s);
 
 // The region test mode would use: the built-in one, or the one in the file pos (a name as the
@@ -68,8 +85,12 @@ bool utf16table(const convertstats& s);
 void readregion(filesystem& fs, const std::string* pos, tablecheck& c);
 
 // Converts the opened table once, appending the game's form to output when given, and fills in
-// the counts and the refusal. With allcut, every cut line is listed.
-void checkconversion(inputfile& table, std::ostream* output, tablecheck& c, bool allcut = false);
+// the counts and the refusal. With allrows, every row of the lists is listed.
+void checkconversion(inputfile& table, std::ostream* output, tablecheck& c, bool allrows = false);
+
+// Whether the refusal is one for rows the conversion did not understand or must not take, of
+// which nothing is written anywhere: bomintable, notexportform, changedrows.
+bool rowsrefused(std::int32_t code);
 
 // A tester's table made ready for the region of the game file: what its check found, and the
 // converted bytes, which are exactly the bytes checked.

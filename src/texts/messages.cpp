@@ -224,6 +224,18 @@ std::string recordtext(const errortype& e, bool testmode, filerules rules) {
         return windows
                    ? "游戏文件是只读的，游戏文件未作任何修改。请在Data文件夹中右键点击sharedassets0.assets，选择“属性”，取消勾选“只读”并点击“确定”，然后重新运行本程序。"
                    : "游戏文件是只读的，游戏文件未作任何修改。请给游戏文件加上写权限（例如“chmod u+w Data/sharedassets0.assets”）；如果游戏所在的磁盘是以只读方式挂载的，请以读写方式重新挂载，然后重新运行本程序。";
+    case errorcode::notexportform:
+        return "7rvktest\\English.csv中有" + std::to_string(e.number) +
+               "行不是翻译平台导出的格式（每个字段都用双引号括起来，共6个字段，字段中没有换行），测试模式不写入它读不懂的行，游戏文件未作任何修改：" +
+               texts::report::namedrows(e.detail, e.number) + "。表格多半是用电子表格另存过的。请" + repairway;
+    case errorcode::bomintable:
+        return "7rvktest\\English.csv中有" + std::to_string(e.number) +
+               "行含有不在文件开头的BOM（U+FEFF），游戏文件未作任何修改：" +
+               texts::report::namedrows(e.detail, e.number) + "。请" + repairway + "（--repair会去掉这些BOM）";
+    case errorcode::changedrows:
+        return "7rvktest\\English.csv中有" + std::to_string(e.number) + "行被电子表格改动过，游戏文件未作任何修改：" +
+               texts::report::namedrows(e.detail, e.number) +
+               "。请用“7rvk-convert --repair 另存的表格.csv 新表格.csv --against 导出的英文表格.csv”找出改动之处，在电子表格中改正后再测试。";
     default: return {};
     }
 }

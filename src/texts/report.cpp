@@ -75,12 +75,12 @@ std::string headercr(std::uint64_t crs) {
            "个不在行尾的CR（回车符）。测试模式只按LF（包括CR LF）分行，CR之后的内容也属于第一行，被一起丢弃。\n";
 }
 
-std::string notutf8(std::uint64_t n, const std::vector<std::uint64_t>& first, bool utf16) {
+std::string notutf8(const rowlist& rows, bool utf16) {
     if (utf16)
-        return "注意：这个表格是UTF-16编码的（文件以UTF-16的BOM开头，Excel的“Unicode文本”就是这样保存的），测试模式只接受"
-               "UTF-8。请用“7rvk-convert --repair 表格 新表格”把它恢复成导出的格式。\n";
-    return "注意：有" + number(n) + "行不是UTF-8编码" + numbers(n, first) +
-           "。这个表格多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）。请用“7rvk-convert --repair 表格 "
+        return "注意：这个表格是UTF-16编码的（文件以UTF-16的BOM开头，或者每隔一个字节就是一个零字节；Excel的“Unicode文本”"
+               "就是这样保存的），测试模式只接受UTF-8。请用“7rvk-convert --repair 表格 新表格”把它恢复成导出的格式。\n";
+    return "注意：" + rowsline("不是UTF-8编码的行", rows, false) +
+           "这个表格多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）。请用“7rvk-convert --repair 表格 "
            "新表格”把它恢复成UTF-8编码的导出格式（--repair能读GBK）；也可以先在Excel中另存为“CSV UTF-8（逗号分隔）”，"
            "再用--repair修复（另存时去掉的引号由它补回）。\n";
 }
@@ -89,47 +89,58 @@ std::string rows(std::uint64_t n) { return "保留的行：" + number(n) + "\n";
 
 std::string voiceover(std::uint64_t n) { return "丢弃的配音行（StringId以ID_CORE_VO_开头）：" + number(n) + "\n"; }
 
-std::string cutlines(std::uint64_t n, const std::vector<std::uint64_t>& numbers, const std::vector<std::string>& ids,
-                     bool onebyone) {
-    std::string s = "丢弃的行（在第六个字段的右引号之前就已结束）：" + number(n);
-    if (numbers.empty()) return s + "\n";
+std::string rowsline(const char* what, const rowlist& rows, bool onebyone) {
+    std::string s = std::string(what) + "：" + number(rows.count);
+    if (rows.rows.empty()) return s + "\n";
     const auto id = [&](std::size_t i) {
-        return i < ids.size() && !ids[i].empty() ? showfield(ids[i], ids[i].size() == convertstats::keptid)
-                                                 : std::string();
+        return i < rows.ids.size() && !rows.ids[i].empty()
+                   ? showfield(rows.ids[i], rows.ids[i].size() == rowlist::keptid)
+                   : std::string();
     };
     if (onebyone) {
         s += "，行号（表头为第1行）和StringId：\n";
-        for (std::size_t i = 0; i < numbers.size(); ++i) s += "  第" + number(numbers[i]) + "行  " + id(i) + "\n";
+        for (std::size_t i = 0; i < rows.rows.size(); ++i) s += "  第" + number(rows.rows[i]) + "行  " + id(i) + "\n";
         return s;
     }
-    s += numbers.size() < n ? "，前" + number(numbers.size()) + "个的行号（表头为第1行）和StringId："
-                            : std::string("，行号（表头为第1行）和StringId：");
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        s += (i ? ", " : "") + number(numbers[i]);
+    s += rows.rows.size() < rows.count ? "，前" + number(rows.rows.size()) + "行的行号（表头为第1行）和StringId："
+                                       : std::string("，行号（表头为第1行）和StringId：");
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        s += (i ? ", " : "") + number(rows.rows[i]);
         if (!id(i).empty()) s += "（" + id(i) + "）";
     }
-    if (numbers.size() < n) s += "；用--all可以列出全部";
+    if (rows.rows.size() < rows.count) s += "；用--all可以列出全部";
     return s + "\n";
 }
 
+const char* const notexportrows = "不是导出格式的行（测试模式不写入它们）";
+const char* const emptyrows = "六个字段都是空的行（多半是在电子表格中按Delete清空了整行）";
+const char* const badnumbers = "NumberId不是整数的行（多半是电子表格把它改写成了116.0、1.2E+19这样的数，或者清空了它）";
+const char* const bomrows = "含有不在文件开头的BOM（U+FEFF）的行（多半是另存或粘贴时带进来的）";
+
 std::string unquoted(std::uint64_t n) {
-    return "注意：丢弃的行中有" + number(n) +
+    return "注意：其中有" + number(n) +
            "行没有一个双引号：导出时的引号丢失了，多半是用电子表格（Excel、LibreOffice）另存时去掉的。测试表格的每个字段"
            "都必须像翻译平台导出的那样用双引号括起来。请用“7rvk-convert --repair 表格 新表格”把它恢复成导出的格式。\n";
 }
 
-std::string trailing(std::uint64_t n, const std::vector<std::uint64_t>& first) {
-    return "注意：保留的行中有" + number(n) +
-           "行在第六个字段的右引号之后还有内容，字段可能已经错位（例如译文中的引号没有写成两个引号\"\"）" +
-           numbers(n, first) + "\n";
+std::string namedrows(const std::string& detail, std::int64_t count) {
+    const std::vector<namedrow> rows = rowsofdetail(detail);
+    std::string s;
+    for (const namedrow& r : rows) {
+        if (!s.empty()) s += "、";
+        s += "第" + number(r.row) + "行";
+        std::string what = r.id.empty() ? std::string() : showfield(r.id, r.id.size() == rowlist::keptid);
+        const char* why = r.kind == rowkind::empty    ? "六个字段都是空的"
+                          : r.kind == rowkind::number ? "NumberId不是整数"
+                                                      : "";
+        if (*why) what += std::string(what.empty() ? "" : "，") + why;
+        if (!what.empty()) s += "（" + what + "）";
+    }
+    if (count > static_cast<std::int64_t>(rows.size())) s += "等" + std::to_string(count) + "行";
+    return s;
 }
 
 std::string blanklines(std::uint64_t n) { return "跳过的空行：" + number(n) + "\n"; }
-
-std::string crlines(std::uint64_t n) {
-    return "注意：另有" + number(n) +
-           "行中含有不在行尾的CR（回车符）。测试模式只按LF（包括CR LF）分行，CR之后的内容不会成为新的一行。\n";
-}
 
 std::string size(std::uint64_t bytes) { return "转换后的大小：" + number(bytes) + "字节\n"; }
 
@@ -154,6 +165,7 @@ std::string fits(std::uint64_t left) { return "可以放入文本区域，还剩
 std::string overflows(std::uint64_t over) { return "放不下：比文本区域长" + number(over) + "字节。\n"; }
 
 const char* const written = "转换后的表格已写入输出文件。\n";
+const char* const notwritten = "转换后的表格没有写入输出文件：表格中有测试模式读不懂或不能写入的行（见上）。\n";
 
 const char* const accepted =
     "测试模式会写入这个表格。游戏文件未经检查：区域是否在游戏文件之内、是否是游戏的文本，要在测试模式中才能知道。\n";
@@ -169,6 +181,18 @@ std::string refusal(std::int32_t code) {
     case 15: s += "--pos给出的文件不符合pos.txt的格式。"; break;
     case 17: s += "该表格不是UTF-8编码的文本。"; break;
     case 18: s += "该表格的第一行不是游戏导出的表头。"; break;
+    case 30:
+        s +=
+            "表格中有不是翻译平台导出格式的行（见上：导出的表格每个字段都用双引号括起来，共6个字段，字段中没有换行），"
+            "测试模式只写入它读得懂的行。表格多半是用电子表格另存过的；请用“7rvk-convert --repair 表格 新表格”把它恢复成导出的格式。";
+        break;
+    case 31:
+        s += "表格中有不在文件开头的BOM（U+FEFF）（见上）。请用“7rvk-convert --repair 表格 新表格”去掉它们。";
+        break;
+    case 32:
+        s += "表格中有被电子表格改动过的行（见上）。请用“7rvk-convert --repair 表格 新表格 --against 导出的英文表格”"
+             "找出改动之处，在电子表格中改正后再测试。";
+        break;
     default: break;
     }
     return s + "\n";
@@ -320,9 +344,11 @@ namespace report = texts::report;
 std::string rowlines(const convertstats& s, bool all) {
     std::string r = report::rows(s.rows);
     r += report::voiceover(s.voiceover);
-    r += report::cutlines(s.cut, s.cutlines, s.cutids, all);
+    r += report::rowsline(report::notexportrows, s.notexport, all);
     if (s.unquoted > 0) r += report::unquoted(s.unquoted);
-    if (s.trailing > 0) r += report::trailing(s.trailing, s.trailinglines);
+    if (s.emptyrows.count > 0) r += report::rowsline(report::emptyrows, s.emptyrows, all);
+    if (s.badnumber.count > 0) r += report::rowsline(report::badnumbers, s.badnumber, all);
+    if (s.bominside.count > 0) r += report::rowsline(report::bomrows, s.bominside, all);
     return r;
 }
 
@@ -348,6 +374,17 @@ std::string regionlines(const tablecheck& c, bool fit) {
 }  // namespace
 
 std::string showfield(const std::string& bytes, bool cut) {
+    // U+FEFF shows as nothing, or as a question mark in GBK: it is named where it stands.
+    if (bytes.find("\xEF\xBB\xBF") != std::string::npos) {
+        std::string named;
+        for (std::size_t at = 0;;) {
+            const std::size_t mark = bytes.find("\xEF\xBB\xBF", at);
+            named += showfield(bytes.substr(at, mark - at), cut && mark == std::string::npos);
+            if (mark == std::string::npos) return named;
+            named += "<U+FEFF>";
+            at = mark + 3;
+        }
+    }
     std::string_view b = bytes;
     if (cut) {
         // Kept up to a count of bytes: a character cut there is left out, not shown as bytes.
@@ -381,14 +418,14 @@ std::string showline(const std::string& bytes) {
     return s;
 }
 
-std::string reportof(const tablecheck& c, bool outputwritten, bool all) {
+std::string reportof(const tablecheck& c, bool outputwritten, bool all, bool outputdropped) {
     if (!c.opened) return report::refusal(errorcode::testtable);
     const convertstats& s = c.stats;
     const std::string verdict = c.refusal ? report::refusal(c.refusal) : std::string(report::accepted);
     if (utf16table(s)) {
         // Read as bytes, a UTF-16 table's lines and fields say nothing.
-        std::string r = report::notutf8(s.badutf8, s.badutf8lines, true) + regionlines(c, false);
-        return r + (outputwritten ? report::written : "") + verdict;
+        std::string r = report::notutf8(s.badutf8, true) + regionlines(c, false);
+        return r + (outputwritten ? report::written : outputdropped ? report::notwritten : "") + verdict;
     }
     // The CR of a CR LF that ends the first line, and the byte-order mark before it, are no
     // part of what it says.
@@ -405,13 +442,15 @@ std::string reportof(const tablecheck& c, bool outputwritten, bool all) {
         r += report::headercr(s.headercr);
     }
     if (s.lines > 0 && !s.exportheader) r += report::noheader;
-    if (s.badutf8 > 0) r += report::notutf8(s.badutf8, s.badutf8lines, false);
+    if (s.badutf8.count > 0) r += report::notutf8(s.badutf8, false);
     r += rowlines(s, all);
     if (s.blank > 0) r += report::blanklines(s.blank);
-    if (s.crlines > 0) r += report::crlines(s.crlines);
     r += report::size(s.size);
     r += regionlines(c, true);
-    if (outputwritten) r += report::written;
+    if (outputwritten)
+        r += report::written;
+    else if (outputdropped)
+        r += report::notwritten;
     return r + verdict;
 }
 
@@ -433,7 +472,7 @@ std::string repairreportof(const repairresult& r) {
 std::string testsummary(const tablecheck& c, bool posfile) {
     std::string r = report::willwrite;
     r += regionline(c, posfile ? report::testposregion : report::builtinregion);
-    r += rowlines(c.stats, false);
+    r += report::rows(c.stats.rows) + report::voiceover(c.stats.voiceover);
     return r + report::size(c.stats.size) + fitline(c);
 }
 

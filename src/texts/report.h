@@ -13,9 +13,10 @@
 namespace rvk {
 
 // The report of a check: GBK lines for the console, each ended by LF, the last one saying what test
-// mode would do. With outputwritten, a line says that the converted table was written; with all,
-// every cut line is listed on a line of its own.
-std::string reportof(const tablecheck& c, bool outputwritten = false, bool all = false);
+// mode would do. With outputwritten, a line says that the converted table was written; with
+// outputdropped, that it was not, for the rows it does not understand; with all, every row of a
+// list is listed on a line of its own.
+std::string reportof(const tablecheck& c, bool outputwritten = false, bool all = false, bool outputdropped = false);
 
 // What test mode is about to write, before it writes: the region (from 7rvktest\pos.txt when
 // posfile), the rows kept, the rows and lines dropped, the size and the room left.
@@ -47,20 +48,23 @@ extern const char* const noheader;
 std::string onelinefile(std::uint64_t crs);
 // CR bytes inside the first line of a file that does have an LF.
 std::string headercr(std::uint64_t crs);
-// Lines that are not UTF-8: their count and the first of their numbers; or a UTF-16 table.
-std::string notutf8(std::uint64_t n, const std::vector<std::uint64_t>& first, bool utf16);
+// Rows that are not UTF-8: their count and the first of them; or a UTF-16 table.
+std::string notutf8(const rowlist& rows, bool utf16);
 std::string rows(std::uint64_t n);
 std::string voiceover(std::uint64_t n);
-// Lines cut short: their count and the numbers listed, each with its StringId when it has one;
-// each on a line of its own with onebyone.
-std::string cutlines(std::uint64_t n, const std::vector<std::uint64_t>& numbers, const std::vector<std::string>& ids,
-                     bool onebyone);
-// Cut lines without any double quote.
+// Rows of a list, after what they are: their count and the rows listed, each with its StringId
+// when it has one; each on a line of its own with onebyone.
+std::string rowsline(const char* what, const rowlist& rows, bool onebyone);
+extern const char* const notexportrows;
+extern const char* const emptyrows;
+extern const char* const badnumbers;
+extern const char* const bomrows;
+// Rows not in the export form without any double quote.
 std::string unquoted(std::uint64_t n);
-// Rows written whose line goes on after the sixth field: their count and the first numbers.
-std::string trailing(std::uint64_t n, const std::vector<std::uint64_t>& first);
+// The rows a failure record's detail names (see rowsdetail), of count in all, as a message
+// lists them: "第5行（ID_UI_5）、第9行……".
+std::string namedrows(const std::string& detail, std::int64_t count);
 std::string blanklines(std::uint64_t n);
-std::string crlines(std::uint64_t n);
 std::string size(std::uint64_t bytes);
 extern const char* const posunreadable;
 // A region file named that test mode refuses, and why.
@@ -74,6 +78,8 @@ std::string region(std::int64_t start, std::int64_t end, const char* from, bool 
 std::string fits(std::uint64_t left);
 std::string overflows(std::uint64_t over);
 extern const char* const written;
+// The output not written: the table has rows that nothing is made of.
+extern const char* const notwritten;
 // What test mode would do: write the table, or refuse it with the code.
 extern const char* const accepted;
 std::string refusal(std::int32_t code);

@@ -2,6 +2,8 @@
 // command line and the output file.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -31,6 +33,16 @@ namespace rvk {
 namespace {
 
 using test::golden;
+
+// The stored bytes of name, to compare got with; with RVK_UPDATE_GOLDEN=1 in the environment got
+// is stored instead, for a text changed on purpose (tests/golden's diff then shows the change).
+std::string stored(const std::string& got, const std::string& name) {
+    if (const char* update = std::getenv("RVK_UPDATE_GOLDEN"); update && std::string(update) == "1") {
+        std::ofstream(std::string(RVK_GOLDEN_DIR) + "/" + name + ".gbk", std::ios::binary) << got;
+        return got;
+    }
+    return golden(name);
+}
 
 using test::codeof;
 using test::convertcsv;
@@ -211,6 +223,15 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
     std::string gbklate = many;  // the bad line comes after the table outgrew a small region
     gbklate += gbk.substr(gbk.find("\"1\""));
     const std::string excel = test::barenames + "\r\n1,UI_1,Start,,,\r\n2,UI_2,Quit,,,\r\n";
+    // LibreOffice's "quote all text cells": the numbers bare, the rest quoted.
+    const std::string quoteall = quotedheader + "\r\n557,\"ID_UI_557\",\"x\",\"\",\"\",\"\"\r\n";
+    const std::string stray = "\"4\",\"UI_4\",\"say \"hi\"\",\"\",\"\",\"\"\r\n";
+    const std::string bomrow =
+        "\"\xEF\xBB\xBF"
+        "5\",\"UI_5\",\"x\",\"\",\"\",\"\"\r\n";
+    const std::string floatrow = "\"116.0\",\"UI_116\",\"x\",\"\",\"\",\"\"\r\n";
+    std::string utf16bare;
+    for (char c : table) utf16bare += std::string{c, '\0'};
     const tcase cases[] = {
         {"fits with room to spare", kind::file, table, {4096, 8192}, 0},
         {"exactly as long as the region", kind::file, table, {4096, 4096 + fit}, 0},
@@ -223,9 +244,30 @@ TEST(convertreport, RefusesExactlyWhatTestModeRefuses) {
          kind::file,
          quotedheader + "\n\"1\",\"UI_1\",\"x\n\"2\",\"UI_2\"\n",
          {4096, 8192},
-         errorcode::emptytable},
+         errorcode::notexportform},
         {"CR line ends", kind::file, crends, {4096, 8192}, errorcode::emptytable},
-        {"saved by Excel without the quotes", kind::file, excel, {4096, 8192}, errorcode::emptytable},
+        {"saved by Excel without the quotes", kind::file, excel, {4096, 8192}, errorcode::notexportform},
+        {"numbers bare, text quoted", kind::file, quoteall, {4096, 8192}, errorcode::notexportform},
+        {"a row not in the export form among rows", kind::file, table + stray, {4096, 8192}, errorcode::notexportform},
+        // Test mode stops reading where the table outgrows the region: a row after that is unseen.
+        {"a row not in the export form only after the room",
+         kind::file,
+         many + stray,
+         {4096, 5096},
+         errorcode::texttoolong},
+        {"a row not in the export form before the room ends",
+         kind::file,
+         table + stray + many.substr(quotedheader.size() + 2),
+         {4096, 5096},
+         errorcode::notexportform},
+        {"a byte-order mark in a field", kind::file, table + bomrow, {4096, 8192}, errorcode::bomintable},
+        {"a NumberId of 116.0", kind::file, table + floatrow, {4096, 8192}, errorcode::changedrows},
+        {"a row cleared",
+         kind::file,
+         table + "\"\",\"\",\"\",\"\",\"\",\"\"\r\n",
+         {4096, 8192},
+         errorcode::changedrows},
+        {"UTF-16 without a mark", kind::file, utf16bare, {4096, 8192}, errorcode::notutf8},
         {"saved as GBK", kind::file, gbk, {4096, 8192}, errorcode::notutf8},
         {"saved as GBK and too long", kind::file, gbk, {4096, 4096 + 80}, errorcode::notutf8},
         // Test mode stops reading where the table outgrows the region: what comes later is unseen.
@@ -299,11 +341,20 @@ TEST(convertreport, RefusalsSayWhatWasLost) {
         const char* message;
     };
     const tcase cases[] = {
-        {"saved by Excel: the quotes gone", excel, "message-12-unquoted"},
+        {"saved by Excel: the quotes gone", excel, "message-30-excel"},
+        {"numbers bare, text quoted", quotedheader + "\r\n557,\"ID_UI_557\",\"x\",\"\",\"\",\"\"\r\n", "message-30"},
+        {"a byte-order mark in a field",
+         table +
+             "\"\xEF\xBB\xBF"
+             "5\",\"UI_5\",\"x\",\"\",\"\",\"\"\r\n" +
+             "\"6\",\"ID_UI_MEN\xEF\xBB\xBFU_6\",\"x\",\"\",\"\",\"\"\r\n",
+         "message-31"},
+        {"changed rows", table + "\"\",\"\",\"\",\"\",\"\",\"\"\r\n\"116.0\",\"UI_116\",\"x\",\"\",\"\",\"\"\r\n",
+         "message-32"},
         {"CR line ends", quotedheader + "\r\"1\",\"UI_1\",\"x\",\"\",\"\",\"\"\r", "message-12-crlines"},
         {"CR line ends and no quotes", test::barenames + "\r1,UI_1,x,,,\r", "message-12-crlines"},
         {"only voice-over rows", quotedheader + "\n\"1\",\"ID_CORE_VO_1\",\"x\",\"\",\"\",\"\"\n", "message-12"},
-        {"lines cut short that kept their quotes", quotedheader + "\n\"1\",\"UI_1\",\"x\n", "message-12"},
+        {"lines cut short that kept their quotes", quotedheader + "\n\"1\",\"UI_1\",\"x\n", "message-30-cut"},
         {"saved as Unicode text", utf16, "message-17-utf16"},
     };
     for (const tcase& c : cases) {
@@ -318,7 +369,7 @@ TEST(convertreport, RefusalsSayWhatWasLost) {
         } catch (const errortype& e) {
             text = message(e, true);
         }
-        EXPECT_EQ(text, golden(std::string("texts/") + c.message)) << c.name;
+        EXPECT_EQ(text, stored(text, std::string("texts/") + c.message)) << c.name;
     }
     // The report of the Unicode text names UTF-16, not GBK.
     memoryfs fs;
@@ -326,7 +377,7 @@ TEST(convertreport, RefusalsSayWhatWasLost) {
     fs.put("pos.txt", "0x1000\n0x1100\n");
     const result r = run({"--pos", "pos.txt", "t.csv"}, fs);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.console, golden("texts/convert-report-utf16"));
+    EXPECT_EQ(r.console, stored(r.console, "texts/convert-report-utf16"));
 }
 
 TEST(convertreport, ReportsAreTheirStoredBytes) {
@@ -362,19 +413,25 @@ TEST(convertreport, ReportsAreTheirStoredBytes) {
                                   "1,UI_1,\xE5\xBC\x80\xE5\xA7\x8B,,,\r\n"
                                   "2,UI_2,\"Go, now\",,,\r\n"
                                   "3,ID_CORE_VO_3,voice,,e,vo.wav\r\n";
+    // Rows a spreadsheet changed: a NumberId as a float, a row cleared, U+FEFF in a StringId.
+    const std::string changed = quotedheader + "\r\n" + rows + "\"116.0\",\"UI_116\",\"x\",\"\",\"\",\"\"\r\n" +
+                                "\"\",\"\",\"\",\"\",\"\",\"\"\r\n" +
+                                "\"7\",\"ID_UI_MEN\xEF\xBB\xBFU_7\",\"x\",\"\",\"\",\"\"\r\n";
     std::string many = quotedheader + "\r\n";
-    for (int n = 2; n <= 25; ++n) many += "\"" + std::to_string(n) + "\",\"UI_" + std::to_string(n) + "\",\"cut\r\n";
+    for (int n = 2; n <= 25; ++n) many += "\"" + std::to_string(n) + "\",\"UI_" + std::to_string(n) + "\",\"cut\"\r\n";
     many += rows;
     const tcase cases[] = {
         {"convert-report-gbk", gbk, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-excel", excelgbk, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-excelutf8", excelutf8, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-bom", "\xEF\xBB\xBF" + table, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 0},
-        {"convert-report-first20", many, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 0},
-        {"convert-report-all", many, "0x1000\n0x1100\n", {"--all", "--pos", "pos.txt", "t.csv"}, 0},
+        {"convert-report-first20", many, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
+        {"convert-report-all", many, "0x1000\n0x1100\n", {"--all", "--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-posrefused", table, "0x1000 - 0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-fits", table, "0x1000\r\n0x1100\r\n", {"--pos", "pos.txt", "t.csv", "out.csv"}, 0},
-        {"convert-report-badlines", badlines, "0x1000\n0x2000\n", {"t.csv", "--pos", "pos.txt"}, 0},
+        {"convert-report-badlines", badlines, "0x1000\n0x2000\n", {"t.csv", "--pos", "pos.txt"}, 1},
+        {"convert-report-badlines-output", badlines, "0x1000\n0x2000\n", {"t.csv", "--pos", "pos.txt", "out.csv"}, 1},
+        {"convert-report-changed", changed, "0x1000\n0x2000\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-noheader", noheader, "0x1000\n0x1050\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-cronly", crtable, "0x1000\n0x1100\n", {"--pos", "pos.txt", "t.csv"}, 1},
         {"convert-report-badregion", table, "0x2000\n0x1000\n", {"--pos", "pos.txt", "t.csv"}, 1},
@@ -386,7 +443,7 @@ TEST(convertreport, ReportsAreTheirStoredBytes) {
         fs.put("pos.txt", c.pos);
         const result r = run(c.args, fs);
         EXPECT_EQ(r.status, c.status) << c.golden;
-        EXPECT_EQ(r.console, golden(std::string("texts/") + c.golden)) << c.golden;
+        EXPECT_EQ(r.console, stored(r.console, std::string("texts/") + c.golden)) << c.golden;
     }
 }
 
@@ -905,7 +962,7 @@ TEST(convertrepair, WritesTheExportFormAndSaysWhatItRead) {
     convertcsv(in, out, &stats);
     EXPECT_EQ(stats.rows, 2u);
     EXPECT_EQ(stats.voiceover, 1u);
-    EXPECT_EQ(stats.cut + stats.trailing, 0u);
+    EXPECT_EQ(stats.notexport.count, 0u);
 }
 
 TEST(convertrepair, OutputRulesAreTheConvertersAndWrongCommandLinesGetTheUsage) {

@@ -110,27 +110,40 @@ TEST(convertcsv, ConvertsEachKindOfRow) {
          "100,K_100,\"" + chinese + std::string(20, ' ') + "\",SPK,,\n"},
         {"worked example without speaker", line({"100", "K_100", chinese, "", "", ""}),
          "100,K_100,\"" + chinese + "\",,,\n"},
-        {"commas in other fields stay bare", line({"1,2", "A,B", "t", "C,D", "E,F", "G,H"}), "1,2,A,B,t,C,D,E,F,G,H\n"},
+        {"commas in other fields stay bare", line({"12", "A,B", "t", "C,D", "E,F", "G,H"}), "12,A,B,t,C,D,E,F,G,H\n"},
 
-        // Nothing after the sixth field's closing quote reaches the output.
-        {"stray bytes after the last field", "\"1\",\"A\",\"t\",\"\",\"\",\"f\"junk,\"more\"\r\n", "1,A,t,,,f\n"},
-        // Separators are passed over unexamined.
-        {"other separators", "\"1\";\"A\";\"t\";\"\";\"\";\"f\"\n", "1,A,t,,,f\n"},
-        {"opening quote not examined", "x1\",\"A\",\"t\",\"\",\"\",\"f\"\n", "1,A,t,,,f\n"},
+        // Rows not in the export form are not converted at all: once a field is out of place, what
+        // the line holds cannot be told.
+        {"stray bytes after the last field", "\"1\",\"A\",\"t\",\"\",\"\",\"f\"junk,\"more\"\r\n", ""},
+        {"other separators", "\"1\";\"A\";\"t\";\"\";\"\";\"f\"\n", ""},
+        {"a bare first field (quote all text cells)", "557,\"ID_UI_557\",\"t\",\"\",\"\",\"\"\n", ""},
+        {"a quote in Text not doubled", "\"1\",\"A\",\"say \"go\" now\",\"\",\"\",\"\"\n", ""},
+        {"a doubled quote outside Text", "\"1\",\"A\"\"\",\"t\",\"\",\"\",\"\"\n", ""},
+        {"a seventh field", "\"1\",\"A\",\"t\",\"\",\"\",\"\",\"note\"\n", ""},
+        {"a CR inside Text", line({"1", "A", "a\rb", "", "", ""}), ""},
 
-        // Lines that end before the sixth field closes are skipped, and take nothing from the next.
+        // A row ends where a spreadsheet ends it: a line break inside quotes is the cell's, and
+        // the row goes on in the next line.
         {"blank line", "\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
         {"blank CR LF line", "\r\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
-        {"cut short in Text", "\"1\",\"A\",\"abc\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
+        {"a line break in Text takes the next line", "\"1\",\"A\",\"abc\n" + line({"2", "B", "y", "", "", ""}), ""},
+        {"a quoted line break, then a row", "\"1\",\"A\",\"a\nb\",\"\",\"\",\"\"\n" + line({"2", "B", "y", "", "", ""}),
+         "2,B,y,,,\n"},
         {"cut short after the fifth field", "\"1\",\"A\",\"t\",\"\",\"\"\n" + line({"2", "B", "y", "", "", ""}),
          "2,B,y,,,\n"},
-        {"sixth field never closed", "\"1\",\"A\",\"t\",\"\",\"\",\"f\n" + line({"2", "B", "y", "", "", ""}),
-         "2,B,y,,,\n"},
+        {"sixth field never closed", "\"1\",\"A\",\"t\",\"\",\"\",\"f\n" + line({"2", "B", "y", "", "", ""}), ""},
         {"cut short on a quote in Text", "\"1\",\"A\",\"ab\"\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
-        {"cut short on a pair in Text", "\"1\",\"A\",\"ab\"\"\n" + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
+        {"cut short on a pair in Text", "\"1\",\"A\",\"ab\"\"\n" + line({"2", "B", "y", "", "", ""}), ""},
         {"last line cut short", line({"2", "B", "y", "", "", ""}) + "\"3\",\"C\",\"z", "2,B,y,,,\n"},
         {"single byte line", "\"\n", ""},
         {"final LF starts no row", line({"2", "B", "y", "", "", ""}) + "\n", "2,B,y,,,\n"},
+        {"rows joined by a CR", line({"1", "A", "x", "", "", ""}, "\r") + line({"2", "B", "y", "", "", ""}), ""},
+
+        // Rows of the export form a spreadsheet changed are not converted either.
+        {"six empty fields", line({"", "", "", "", "", ""}) + line({"2", "B", "y", "", "", ""}), "2,B,y,,,\n"},
+        {"NumberId 116.0", line({"116.0", "A", "x", "", "", ""}), ""},
+        {"NumberId empty", line({"", "A", "x", "", "", ""}), ""},
+        {"NumberId with leading zeros is a whole number", line({"0017", "A", "x", "", "", ""}), "0017,A,x,,,\n"},
     };
     for (const tcase& c : cases) EXPECT_EQ(convert(header + c.input), head + c.expected) << c.name;
 }
@@ -252,23 +265,19 @@ TEST(convertcsv, LimitHoldsForASingleHugeRow) {
         EXPECT_EQ(text, head);
         EXPECT_LE(text.capacity(), 5000u + 100);
     }
-    // The same row as a voice-over row, or cut short, is dropped and so fits.
-    for (const std::string& skipped : {line({"1", "ID_CORE_VO_1", std::string(3 * convertpiece, 'x'), "", "", ""}),
-                                       "\"1\",\"A\",\"" + std::string(3 * convertpiece, 'x') + "\n"}) {
+    // The same row as a voice-over row, or cut short, or going on after its sixth field, is
+    // dropped and so fits.
+    for (const std::string& skipped :
+         {line({"1", "ID_CORE_VO_1", std::string(3 * convertpiece, 'x'), "", "", ""}),
+          "\"1\",\"A\",\"" + std::string(3 * convertpiece, 'x') + "\"\n",
+          "\"1\",\"A\",\"t\",\"\",\"\",\"f\"" + std::string(3 * convertpiece, 'j') + "\n"}) {
         std::istringstream in(header + skipped + line({"2", "B", "y", "", "", ""}));
         std::string text;
         convertstats s;
         EXPECT_TRUE(convertcsv(in, text, 5000, 4096, &s));
         EXPECT_EQ(text, head + "2,B,y,,,\n");
-        EXPECT_EQ(s.voiceover + s.cut, 1u);
+        EXPECT_EQ(s.voiceover + s.notexport.count, 1u);
     }
-    // A row that closes within the room however long its line goes on after: written, the rest unread.
-    std::istringstream in(header + "\"1\",\"A\",\"t\",\"\",\"\",\"f\"" + std::string(3 * convertpiece, 'j') + "\n");
-    std::string text;
-    convertstats s;
-    EXPECT_TRUE(convertcsv(in, text, 5000, 4096, &s));
-    EXPECT_EQ(text, head + "1,A,t,,,f\n");
-    EXPECT_EQ(s.trailinglines, std::vector<std::uint64_t>{2});
 }
 
 // The counts of a conversion, taken by the stream form.
@@ -292,80 +301,124 @@ convertstats countsof(const std::string& input, const convertsettings& settings,
     return stats;
 }
 
-TEST(convertcsv, CountsEachLineAsTheConversionTookIt) {
+TEST(convertcsv, CountsEachRowAsASpreadsheetShowsIt) {
     struct tcase {
         const char* name;
         std::string input;  // lines after the header
-        std::uint64_t rows, voiceover, blank, cut;
-        std::vector<std::uint64_t> cutlines;
-        std::uint64_t crlines;
-        std::vector<std::uint64_t> trailinglines = {};  // rows written with more after their sixth field
+        std::uint64_t rows, voiceover, blank;
+        std::vector<std::uint64_t> notexport;  // the rows not in the export form, the header being row 1
+        std::uint64_t records;                 // the number of the last row
+        std::vector<std::string> ids = {};     // the StringIds of those rows
     };
     const std::string row = line({"1", "A", "x", "", "", ""});
     const std::string vo = line({"2", "ID_CORE_VO_2", "v", "", "e", "f.wav"});
     const std::string bare = "\"1\",\"A\",\"x\",\"\",\"\",\"\"";  // a row without its line end
     const tcase cases[] = {
-        {"header alone", "", 0, 0, 0, 0, {}, 0},
-        {"a row", row, 1, 0, 0, 0, {}, 0},
-        {"a row without line end", line({"1", "A", "x", "", "", ""}, ""), 1, 0, 0, 0, {}, 0},
-        {"a voice-over row", vo, 0, 1, 0, 0, {}, 0},
-        // The row is dropped as soon as its StringId closes, so the rest of it does not matter.
-        {"voice-over row cut short after its StringId", "\"2\",\"ID_CORE_VO_2\",\"ab\n", 0, 1, 0, 0, {}, 0},
-        {"voice-over prefix in a StringId never closed", "\"2\",\"ID_CORE_VO_2\n", 0, 0, 0, 1, {2}, 0},
-        {"empty line", "\n", 0, 0, 1, 0, {}, 0},
-        {"CR LF alone", "\r\n", 0, 0, 1, 0, {}, 0},
-        {"a blank is no empty line", " \n", 0, 0, 0, 1, {2}, 0},
-        {"a quote alone", "\"\n", 0, 0, 0, 1, {2}, 0},
-        {"cut short in Text", "\"1\",\"A\",\"abc\r\n", 0, 0, 0, 1, {2}, 0},
-        {"sixth field never closed", "\"1\",\"A\",\"t\",\"\",\"\",\"f\r\n", 0, 0, 0, 1, {2}, 0},
-        {"last line cut short", row + "\"3\",\"C\",\"z", 1, 0, 0, 1, {3}, 0},
-        {"final LF starts no line", row + "\n", 1, 0, 1, 0, {}, 0},
-        {"numbers count every kind of line", row + "\"9\",\"X\n\r\n" + vo + row + "x\n" + row, 3, 1, 1, 2, {3, 7}, 0},
-        // A CR that does not end its line is no line end for the conversion.
-        {"rows joined by a CR", bare + "\r" + bare + "\r\n", 1, 0, 0, 0, {}, 1, {2}},
-        {"CR inside Text", line({"1", "A", "a\rb", "", "", ""}), 1, 0, 0, 0, {}, 1},
-        {"two CRs before the LF", "\r\r\n", 0, 0, 0, 1, {2}, 1},
-        {"CR at the end of the last line", line({"1", "A", "x", "", "", ""}, "\r"), 1, 0, 0, 0, {}, 0},
-        // Bytes after the sixth field's closing quote are left unread; more than a CR there means
-        // the fields were read out of step.
-        {"stray bytes after the last field", "\"1\",\"A\",\"t\",\"\",\"\",\"f\"junk\r\n", 1, 0, 0, 0, {}, 0, {2}},
-        {"undoubled quote in Text", row + "\"2\",\"B\",\"say \"go\" now\",\"\",\"\",\"\"\n", 2, 0, 0, 0, {}, 0, {3}},
-        {"a CR and a CR LF after the last field", "\"1\",\"A\",\"t\",\"\",\"\",\"f\"\r\r\n", 1, 0, 0, 0, {}, 1, {2}},
-        {"nothing but the line feed after the last field", line({"1", "A", "x", "", "", ""}, "\n"), 1, 0, 0, 0, {}, 0},
-        {"voice-over rows not read that far", "\"2\",\"ID_CORE_VO_2\",\"a\"b\",\"\",\"\",\"\"\n", 0, 1, 0, 0, {}, 0},
+        {"header alone", "", 0, 0, 0, {}, 1},
+        {"a row", row, 1, 0, 0, {}, 2},
+        {"a row without line end", line({"1", "A", "x", "", "", ""}, ""), 1, 0, 0, {}, 2},
+        {"a voice-over row", vo, 0, 1, 0, {}, 2},
+        // A voice-over row is held to the export form like any other.
+        {"voice-over row cut short", "\"2\",\"ID_CORE_VO_2\",\"ab\"\n", 0, 0, 0, {2}, 2, {"ID_CORE_VO_2"}},
+        {"empty line", "\n", 0, 0, 1, {}, 2},
+        {"CR LF alone", "\r\n", 0, 0, 1, {}, 2},
+        {"a blank is no empty line", " \n", 0, 0, 0, {2}, 2},
+        {"cut short after the StringId", "\"1\",\"A\"\r\n", 0, 0, 0, {2}, 2, {"A"}},
+        // A line break inside quotes is the cell's: one row, named once, however many lines.
+        {"a line break in Text", "\"1\",\"A\",\"a\nb\nc\",\"\",\"\",\"\"\r\n" + row, 1, 0, 0, {2}, 3, {"A"}},
+        // A quote left open takes the next line into its cell, up to the next quote.
+        {"a quote left open takes the next line", "\"1\",\"A\",\"abc\r\n" + row + row, 1, 0, 0, {2}, 3, {"A"}},
+        {"last line cut short", row + "\"3\",\"C\",\"z", 1, 0, 0, {3}, 3, {"C"}},
+        {"final LF starts no row", row + "\n", 1, 0, 1, {}, 3},
+        {"rows of every kind", row + "\"9\",\"X\"\n\r\n" + vo + row + "x\n" + row, 3, 1, 1, {3, 7}, 8, {"X", ""}},
+        // A CR outside quotes that does not end its line ends a row, as spreadsheets read it.
+        {"rows joined by a CR", bare + "\r" + bare + "\r\n", 0, 0, 0, {2, 3}, 3, {"A", "A"}},
+        {"CR inside Text", line({"1", "A", "a\rb", "", "", ""}), 0, 0, 0, {2}, 2, {"A"}},
+        {"two CRs before the LF", "\r\r\n", 0, 0, 2, {}, 3},
+        {"CR at the end of the last line", line({"1", "A", "x", "", "", ""}, "\r"), 1, 0, 0, {}, 2},
+        {"stray bytes after the last field", "\"1\",\"A\",\"t\",\"\",\"\",\"f\"junk\r\n", 0, 0, 0, {2}, 2, {"A"}},
+        {"undoubled quote in Text", row + "\"2\",\"B\",\"say \"go\" now\",\"\",\"\",\"\"\n", 1, 0, 0, {3}, 3, {"B"}},
+        {"a CR and a CR LF after the last field", "\"1\",\"A\",\"t\",\"\",\"\",\"f\"\r\r\n", 0, 0, 1, {2}, 3, {"A"}},
+        {"bare numbers, quoted text", "557,\"ID_UI_557\",\"t\",\"\",\"\",\"\"\r\n", 0, 0, 0, {2}, 2, {"ID_UI_557"}},
+        {"a StringId with a doubled quote", "\"1\",\"A\"\"B\",\"t\",\"\",\"\",\"\"\n", 0, 0, 0, {2}, 2, {"A\"B"}},
     };
     for (const tcase& c : cases) {
         const convertstats s = countsof(header + c.input);
         EXPECT_EQ(s.rows, c.rows) << c.name;
         EXPECT_EQ(s.voiceover, c.voiceover) << c.name;
         EXPECT_EQ(s.blank, c.blank) << c.name;
-        EXPECT_EQ(s.cut, c.cut) << c.name;
-        EXPECT_EQ(s.cutlines, c.cutlines) << c.name;
-        EXPECT_EQ(s.crlines, c.crlines) << c.name;
-        EXPECT_EQ(s.trailing, c.trailinglines.size()) << c.name;
-        EXPECT_EQ(s.trailinglines, c.trailinglines) << c.name;
-        EXPECT_EQ(s.lines, 1 + c.rows + c.voiceover + c.blank + c.cut) << c.name;
+        EXPECT_EQ(s.notexport.rows, c.notexport) << c.name;
+        EXPECT_EQ(s.notexport.count, c.notexport.size()) << c.name;
+        if (!c.ids.empty()) {
+            EXPECT_EQ(s.notexport.ids, c.ids) << c.name;
+        }
+        EXPECT_EQ(s.records, c.records) << c.name;
+        EXPECT_EQ(s.records, 1 + c.rows + c.voiceover + c.blank + c.notexport.size()) << c.name;
     }
 }
 
-TEST(convertcsv, KeepsTheFirstNumbersOfCutLinesAndCountsThemAll) {
+TEST(convertcsv, NamesTheRowsASpreadsheetChanged) {
+    struct tcase {
+        const char* name;
+        std::string input;
+        std::vector<std::uint64_t> empty, number, bom;
+    };
+    const std::string row = line({"5", "A_5", "x", "", "", ""});
+    const tcase cases[] = {
+        {"a row cleared", row + line({"", "", "", "", "", ""}) + row, {3}, {}, {}},
+        {"116.0", row + line({"116.0", "B_116", "x", "", "", ""}), {}, {3}, {}},
+        {"a NumberId in a float's form", line({"1.23456789012346E+019", "C", "x", "", "", ""}), {}, {2}, {}},
+        {"an empty NumberId", line({"", "D", "x", "", "", ""}), {}, {2}, {}},
+        {"a negative NumberId", line({"-1", "D", "x", "", "", ""}), {}, {2}, {}},
+        {"a voice-over row as well", line({"7.0", "ID_CORE_VO_7", "v", "", "", ""}), {}, {2}, {}},
+        {"a byte-order mark in the first field",
+         "\"\xEF\xBB\xBF"
+         "2\",\"A\",\"x\",\"\",\"\",\"\"\n" +
+             row,
+         {},
+         {2},
+         {2}},
+        {"U+FEFF in a StringId", row + line({"6", "ID_UI_MEN\xEF\xBB\xBFU_6", "x", "", "", ""}), {}, {}, {3}},
+        {"a byte-order mark at the start is the file's", "", {}, {}, {}},
+    };
+    for (const tcase& c : cases) {
+        for (std::size_t piece : {std::size_t{1}, std::size_t{2}, convertpiece}) {
+            std::istringstream in("\xEF\xBB\xBF" + header + c.input);
+            std::string text;
+            convertstats s;
+            ASSERT_TRUE(convertcsv(in, text, 100000, piece, &s)) << c.name;
+            EXPECT_EQ(s.emptyrows.rows, c.empty) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(s.badnumber.rows, c.number) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(s.bominside.rows, c.bom) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(text.find(".0"), std::string::npos) << c.name << ": a changed row was converted";
+        }
+    }
+    EXPECT_EQ(countsof(header + line({"6", "ID_UI_MEN\xEF\xBB\xBFU_6", "x", "", "", ""})).bominside.ids,
+              std::vector<std::string>{"ID_UI_MEN\xEF\xBB\xBFU_6"});
+    EXPECT_EQ(countsof("h\xEF\xBB\xBF\n" + line({"1", "A", "x", "", "", ""})).bominside.rows,
+              std::vector<std::uint64_t>{1})
+        << "a mark inside the first line";
+}
+
+TEST(convertcsv, KeepsTheFirstRowsOfEachListAndCountsThemAll) {
     std::string input = header;
     std::vector<std::uint64_t> expected;
     for (std::uint64_t n = 2; n <= 61; ++n) {
         if (n % 2 == 0) {
             input += '"';
             input += std::to_string(n);
-            input += "\",\"CUT\n";
-            if (expected.size() < convertstats::keptnumbers) expected.push_back(n);
+            input += "\",\"CUT\"\n";
+            if (expected.size() < rowlist::keptrows) expected.push_back(n);
         } else {
             input += line({std::to_string(n), "A", "x", "", "", ""});
         }
     }
     const convertstats s = countsof(input);
-    EXPECT_EQ(s.cut, 30u);
+    EXPECT_EQ(s.notexport.count, 30u);
     EXPECT_EQ(s.rows, 30u);
-    EXPECT_EQ(s.cutlines, expected);
+    EXPECT_EQ(s.notexport.rows, expected);
     EXPECT_EQ(s.lines, 61u);
+    EXPECT_EQ(s.records, 61u);
 }
 
 // The first of the line counts in which two conversions differ, as text; empty when none does.
@@ -382,12 +435,26 @@ std::string countsdiffer(const convertstats& got, const convertstats& want) {
         {"lines", std::to_string(got.lines), std::to_string(want.lines)},
         {"rows", std::to_string(got.rows), std::to_string(want.rows)},
         {"voiceover", std::to_string(got.voiceover), std::to_string(want.voiceover)},
+        {"records", std::to_string(got.records), std::to_string(want.records)},
         {"blank", std::to_string(got.blank), std::to_string(want.blank)},
-        {"cut", std::to_string(got.cut), std::to_string(want.cut)},
-        {"cutlines", list(got.cutlines), list(want.cutlines)},
-        {"trailing", std::to_string(got.trailing), std::to_string(want.trailing)},
-        {"trailinglines", list(got.trailinglines), list(want.trailinglines)},
-        {"crlines", std::to_string(got.crlines), std::to_string(want.crlines)},
+        {"notexport", std::to_string(got.notexport.count), std::to_string(want.notexport.count)},
+        {"notexport rows", list(got.notexport.rows), list(want.notexport.rows)},
+        {"unquoted", std::to_string(got.unquoted), std::to_string(want.unquoted)},
+        {"emptyrows", list(got.emptyrows.rows), list(want.emptyrows.rows)},
+        {"badnumber", list(got.badnumber.rows), list(want.badnumber.rows)},
+        {"bominside", list(got.bominside.rows), list(want.bominside.rows)},
+        {"badutf8", list(got.badutf8.rows), list(want.badutf8.rows)},
+        {"notexport ids",
+         [&] {
+             std::string t;
+             for (const std::string& id : got.notexport.ids) t += id + "|";
+             return t;
+         }(),
+         [&] {
+             std::string t;
+             for (const std::string& id : want.notexport.ids) t += id + "|";
+             return t;
+         }()},
     };
     for (const auto& f : fields)
         if (f.got != f.want) return std::string(f.name) + " " + f.got + ", expected " + f.want;
@@ -441,9 +508,10 @@ TEST(convertcsv, CountsDoNotDependOnWhereReadsSplitTheLines) {
     EXPECT_GT(expected.rows, 0u);
     EXPECT_GT(expected.voiceover, 0u);
     EXPECT_GT(expected.blank, 0u);
-    EXPECT_GT(expected.cut, 0u);
-    EXPECT_GT(expected.trailing, 0u);
-    EXPECT_EQ(expected.lines, 1 + expected.rows + expected.voiceover + expected.blank + expected.cut);
+    EXPECT_GT(expected.notexport.count, 0u);
+    EXPECT_GT(expected.emptyrows.count, 0u);
+    EXPECT_EQ(expected.records, 1 + expected.rows + expected.voiceover + expected.blank + expected.notexport.count +
+                                    expected.emptyrows.count + expected.badnumber.count);
     for (std::size_t piece : {1u, 2u, 3u, 5u, 7u, 13u, 64u, 1000u}) {
         std::istringstream in(input);
         std::string text = "kept;";
@@ -458,7 +526,23 @@ TEST(convertcsv, CountsDoNotDependOnWhereReadsSplitTheLines) {
 TEST(convertcsv, CountsAgreeWithALineByLineModelOnRandomTables) {
     // Tables of a few bytes that make every kind of line often: quotes, separators, CRs, the
     // voice-over prefix.
-    const char* pieces[] = {"\"", "\"", "\",\"", "\",\"", "\n", "\r\n", "\r", "a", ",", "ID_CORE_VO_", "\"\""};
+    const char* pieces[] = {"\"",
+                            "\"",
+                            "\",\"",
+                            "\",\"",
+                            "\n",
+                            "\r\n",
+                            "\r",
+                            "a",
+                            "1",
+                            ",",
+                            "ID_CORE_VO_",
+                            "\"\"",
+                            "\xEF\xBB\xBF",
+                            "\xE4\xBD",
+                            "\n\"1\",\"A\",\"x\",\"\",\"\",\"\"\n",
+                            "\n\"2\",\"ID_CORE_VO_2\",\"v\",\"C\",\"\",\"\"\r\n",
+                            "\n\"\",\"\",\"\",\"\",\"\",\"\"\n"};
     std::mt19937 rng(7);
     convertstats total;
     for (int round = 0; round < 3000; ++round) {
@@ -472,11 +556,15 @@ TEST(convertcsv, CountsAgreeWithALineByLineModelOnRandomTables) {
         convertstats s;
         ASSERT_TRUE(convertcsv(in, text, 100000, piece, &s));
         ASSERT_EQ(countsdiffer(s, expected), "") << "input \"" << input << "\", pieces of " << piece;
-        total.rows += s.rows, total.voiceover += s.voiceover, total.blank += s.blank, total.cut += s.cut;
-        total.trailing += s.trailing, total.crlines += s.crlines;
+        total.rows += s.rows, total.voiceover += s.voiceover, total.blank += s.blank;
+        total.notexport.count += s.notexport.count, total.unquoted += s.unquoted;
+        total.emptyrows.count += s.emptyrows.count, total.bominside.count += s.bominside.count;
+        if (s.records > s.lines) ++total.lines;    // a CR alone ended rows inside a line
+        if (s.records < s.lines) ++total.records;  // a line break inside quotes joined lines
     }
-    // The tables made every kind of line many times over.
-    for (std::uint64_t n : {total.rows, total.voiceover, total.blank, total.cut, total.trailing, total.crlines})
+    // The tables made every kind of row many times over.
+    for (std::uint64_t n : {total.rows, total.voiceover, total.blank, total.notexport.count, total.unquoted,
+                            total.emptyrows.count, total.bominside.count, total.lines, total.records})
         EXPECT_GT(n, 100u);
 }
 
@@ -492,6 +580,7 @@ TEST(convertcsv, CountsOfAConversionThatStoppedCoverWhatItRead) {
     EXPECT_GT(s.rows, 0u);
     EXPECT_LT(s.rows, full.rows);
     EXPECT_LT(s.lines, full.lines);
+    EXPECT_LT(s.records, full.records);
 }
 
 TEST(convertcsv, BothFormsAgreeWithALineByLineModelOnRandomTables) {
@@ -559,22 +648,29 @@ TEST(convertcsv, ChecksTheTableIsUtf8LineByLine) {
             std::string text;
             convertstats s;
             ASSERT_TRUE(convertcsv(in, text, 100000, piece, &s)) << c.name;
-            EXPECT_EQ(s.badutf8, c.utf8 ? 0u : 1u) << c.name << ", pieces of " << piece;
-            EXPECT_EQ(s.badutf8lines, c.utf8 ? std::vector<std::uint64_t>{} : std::vector<std::uint64_t>{3})
+            EXPECT_EQ(s.badutf8.count, c.utf8 ? 0u : 1u) << c.name << ", pieces of " << piece;
+            EXPECT_EQ(s.badutf8.rows, c.utf8 ? std::vector<std::uint64_t>{} : std::vector<std::uint64_t>{3})
                 << c.name << ", pieces of " << piece;
+            if (!c.utf8) {
+                EXPECT_EQ(s.badutf8.ids, std::vector<std::string>{"B"}) << c.name;
+            }
             EXPECT_EQ(s.rows, 3u) << c.name << ": the check drops nothing";
         }
     }
-    // A character cut by a line end spoils its line only; the count goes on, the numbers stop at 20.
+    // A character cut by a line end spoils its row only; the count goes on, the numbers stop at 20.
     std::string input = header;
-    for (int n = 2; n <= 40; ++n) input += n % 2 ? line({"1", "A", "x", "", "", ""}) : "\xE4\xBD\n";
+    for (int n = 2; n <= 41; ++n) input += n % 2 ? line({"1", "A", "x", "", "", ""}) : "\xE4\xBD\n";
     const convertstats s = countsof(input);
-    EXPECT_EQ(s.badutf8, 20u);
-    EXPECT_EQ(s.badutf8lines.size(), convertstats::keptnumbers);
-    EXPECT_EQ(s.badutf8lines.front(), 2u);
-    EXPECT_EQ(s.badutf8lines.back(), 40u);
-    EXPECT_EQ(countsof("\xB1\xED\n" + line({"1", "A", "x", "", "", ""})).badutf8lines, std::vector<std::uint64_t>{1})
+    EXPECT_EQ(s.badutf8.count, 20u);
+    EXPECT_EQ(s.badutf8.rows.size(), rowlist::keptrows);
+    EXPECT_EQ(s.badutf8.rows.front(), 2u);
+    EXPECT_EQ(s.badutf8.rows.back(), 40u);
+    EXPECT_EQ(countsof("\xB1\xED\n" + line({"1", "A", "x", "", "", ""})).badutf8.rows, std::vector<std::uint64_t>{1})
         << "the first line is checked too";
+    // Rows, not lines: a bad byte after a line break in a cell is named by the row it is in.
+    EXPECT_EQ(countsof(header + "\"1\",\"A\",\"a\nb\",\"\",\"\",\"\"\n\"2\",\"B\",\"a\nb\xFF\",\"\",\"\",\"\"\n")
+                  .badutf8.rows,
+              std::vector<std::uint64_t>{3});
 }
 
 TEST(convertcsv, KnowsTheExportHeader) {
@@ -614,40 +710,41 @@ TEST(convertcsv, KnowsTheExportHeader) {
     EXPECT_FALSE(countsof("").exportheader);
 }
 
-TEST(convertcsv, NamesTheLinesItDrops) {
-    // Saved by Excel: the quotes are gone, and every row is cut.
+TEST(convertcsv, NamesTheRowsItDoesNotUnderstand) {
+    // Saved by Excel: the quotes are gone but where a field needs them; a cell with a line break.
     const std::string excel = test::barenames +
                               "\r\n"
                               "1,UI_1,Start,,,\r\n"
                               "2,UI_2,\"Go, now\",,,\r\n"
                               "3,ID_CORE_VO_3,voice,,,vo.wav\r\n"
                               "\r\n"
-                              "\"4\",\"D_4\",\"cut here\r\n"
+                              "4,D_4,\"two\r\nlines\",,,\r\n"
                               "nocomma\n";
     const convertstats s = countsof(excel);
     EXPECT_EQ(s.rows, 0u);
-    EXPECT_EQ(s.cut, 5u);
-    EXPECT_EQ(s.unquoted, 3u) << "lines 2, 4 and 7 hold no quote; line 3 holds Excel's own";
-    EXPECT_EQ(s.cutlines, (std::vector<std::uint64_t>{2, 3, 4, 6, 7}));
-    EXPECT_EQ(s.cutids, (std::vector<std::string>{"UI_1", "UI_2", "ID_CORE_VO_3", "D_4", ""}));
+    EXPECT_EQ(s.notexport.count, 5u);
+    EXPECT_EQ(s.unquoted, 3u) << "rows 2, 4 and 7 hold no quote; rows 3 and 6 hold Excel's own";
+    EXPECT_EQ(s.notexport.rows, (std::vector<std::uint64_t>{2, 3, 4, 6, 7}));
+    EXPECT_EQ(s.notexport.ids, (std::vector<std::string>{"UI_1", "UI_2", "ID_CORE_VO_3", "D_4", ""}));
     EXPECT_EQ(s.blank, 1u);
+    EXPECT_EQ(s.lines, 8u);
 
-    // Only the first numbers, unless every one is asked for.
+    // Only the first rows, unless every one is asked for.
     std::string many = header;
     for (int n = 2; n <= 30; ++n) many += std::to_string(n) + ",K_" + std::to_string(n) + ",t,,,\n";
     for (bool all : {false, true}) {
         convertsettings settings;
-        settings.allcut = all;
+        settings.allrows = all;
         const convertstats c = countsof(many, settings);
-        EXPECT_EQ(c.cut, 29u);
-        EXPECT_EQ(c.cutlines.size(), all ? 29u : convertstats::keptnumbers);
-        EXPECT_EQ(c.cutids.size(), c.cutlines.size());
-        EXPECT_EQ(c.cutlines.back(), all ? 30u : 21u);
-        EXPECT_EQ(c.cutids.back(), all ? "K_30" : "K_21");
+        EXPECT_EQ(c.notexport.count, 29u);
+        EXPECT_EQ(c.notexport.rows.size(), all ? 29u : rowlist::keptrows);
+        EXPECT_EQ(c.notexport.ids.size(), c.notexport.rows.size());
+        EXPECT_EQ(c.notexport.rows.back(), all ? 30u : 21u);
+        EXPECT_EQ(c.notexport.ids.back(), all ? "K_30" : "K_21");
     }
     // A StringId is kept to a bounded length.
-    EXPECT_EQ(countsof(header + "1," + std::string(500, 'L') + "\n").cutids.front(),
-              std::string(convertstats::keptid, 'L'));
+    EXPECT_EQ(countsof(header + "1," + std::string(500, 'L') + "\n").notexport.ids.front(),
+              std::string(rowlist::keptid, 'L'));
 }
 
 TEST(convertcsv, NotesWhereTheTableOutgrowsItsMark) {
@@ -667,10 +764,10 @@ TEST(convertcsv, NotesWhereTheTableOutgrowsItsMark) {
         convertstats t;
         const bool fits = convertcsv(again, text, mark, convertpiece, &t);
         EXPECT_EQ(fits, mark >= whole.size()) << mark;
-        EXPECT_EQ(s.passedline, t.passedline) << mark;
-        EXPECT_EQ(s.passedline == 0, fits) << mark;
+        EXPECT_EQ(s.passedrow, t.passedrow) << mark;
+        EXPECT_EQ(s.passedrow == 0, fits) << mark;
         if (!fits) {
-            EXPECT_EQ(t.lines, t.passedline) << mark;
+            EXPECT_EQ(t.records, t.passedrow) << mark;
         }
     }
 }
@@ -714,10 +811,9 @@ TEST(convertcsv, TestersTableOfTheDataConvertsToTheChineseTable) {
     EXPECT_EQ(s.rows, count(expected, "\n") - 1);
     EXPECT_EQ(s.voiceover, count(tester, "\",\"ID_CORE_VO_"));
     EXPECT_EQ(s.rows + s.voiceover, lines - 1);
-    EXPECT_EQ(s.cut, 0u);
+    EXPECT_EQ(s.records, lines);
+    EXPECT_EQ(s.notexport.count + s.emptyrows.count + s.badnumber.count + s.bominside.count + s.badutf8.count, 0u);
     EXPECT_EQ(s.blank, 0u);
-    EXPECT_EQ(s.crlines, 0u);
-    EXPECT_EQ(s.trailing, 0u);
     EXPECT_EQ(s.size, expected.size());
 }
 
