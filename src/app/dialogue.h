@@ -13,6 +13,11 @@ namespace rvk {
 
 enum class choice { install, restore, endofinput };
 
+// Every question reads its input the same way: a full-width digit (U+FF10 to U+FF19) or a
+// full-width Y, N, y or n, as a Chinese input method types them, counts as the ASCII character,
+// in GBK (a Windows console, GBK piped in) and in UTF-8 (a UTF-8 terminal) alike; every other
+// byte counts as itself.
+
 // Reads menu choices until one is accepted: "1", or "2" outside test mode; any other first
 // character of a line brings one re-prompt. The rest of each line read, the accepted choice's
 // too, is thrown away up to its line feed and no further, so piped lines are taken one by one
@@ -20,8 +25,8 @@ enum class choice { install, restore, endofinput };
 choice readchoice(bool testmode, std::istream& in, std::ostream& out);
 
 // One whole line of input, up to its line feed (which is taken and not kept), of which only the
-// first keep bytes are kept: the rest of the line is read and dropped, so a line of any length
-// costs no more memory than keep. A last line without its line feed counts as a line; nullopt
+// first keep bytes are kept (a full-width form as its one ASCII byte): the rest of the line is
+// read and dropped, so a line of any length costs no more memory than keep. A last line without its line feed counts as a line; nullopt
 // once the input has ended.
 std::optional<std::string> readline(std::istream& in, std::size_t keep);
 

@@ -27,6 +27,21 @@ std::string rest(std::istream& in) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Input bytes as a failure names them: printable ASCII as it is, every other byte in hex.
+std::string hex(const std::string& bytes) {
+    std::string shown;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f) {
+            shown += c;
+            continue;
+        }
+        const char digits[] = "0123456789abcdef";
+        shown += std::string("<") + digits[b >> 4] + digits[b & 15] + ">";
+    }
+    return shown;
+}
+
 const char* name(answer a) {
     switch (a) {
     case answer::yes: return "yes";
@@ -185,6 +200,160 @@ TEST(readline, KeepsTheFirstBytesAndTakesTheWholeLine) {
         EXPECT_EQ(readline(in, c.keep), c.line) << c.name;
         EXPECT_EQ(rest(in), c.leftover) << c.name;
     }
+}
+
+// A Chinese input method types full-width digits and letters; they count as the ASCII ones at
+// every question, spelt in GBK (a Windows console, GBK piped in) or in UTF-8 (a UTF-8 terminal).
+// Other full-width characters, and the bytes of other characters, are no answer.
+namespace fullwidth {
+const std::string one = "\xa3\xb1", two = "\xa3\xb2", zero = "\xa3\xb0", nine = "\xa3\xb9";  // GBK
+const std::string Y = "\xa3\xd9", N = "\xa3\xce", y = "\xa3\xf9", n = "\xa3\xee";
+const std::string one8 = "\xef\xbc\x91", two8 = "\xef\xbc\x92", zero8 = "\xef\xbc\x90";  // UTF-8
+const std::string nine8 = "\xef\xbc\x99", Y8 = "\xef\xbc\xb9", N8 = "\xef\xbc\xae", y8 = "\xef\xbd\x99";
+const std::string n8 = "\xef\xbd\x8e";
+}  // namespace fullwidth
+
+TEST(fullwidth, DigitsChooseAtTheMenu) {
+    using namespace fullwidth;
+    const struct {
+        std::string input;
+        bool testmode;
+        choice chosen;
+        int reprompts;
+        std::string leftover;
+    } cases[] = {
+        {one + "\n", false, choice::install, 0, ""},
+        {two + "\n", false, choice::restore, 0, ""},
+        {one8 + "\n", false, choice::install, 0, ""},
+        {two8 + "\r\n", false, choice::restore, 0, ""},
+        {" \t" + one8 + " \n", false, choice::install, 0, ""},
+        {"\n\n" + one + "\n", false, choice::install, 0, ""},
+        {one + Y + "\nnext\n", false, choice::install, 0, "next\n"},  // the rest of the line goes
+        {one8 + "\n", true, choice::install, 0, ""},
+        {two + "\n" + two8 + "\n" + one + "\n", true, choice::install, 2, ""},  // 2 is no choice in test mode
+        {zero + "\n" + nine8 + "\n" + one + "\n", false, choice::install, 2, ""},
+        // Full-width characters that are no digit: the comma, X, the ideographic space; the same
+        // byte after another lead than a full-width form's; a UTF-8 character ending in A3 B1.
+        {"\xa3\xac\n\xa3\xd8\n\xa1\xa1" + one + "\n1\n", false, choice::install, 3, ""},
+        {"\xef\xbc\x8c\n\xef\xbc\xb8\n\xe3\x80\x80" + one8 + "\n1\n", false, choice::install, 3, ""},
+        {"\xa4\xb1\n\xef\xbb\x91\n\xe5\xa3\xb1\n2\n", false, choice::restore, 3, ""},
+        {"\xef\xbc", false, choice::endofinput, 1, ""},  // the input ends inside a form
+        {"\xa3", false, choice::endofinput, 1, ""},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        EXPECT_EQ(readchoice(c.testmode, in, out), c.chosen) << hex(c.input);
+        std::string reprompts;
+        for (int i = 0; i < c.reprompts; ++i) reprompts += "\t" + invalid;
+        EXPECT_EQ(out.str(), reprompts) << hex(c.input);
+        EXPECT_EQ(rest(in), c.leftover) << hex(c.input);
+    }
+}
+
+TEST(fullwidth, LettersAnswerTheQuestion) {
+    using namespace fullwidth;
+    const struct {
+        std::string input;
+        answer result;
+        int reprompts;
+        std::string leftover;
+    } cases[] = {
+        {Y + "\n", answer::yes, 0, ""},
+        {y + "\n", answer::yes, 0, ""},
+        {N + "\n", answer::no, 0, ""},
+        {n + "\n", answer::no, 0, ""},
+        {Y8 + "\n", answer::yes, 0, ""},
+        {y8 + "\r\n", answer::yes, 0, ""},
+        {N8 + "\nrest", answer::no, 0, "rest"},
+        {n8 + "\n", answer::no, 0, ""},
+        {" " + Y8 + "\t\n", answer::yes, 0, ""},
+        {y + "es\n", answer::yes, 0, ""},  // full-width and ASCII mixed
+        {N8 + "o\n", answer::no, 0, ""},
+        {Y + " " + N + "\nn\n", answer::no, 1, ""},  // two answers are none
+        {Y + Y + "\nn\n", answer::no, 1, ""},
+        {one + "\n" + one8 + "\ny\n", answer::yes, 2, ""},    // a digit answers no question
+        {"\xa3\xd8\n\xef\xbc\xb8\ny\n", answer::yes, 2, ""},  // full-width X
+        {"\xe5\xa3\xd9\nn\n", answer::no, 1, ""},             // bytes of another character
+        {"\xef\xbc\n\xef\xbdy\nn\n", answer::no, 2, ""},
+        {Y8, answer::yes, 0, ""},  // a last line without its line feed
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        EXPECT_STREQ(name(ask(prompt, in, out)), name(c.result)) << hex(c.input);
+        std::string expected = prompt;
+        for (int i = 0; i < c.reprompts; ++i) expected += invalid;
+        EXPECT_EQ(out.str(), expected) << hex(c.input);
+        EXPECT_EQ(rest(in), c.leftover) << hex(c.input);
+    }
+}
+
+// A line is read through the same reader: full-width forms as ASCII, every other byte as it came,
+// none lost or reordered (a byte read ahead to tell a form comes next).
+TEST(fullwidth, LinesKeepEveryOtherByte) {
+    using namespace fullwidth;
+    const struct {
+        std::string input;
+        std::size_t keep;
+        std::string line;
+        std::string leftover;
+    } cases[] = {
+        {one + two8 + "\n", 16, "12", ""},
+        {" " + zero + nine + " \r\n", 16, " 09 \r", ""},
+        {"\xef\xbc\x8c" + one + "\n", 16,
+         "\xef\xbc\x8c"
+         "1",
+         ""},
+        {"\xef\xbc\n", 16, "\xef\xbc", ""},
+        {"\xef\xbcrest\n", 16, "\xef\xbcrest", ""},
+        {"\xa3\n2\n", 16, "\xa3", "2\n"},
+        {"\xa3\xa3\xb1\n", 16,
+         "\xa3"
+         "1",
+         ""},
+        {one8 + one8 + one8 + "\nrest", 2, "11", "rest"},  // keep counts the forms as one byte
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.input);
+        EXPECT_EQ(readline(in, c.keep), c.line) << hex(c.input);
+        EXPECT_EQ(rest(in), c.leftover) << hex(c.input);
+    }
+}
+
+// The menu is on the screen before the program waits for a choice: the output tied to the input
+// is flushed before the first byte is asked for, as a formatted read flushes it.
+TEST(readchoice, FlushesTheTiedOutputBeforeItWaits) {
+    struct counting : std::stringbuf {
+        int syncs = 0;
+        int sync() override { return ++syncs, std::stringbuf::sync(); }
+    } shown;
+    // Input that notes how often the screen was flushed when its first byte was asked for.
+    struct keyboard : std::streambuf {
+        explicit keyboard(const counting& screen) : screen_(screen) {}
+        int flushedfirst = -1;
+
+    protected:
+        int_type underflow() override {
+            if (flushedfirst < 0) flushedfirst = screen_.syncs;
+            if (given_) return traits_type::eof();
+            given_ = true;
+            setg(line_, line_, line_ + 2);
+            return traits_type::to_int_type(line_[0]);
+        }
+
+    private:
+        const counting& screen_;
+        bool given_ = false;
+        char line_[2] = {'1', '\n'};
+    } keys(shown);
+    std::ostream screen(&shown);
+    std::istream in(&keys);
+    in.tie(&screen);
+    screen << "menu";
+    std::ostringstream out;
+    EXPECT_EQ(readchoice(false, in, out), choice::install);
+    EXPECT_EQ(keys.flushedfirst, 1) << "the choice was waited for before the menu was shown";
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "app/gamefolder.h"
 #include "support/fakeplaces.h"
+#include "support/fakes.h"
 #include "support/memoryfs.h"
 #include "texts/messages.h"
 
@@ -410,6 +413,41 @@ TEST(findgame, ARoundWaitsUntilTheDedicationsEndWhenThatIsLater) {
     EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms) << "the round ended at its bound";
     EXPECT_TRUE(s.found.empty());
     EXPECT_EQ(s.lookedin.back(), texts::notanswering("[" + machine::gamein("/mnt/nas") + "]"));
+}
+
+// The folders found are taken by what a Chinese input method types as well: a full-width
+// number (GBK or UTF-8) at the list, a full-width Y or N at the one folder's question.
+TEST(choosefolder, TakesFullWidthNumbersAndLetters) {
+    const strings one{"[/a]"}, three{"[/a]", "[/b]", "[/c]"};
+    const struct {
+        const char* name;
+        const strings& shown;
+        std::string input;
+        std::optional<std::size_t> taken;
+        int reprompts;
+    } cases[] = {
+        {"GBK 2", three, "\xa3\xb2\n", 1, 0},
+        {"UTF-8 3 among blanks", three, " \xef\xbc\x93 \r\n", 2, 0},
+        {"GBK 0 takes none", three, "\xa3\xb0\n", std::nullopt, 0},
+        {"a full-width 0 before the 1", three, "\xef\xbc\x90\xa3\xb1\n", 0, 0},
+        {"10 is no number of the list", three, "\xa3\xb1\xa3\xb0\n2\n", 1, 1},
+        {"a full-width comma is no digit", three, "\xa3\xac\n\xef\xbc\x8c\n1\n", 0, 2},
+        {"GBK Y", one, "\xa3\xd9\n", 0, 0},
+        {"UTF-8 n", one, "\xef\xbd\x8e\n", std::nullopt, 0},
+        {"a full-width digit answers no Y/N question", one, "\xa3\xb1\ny\n", 0, 1},
+    };
+    for (const auto& c : cases) {
+        std::istringstream in(c.input);
+        std::ostringstream out;
+        test::fakeconsole con;
+        EXPECT_EQ(choosefolder(c.shown, in, out, con), c.taken) << c.name;
+        const std::string question =
+            c.shown.size() == 1 ? texts::foundfolder(c.shown[0]) : texts::foundfolders(c.shown);
+        const std::string again = c.shown.size() == 1 ? texts::answerreprompt : texts::folderreprompt;
+        std::string expected = question;
+        for (int i = 0; i < c.reprompts; ++i) expected += again;
+        EXPECT_EQ(out.str(), expected) << c.name;
+    }
 }
 
 }  // namespace
