@@ -7,7 +7,7 @@ import termios
 
 import pytest
 
-from endtoend import goldentext, sparsecopy
+from endtoend import goldentext, installed, sparsecopy
 
 
 PROMPT = goldentext("texts/install-prompt")
@@ -123,3 +123,55 @@ def test_keys_typed_during_the_dedication_take_no_folder(several, tmp_path, stan
     t.send(b"x")
     assert t.finish() == 1
     assert [digest(a) for a in assets] == before, "a game was written"
+
+
+# Full-width input as a Chinese input method types it: "１" at the menu and "Ｙ" at the question.
+# On a terminal it comes in the terminal's encoding (UTF-8 here, GBK through wine's console);
+# piped, as the bytes are, GBK or UTF-8.
+FULLWIDTH = {
+    "GBK": ("１".encode("gbk"), "Ｙ".encode("gbk"), "ｎ".encode("gbk")),
+    "UTF-8": ("１".encode("utf-8"), "ｙ".encode("utf-8"), "Ｎ".encode("utf-8")),
+}
+
+
+@pytest.mark.parametrize("answer", ["yes", "no"])
+def test_full_width_input_on_a_terminal(answer, game, terminal, digest, facts, program):
+    """Typed on a UTF-8 terminal: a full-width "Ｘ" is refused as any other key, "１" chooses
+    and the full-width letter answers the question after it."""
+    g = game()
+    asset = altered(g)
+    before = digest(asset)
+    one, yes, no = FULLWIDTH["UTF-8"]
+    t = terminal(g, 130, {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
+    assert t.expect(MENU), "the menu prompt did not appear"
+    readsconsole(t, program)
+    t.send("Ｘ\r".encode("utf-8"))
+    assert t.expect(goldentext("texts/menu-reprompt").strip("\t")), "a full-width X was taken"
+    t.send(one + b"\r")
+    assert t.expect(QUESTION), "the full-width 1 did not choose"
+    t.send((yes if answer == "yes" else no) + b"\r")
+    if answer == "yes":
+        assert t.expect(DONE), "the full-width Y did not answer the question"
+        t.send(b"x")
+        assert t.finish() == 0
+        assert installed(asset, facts), "the table was not installed"
+    else:
+        assert t.finish() == 0
+        assert DONE not in t.captured(), "the full-width N wrote"
+        assert digest(asset) == before, "the file was written"
+
+
+@pytest.mark.parametrize("encoding", FULLWIDTH)
+def test_full_width_input_piped(encoding, game, run, console, facts):
+    """Piped in either encoding: a full-width "Ｘ" re-prompts at the menu and at the question,
+    "１" chooses and the full-width yes answers."""
+    g = game()
+    asset = altered(g)
+    one, yes, _ = FULLWIDTH[encoding]
+    x = "Ｘ".encode(encoding.lower())
+    r = run(g, x + b"\n" + one + b"\n" + x + b"\n" + yes + b"\n")
+    assert r.status == 0, r
+    assert console("@texts/menu-reprompt") in r.out
+    assert console("@texts/install-prompt", "@texts/answer-reprompt") in r.out
+    assert console("@texts/done") in r.out
+    assert installed(asset, facts), "the table was not installed"
