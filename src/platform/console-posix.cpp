@@ -77,8 +77,10 @@ void drainkey() {
 
 class posixconsole final : public console {
 public:
+    // The screen only: the terminal's scrollback (what the player had above, a line this run
+    // printed before the clear) stays, so no "erase saved lines" (ESC [3J) is sent.
     void clear() override {
-        if (::isatty(STDOUT_FILENO)) emit("\033[H\033[2J\033[3J");
+        if (::isatty(STDOUT_FILENO)) emit("\033[H\033[2J");
     }
 
     void setsize() override {
