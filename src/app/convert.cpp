@@ -1,13 +1,18 @@
 #include "app/convert.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string_view>
 #include <vector>
 
 #include "app/commandline.h"
+#include "textpatch/against.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/locate.h"
 #include "textpatch/repair.h"
@@ -37,7 +42,8 @@ int locate(const std::string& name, filesystem& fs, std::ostream& out, std::ostr
     }
     if (r.count == 1) {
         out << report::posfile(r.found.front().start, r.found.front().end) << std::flush;
-        err << report::locatedone(r.found.front().start, r.found.front().end) << std::flush;
+        err << report::locatedone(r.found.front().start, r.found.front().end, localfilerules() == filerules::windows)
+            << std::flush;
         return 0;
     }
     err << report::locatefailed(r.count, r.found) << std::flush;
@@ -171,13 +177,75 @@ std::unique_ptr<tableoutput> makeoutput(const std::string& where, outputfiles& f
     return std::make_unique<tableoutput>(std::move(file));
 }
 
-// The most bytes a table to repair may have: a tester's table is a few megabytes, and a game file
-// given by mistake is not read whole into memory.
+// The most bytes a table to repair or compare may have: a tester's table is a few megabytes,
+// and a game file given by mistake is not read whole into memory.
 constexpr std::uint64_t repairmost = std::uint64_t{64} << 20;
 
-// The repair of a table a spreadsheet saved, into the export form at outputname.
-int repair(const std::string& inputname, const std::string& outputname, bool all, filesystem& fs, outputfiles& files,
-           std::ostream& out) {
+enum class readwhole { read, unreadable, toolarge };
+
+// The opened file's bytes, at most repairmost of them.
+readwhole readall(inputfile& input, std::string& bytes) {
+    const std::int64_t length = input.length();
+    if (length > static_cast<std::int64_t>(repairmost)) return readwhole::toolarge;
+    bytes.reserve(length > 0 ? static_cast<std::size_t>(length) : 0);
+    for (char piece[65536];;) {
+        const std::int64_t got = input.read(piece, sizeof piece);
+        if (got < 0) return readwhole::unreadable;
+        if (got == 0) return readwhole::read;
+        if (bytes.size() + static_cast<std::size_t>(got) > repairmost) return readwhole::toolarge;  // it grew
+        bytes.append(piece, static_cast<std::size_t>(got));
+    }
+}
+
+// The bytes of a table read already, as a file to convert.
+class memoryinput final : public inputfile {
+public:
+    explicit memoryinput(std::string_view bytes) : bytes_(bytes) {}
+    std::int64_t length() override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::int64_t read(void* data, std::size_t n) override {
+        n = std::min(n, bytes_.size() - at_);
+        std::memcpy(data, bytes_.data() + at_, n);
+        at_ += n;
+        return static_cast<std::int64_t>(n);
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+// The export a saved table is held to, read as the repair reads a table: its rows, or null with
+// why not told on out.
+std::unique_ptr<repairresult> readexport(const std::string& name, filesystem& fs, std::ostream& out) {
+    auto file = fs.openread(name);
+    std::string bytes;
+    if (!file || readall(*file, bytes) != readwhole::read) {
+        out << report::exportunreadable << std::flush;
+        return nullptr;
+    }
+    auto r = std::make_unique<repairresult>(repairtable(bytes));
+    if (r->refused()) {
+        out << repairreportof(*r, true) << report::exportrefused << std::flush;
+        return nullptr;
+    }
+    return r;
+}
+
+// Whether the output is 7rvktest's English.csv (in any letter case, by either separator): the
+// table is where test mode reads it.
+bool intestfolder(const std::string& where) {
+    std::string name;
+    for (const char c : where) name += c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string tail = "7rvktest/english.csv";
+    return name == tail ||
+           (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0 &&
+            name[name.size() - tail.size() - 1] == '/');
+}
+
+// The repair of a table a spreadsheet saved, into the export form at outputname; held to the
+// export named by against when given.
+int repair(const std::string& inputname, const std::string& outputname, const std::string* against, bool all,
+           filesystem& fs, outputfiles& files, std::ostream& out) {
     auto input = fs.openread(inputname);
     if (!input) {
         out << report::repairunreadable << std::flush;
@@ -189,32 +257,28 @@ int repair(const std::string& inputname, const std::string& outputname, bool all
         out << refusal << std::flush;
         return 2;
     }
-    const std::int64_t length = input->length();
-    if (length > static_cast<std::int64_t>(repairmost)) {
-        out << report::repairtoolarge(repairmost) << std::flush;
-        return 1;
-    }
     std::string bytes;
-    bytes.reserve(length > 0 ? static_cast<std::size_t>(length) : 0);
-    for (char piece[65536];;) {
-        const std::int64_t got = input->read(piece, sizeof piece);
-        if (got < 0) {
-            out << report::repairunreadable << std::flush;
-            return 1;
-        }
-        if (got == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(got) > repairmost) {  // a file that grew while read
-            out << report::repairtoolarge(repairmost) << std::flush;
-            return 1;
-        }
-        bytes.append(piece, static_cast<std::size_t>(got));
+    switch (readall(*input, bytes)) {
+    case readwhole::read: break;
+    case readwhole::unreadable: out << report::repairunreadable << std::flush; return 1;
+    case readwhole::toolarge: out << report::repairtoolarge(repairmost) << std::flush; return 1;
     }
     input.reset();
     const repairresult r = repairtable(bytes, all);
-    out << repairreportof(r);
-    if (r.refused()) {
+    out << repairreportof(r, against != nullptr);
+    if (r.refused() || (r.changed() && !against)) {
         out << std::flush;
         return 1;
+    }
+    if (against) {
+        const auto exported = readexport(*against, fs, out);
+        if (!exported) return 2;
+        const againstresult a = compareexport(r.rows, exported->rows, r.encoding == tableencoding::gbk, all);
+        out << againstreport(a, *against, all);
+        if (a.differs()) {
+            out << report::againstrefused << std::flush;
+            return 2;
+        }
     }
     auto output = makeoutput(where, files, out);
     if (!output) return 2;
@@ -223,7 +287,7 @@ int repair(const std::string& inputname, const std::string& outputname, bool all
         out << report::outputfailed(output->lasterror()) << std::flush;
         return 2;
     }
-    out << report::repairwritten << std::flush;
+    out << report::repairwritten(intestfolder(where)) << std::flush;
     return 0;
 }
 
@@ -249,8 +313,9 @@ namespace {
 
 int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out,
                std::ostream& err) {
-    const commandline line = readcommandline(command.args, command.slashhelp,
-                                             {{"--pos", true}, {"--locate", true}, {"--all"}, {"--repair"}});
+    const commandline line =
+        readcommandline(command.args, command.slashhelp,
+                        {{"--pos", true}, {"--locate", true}, {"--all"}, {"--repair"}, {"--against", true}});
     if (line.what == request::help) {
         out << report::usage << std::flush;
         return 0;
@@ -265,31 +330,50 @@ int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files
     }
     const std::string* pos = line.value("--pos");
     const std::string* game = line.value("--locate");
+    const std::string* against = line.value("--against");
     const bool all = line.count("--all") > 0, repairing = line.count("--repair") > 0;
     std::vector<const std::string*> names;
     for (const std::string& n : line.names) names.push_back(&n);
-    bool wrong =
-        line.valuemissing || line.count("--pos") > 1 || line.count("--locate") > 1 || line.count("--repair") > 1;
+    bool wrong = line.valuemissing || line.count("--pos") > 1 || line.count("--locate") > 1 ||
+                 line.count("--repair") > 1 || line.count("--against") > 1;
     // --locate stands alone; --repair takes a table and an output, and no region.
-    if (game && (pos || all || repairing || !names.empty())) wrong = true;
+    if (game && (pos || all || repairing || against || !names.empty())) wrong = true;
     if (repairing && (pos || names.size() != 2)) wrong = true;
     if (wrong || (!game && (names.empty() || names.size() > 2))) {
         out << report::usage << std::flush;
         return 2;
     }
     if (game) return locate(*game, fs, out, err);
-    if (repairing) return repair(*names[0], *names[1], all, fs, files, out);
+    if (repairing) return repair(*names[0], *names[1], against, all, fs, files, out);
     const std::string& tablename = *names[0];
     const std::string* outputname = names.size() == 2 ? names[1] : nullptr;
 
     tablecheck c;
     readregion(fs, pos, c);
     // Only a regular file is read, as in test mode: a device would never end.
-    auto table = fs.openread(tablename);
+    std::unique_ptr<inputfile> table = fs.openread(tablename);
     if (!table) {
         c.refusal = refusalof(c);
         out << reportof(c) << std::flush;
         return 1;
+    }
+    // Held to the export: the table is read once, whole, for the comparison and the conversion.
+    std::string bytes;
+    std::unique_ptr<repairresult> exported;
+    std::optional<againstresult> compared;
+    if (against) {
+        switch (readall(*table, bytes)) {
+        case readwhole::read: break;
+        case readwhole::unreadable:
+            c.refusal = errorcode::testtable;
+            out << reportof(c) << std::flush;
+            return 1;
+        case readwhole::toolarge: out << report::repairtoolarge(repairmost) << std::flush; return 1;
+        }
+        exported = readexport(*against, fs, out);
+        if (!exported) return 2;
+        const repairresult saved = repairtable(bytes, all);
+        compared = compareexport(saved.rows, exported->rows, false, all);
     }
     // The output is created only once the table is known to be readable, and never over what the
     // program reads or over the game.
@@ -303,15 +387,26 @@ int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files
         output = makeoutput(where, files, out);
         if (!output) return 2;
     }
-    checkconversion(*table, output ? &output->stream() : nullptr, c, all);
+    if (against) {
+        memoryinput read(bytes);
+        checkconversion(read, output ? &output->stream() : nullptr, c, all);
+    } else {
+        checkconversion(*table, output ? &output->stream() : nullptr, c, all);
+    }
     table.reset();
-    // Rows the conversion did not understand are in no output: the new file is dropped unused.
-    const bool keep = output && !rowsrefused(c.refusal);
+    // Rows the conversion did not understand are in no output, nor a table that differs from its
+    // export: the new file is dropped unused.
+    const bool differs = compared && compared->differs();
+    const bool keep = output && !rowsrefused(c.refusal) && !differs;
     const bool written = !keep || output->finish();
-    out << reportof(c, keep && written, all, output && !keep);
+    out << reportof(c, keep && written, all, output && !keep && !differs);
     if (!written) out << report::outputfailed(output->lasterror());
+    if (compared) {
+        out << againstreport(*compared, *against, all);
+        if (differs) out << report::againstrefused;
+    }
     out << std::flush;
-    if (!written) return 2;
+    if (!written || differs) return 2;
     return c.refusal ? 1 : 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "textpatch/gbk.h"
 
@@ -58,46 +59,22 @@ std::size_t utf8length(std::string_view s) {
     return n;
 }
 
-// Counts the lines of decoded text as it is made, for naming the lines whose bytes are wrong.
-class linecounter {
-public:
-    // The character c comes next; returns the number of the line it stands in.
-    std::uint64_t feed(char32_t c) {
-        if (cr_ && c != '\n') ++line_;
-        cr_ = c == '\r';
-        const std::uint64_t at = line_;
-        if (c == '\n') ++line_;
-        return at;
-    }
-
-private:
-    std::uint64_t line_ = 1;
-    bool cr_ = false;
-};
-
-// The text of a table's bytes as UTF-8, and the lines where bytes were not text in the encoding.
+// The text of a table's bytes as UTF-8, and where in it bytes were that are not text in the
+// encoding and where U+FEFF stood, dropped: offsets into text, to name the rows later.
 class decoder {
 public:
-    explicit decoder(bool all) : all_(all) {}
     void put(char32_t c) {
-        counter_.feed(c);
+        if (c == 0xFEFF) {
+            marks.push_back(text.size());
+            return;
+        }
         appendutf8(text, c);
     }
-    // A byte that is no text stands in its line as a character of its own.
-    void bad() {
-        const std::uint64_t line = counter_.feed(0xFFFD);
-        if (line != lastbad_) bad_.note(line, all_);
-        lastbad_ = line;
-    }
-    linelist& badlines() { return bad_; }
+    // A byte that is no text: nothing of it is kept.
+    void bad() { badat.push_back(text.size()); }
 
     std::string text;
-
-private:
-    bool all_;
-    linecounter counter_;
-    linelist bad_;
-    std::uint64_t lastbad_ = 0;
+    std::vector<std::size_t> badat, marks;
 };
 
 bool isutf8(std::string_view s) {
@@ -114,8 +91,9 @@ bool isutf8(std::string_view s) {
     return true;
 }
 
-// UTF-8 that is not all well-formed: the lines where it is not.
-void utf8lines(std::string_view s, decoder& d) {
+// UTF-8 into the decoder: every character, and where it is not well-formed.
+void utf8(std::string_view s, decoder& d) {
+    d.text.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t n = utf8length(s.substr(i));
         if (n == 0) {
@@ -123,7 +101,10 @@ void utf8lines(std::string_view s, decoder& d) {
             ++i;
             continue;
         }
-        d.put(n == 1 ? static_cast<unsigned char>(s[i]) : 0x80);
+        if (n == 3 && s.compare(i, 3, "\xEF\xBB\xBF") == 0)
+            d.put(0xFEFF);
+        else
+            d.text.append(s.substr(i, n));
         i += n;
     }
 }
@@ -177,14 +158,16 @@ void utf16(std::string_view s, bool little, decoder& d) {
     if (i < s.size()) d.bad();  // a byte short of a whole unit: the file was cut
 }
 
-// The records of CSV text: fields separated by sep, bare or quoted.
+// The records of CSV text: fields separated by sep, bare or quoted. Each record is a row as a
+// spreadsheet shows it, numbered from 1.
 class csvreader {
 public:
     struct record {
         std::vector<std::string> fields;
-        std::uint64_t line = 0;  // where it begins
-        bool quoted = false;     // a field of it was in quotes
-        bool broke = false;      // a quoted field held a line break
+        std::uint64_t row = 0;
+        std::size_t begin = 0, end = 0;  // where it lies in the text
+        bool quoted = false;             // a field of it was in quotes
+        bool broke = false;              // a quoted field held a line break
         bool blank() const { return fields.size() == 1 && fields[0].empty() && !quoted; }
     };
 
@@ -194,13 +177,18 @@ public:
     bool next(record& r) {
         if (p_ >= t_.size()) return false;
         r.fields.clear();
-        r.line = line_;
+        r.row = ++row_;
+        r.begin = p_;
         r.quoted = r.broke = false;
         for (;;) {
             std::string& f = r.fields.emplace_back();
             if (p_ < t_.size() && t_[p_] == '"') {
                 r.quoted = true;
-                if (!quoted(f, r.broke)) return false;
+                if (!quoted(f, r.broke)) {
+                    unclosed_ = r.row;
+                    r.end = t_.size();
+                    return false;
+                }
             }
             // A bare field, or what a spreadsheet keeps after a closing quote.
             const std::size_t end = std::min(t_.find_first_of(std::string_view(stops_, 3), p_), t_.size());
@@ -210,6 +198,7 @@ public:
                 ++p_;
                 continue;
             }
+            r.end = p_;
             if (p_ < t_.size()) linebreak();
             return true;
         }
@@ -219,16 +208,12 @@ public:
 private:
     // The quoted field at p_, up to its closing quote; false when it never closes.
     bool quoted(std::string& f, bool& broke) {
-        const std::uint64_t opened = line_;
         ++p_;
         for (;;) {
             const std::size_t q = std::min(t_.find_first_of("\"\r\n", p_), t_.size());
             f.append(t_.substr(p_, q - p_));
             p_ = q;
-            if (p_ == t_.size()) {
-                unclosed_ = opened;
-                return false;
-            }
+            if (p_ == t_.size()) return false;
             if (t_[p_] != '"') {
                 // The game shows a line break where a text holds backslash and n.
                 f += "\\n";
@@ -248,21 +233,59 @@ private:
     // CR LF, LF or CR at p_.
     void linebreak() {
         if (t_[p_++] == '\r' && p_ < t_.size() && t_[p_] == '\n') ++p_;
-        ++line_;
     }
 
     std::string_view t_;
     const char stops_[3];
     std::size_t p_ = 0;
-    std::uint64_t line_ = 1;
+    std::uint64_t row_ = 0;
     std::uint64_t unclosed_ = 0;
 };
 
+bool isgamecolumn(std::string_view name) { return std::find(columns.begin(), columns.end(), name) != columns.end(); }
+
+// The header read with sep: the six names, and after them only columns that are none of them.
 bool isheader(const csvreader::record& r) {
-    if (r.fields.size() != columns.size()) return false;
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        if (r.fields[i] != columns[i]) return false;
+    if (r.fields.size() < columns.size()) return false;
+    for (std::size_t i = 0; i < r.fields.size(); ++i)
+        if (i < columns.size() ? r.fields[i] != columns[i] : isgamecolumn(r.fields[i])) return false;
     return true;
+}
+
+// Why the first line is no export header, for naming what it holds.
+void headerfaultof(std::string_view text, repairresult& r) {
+    const std::string_view line = text.substr(0, std::min(text.find_first_of("\r\n"), text.size()));
+    r.header = std::string(line.substr(0, 200));
+    r.badheader = headerfault::other;
+    // The six names with the separator they have, whatever it is.
+    const std::size_t at = line.find(columns[0]);
+    if (at == std::string_view::npos) return;
+    std::size_t after = at + columns[0].size();
+    if (after < line.size() && line[after] == '"') ++after;
+    if (after >= line.size()) return;
+    const char sep = line[after];
+    csvreader::record rec;
+    csvreader reader(line.substr(at > 0 && line[at - 1] == '"' ? at - 1 : at), sep);
+    if (!reader.next(rec) || rec.fields.size() < columns.size()) return;
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (rec.fields[i] != columns[i]) return;
+    if (at > 1) {
+        r.badheader = headerfault::before;
+        csvreader first(line, sep);
+        first.next(rec);
+        r.headerdetail = rec.fields.empty() ? std::string() : rec.fields[0];
+    } else if (sep != ',' && sep != ';' && sep != '\t') {
+        r.badheader = headerfault::separator;
+        r.headerdetail = std::string(1, sep);
+    } else {
+        for (std::size_t i = columns.size(); i < rec.fields.size(); ++i) {
+            if (isgamecolumn(rec.fields[i])) {
+                r.badheader = headerfault::gamecolumn;
+                r.headerdetail = rec.fields[i];
+                break;
+            }
+        }
+    }
 }
 
 void putfield(std::string& out, std::string_view f) {
@@ -275,11 +298,19 @@ void putfield(std::string& out, std::string_view f) {
     out += '"';
 }
 
+// Whether any of the offsets (in order) lies in [begin, end); the offsets before end are passed
+// over for good.
+bool within(const std::vector<std::size_t>& offsets, std::size_t& next, std::size_t begin, std::size_t end) {
+    bool found = false;
+    for (; next < offsets.size() && offsets[next] < end; ++next) found = found || offsets[next] >= begin;
+    return found;
+}
+
 // The text read, as CSV with the separator its header line takes, into the export form.
-void rows(std::string_view text, repairresult& r, bool all) {
+void rows(std::string_view text, const decoder& d, repairresult& r, bool all) {
     csvreader::record rec;
     bool headerread = false;
-    for (const char sep : {',', '\t'}) {
+    for (const char sep : {',', ';', '\t'}) {
         csvreader header(text, sep);
         headerread = header.next(rec);
         if (headerread && isheader(rec)) {
@@ -289,60 +320,107 @@ void rows(std::string_view text, repairresult& r, bool all) {
         headerread = false;
     }
     if (!headerread) {
-        r.badheader = true;
+        headerfaultof(text, r);
         return;
     }
+    for (std::size_t i = columns.size(); i < rec.fields.size(); ++i) r.notes.push_back(rec.fields[i]);
+    const std::size_t most = rec.fields.size();
     csvreader in(text, r.separator);
     in.next(rec);
+    std::size_t nextbad = 0, nextmark = 0;
+    if (within(d.marks, nextmark, 0, rec.end)) r.bominside.note(1, {}, all);
     r.table.reserve(text.size() + text.size() / 4);
     r.table.append(exportheader);
     r.table += "\r\n";
-    while (in.next(rec)) {
+    const auto id = [&] { return rec.fields.size() > 1 ? std::string_view(rec.fields[1]) : std::string_view(); };
+    bool more = true;
+    while (more) {
+        more = in.next(rec);
+        if (!more && in.unclosed() == 0) break;
+        // The bytes that are no text, and the marks dropped, are named by the row they were in.
+        if (within(d.badat, nextbad, rec.begin, rec.end + 1)) r.badbytes.note(rec.row, id(), all);
+        if (within(d.marks, nextmark, rec.begin, rec.end + 1)) r.bominside.note(rec.row, id(), all);
+        if (!more) break;
         if (rec.blank()) {
             ++r.blank;
             continue;
         }
-        if (rec.fields.size() != columns.size()) {
-            r.wrongfields.note(rec.line, all);
+        if (rec.fields.size() < columns.size() || rec.fields.size() > most) {
+            r.wrongfields.note(rec.row, id(), all);
             continue;
         }
-        for (std::size_t i = 0; i < rec.fields.size(); ++i) {
+        tablerow row;
+        row.row = rec.row;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
             if (i > 0) r.table += ',';
             putfield(r.table, rec.fields[i]);
+            row.fields[i] = std::move(rec.fields[i]);
         }
         r.table += "\r\n";
-        ++r.rows;
-        if (rec.broke) r.breaks.note(r.rows + 1, all);
+        const auto& f = row.fields;
+        if (std::all_of(f.begin(), f.end(), [](const std::string& x) { return x.empty(); }))
+            r.emptyrows.note(row.row, {}, all);
+        else if (f[0].empty() || f[0].find_first_not_of("0123456789") != std::string::npos)
+            r.badnumber.note(row.row, f[1], all);
+        if (rec.broke) r.breaks.note(row.row, f[1], all);
+        r.rows.push_back(std::move(row));
+    }
+    // A byte that is no text after the last line's end stands in a row of its own.
+    if (more || in.unclosed() == 0) {
+        const std::uint64_t last = rec.row;
+        if (within(d.badat, nextbad, 0, std::string_view::npos))
+            r.badbytes.note(last + (in.unclosed() ? 0 : 1), {}, all);
     }
     r.unclosed = in.unclosed();
+}
+
+// Whether the bytes are UTF-16 without a mark: the zero bytes of the header's ASCII characters,
+// every other byte, in the first line's place.
+int utf16bare(std::string_view s) {
+    const std::size_t pairs = std::min<std::size_t>(s.size(), 200) / 2;
+    std::size_t even = 0, odd = 0;
+    for (std::size_t i = 0; i < 2 * pairs; ++i)
+        if (s[i] == '\0') ++(i % 2 ? odd : even);
+    if (pairs >= 4 && odd * 2 >= pairs && even == 0) return 1;   // little-endian
+    if (pairs >= 4 && even * 2 >= pairs && odd == 0) return -1;  // big-endian
+    return 0;
 }
 
 }  // namespace
 
 repairresult repairtable(std::string_view input, bool all) {
     repairresult r;
-    decoder d(all);
-    std::string_view text;
+    decoder d;
+    bool decoded = true;
     if (input.substr(0, 2) == "\xFF\xFE" || input.substr(0, 2) == "\xFE\xFF") {
         const bool little = input[0] == '\xFF';
         r.encoding = little ? tableencoding::utf16le : tableencoding::utf16be;
         utf16(input.substr(2), little, d);
-        text = d.text;
+    } else if (const int bare = utf16bare(input); bare != 0) {
+        r.encoding = bare > 0 ? tableencoding::utf16lebare : tableencoding::utf16bebare;
+        utf16(input, bare > 0, d);
+    } else if (input.find('\0') != std::string_view::npos &&
+               input.substr(0, std::min(input.find_first_of("\r\n"), input.size())).find('\0') !=
+                   std::string_view::npos) {
+        // Zero bytes in the first line, but not UTF-16's: no text can be told in it.
+        r.zerobytes = true;
+        return r;
     } else if (input.substr(0, 3) == "\xEF\xBB\xBF") {
         r.encoding = tableencoding::utf8bom;
-        text = input.substr(3);
-        if (!isutf8(text)) utf8lines(text, d);
+        utf8(input.substr(3), d);
+    } else if (isutf8(input) && input.find("\xEF\xBB\xBF") == std::string_view::npos) {
+        decoded = false;  // read as it is
     } else if (isutf8(input)) {
-        text = input;
+        utf8(input, d);
     } else {
         r.encoding = tableencoding::gbk;
         gbk(input, d);
-        text = d.text;
     }
-    r.badbytes = d.badlines();
-    if (r.badbytes.count > 0) return r;
-    rows(text, r, all);
-    if (r.refused()) r.table = std::string();
+    rows(decoded ? std::string_view(d.text) : input, d, r, all);
+    if (r.refused()) {
+        r.table = std::string();
+        r.rows.clear();
+    }
     return r;
 }
 

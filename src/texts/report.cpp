@@ -23,22 +23,6 @@ std::string hex(std::int64_t v) {
     return s;
 }
 
-// ", the first 20 line numbers: 4, 9, ..." after a count of lines.
-std::string numbers(std::uint64_t n, const std::vector<std::uint64_t>& first) {
-    if (first.empty()) return {};
-    std::string s = first.size() < n ? "，前" + number(first.size()) + "个的行号（表头为第1行）："
-                                     : std::string("，行号（表头为第1行）：");
-    for (std::size_t i = 0; i < first.size(); ++i) s += (i ? ", " : "") + number(first[i]);
-    return s;
-}
-
-// The numbers of numbers(), and a pointer to --all when only the first ones are listed.
-std::string listed(std::uint64_t n, const std::vector<std::uint64_t>& first) {
-    std::string s = numbers(n, first);
-    if (first.size() < n) s += "；用--all可以列出全部";
-    return s;
-}
-
 }  // namespace
 
 const char* const usage =
@@ -255,10 +239,10 @@ const char* const willwrite = "\n测试模式将把转换后的表格写入游�
 
 std::string posfile(std::int64_t start, std::int64_t end) { return hex(start) + "\n" + hex(end) + "\n"; }
 
-std::string locatedone(std::int64_t start, std::int64_t end) {
+std::string locatedone(std::int64_t start, std::int64_t end, bool windows) {
     return "在游戏文件中找到了游戏的文本：" + hex(start) + "至" + hex(end) + "，共" +
-           number(static_cast<std::uint64_t>(end - start)) +
-           "字节。标准输出的两行就是它的区域，存为7rvktest\\pos.txt即可在测试模式中使用。\n";
+           number(static_cast<std::uint64_t>(end - start)) + "字节。标准输出的两行就是它的区域，存为" +
+           (windows ? "7rvktest\\pos.txt" : "7rvktest/pos.txt") + "即可在测试模式中使用。\n";
 }
 
 std::string locatefailed(std::uint64_t count, const std::vector<textregion>& found) {
@@ -279,54 +263,134 @@ std::string encoding(tableencoding e, char separator) {
     case tableencoding::utf8bom: s += "UTF-8（带BOM，Excel的“CSV UTF-8”）"; break;
     case tableencoding::utf16le: s += "UTF-16 LE（带BOM，Excel的“Unicode文本”）"; break;
     case tableencoding::utf16be: s += "UTF-16 BE（带BOM）"; break;
-    case tableencoding::gbk: s += "GBK（不是UTF-8，按中文Windows的ANSI编码读入，Excel的“CSV（逗号分隔）”）"; break;
+    case tableencoding::utf16lebare: s += "UTF-16 LE（没有BOM，由其中的零字节认出）"; break;
+    case tableencoding::utf16bebare: s += "UTF-16 BE（没有BOM，由其中的零字节认出）"; break;
+    case tableencoding::gbk:
+        s +=
+            "GBK（不是UTF-8，按中文Windows的ANSI编码读入，Excel的“CSV（逗号分隔）”）。注意：GBK中没有的字符"
+            "（表情符号、韩文和一些生僻字等）在另存时已经变成了“?”，无法恢复；用--against与导出的英文表格比较可以找出这些行";
+        break;
     }
     if (separator == '\t') s += "，字段以制表符分隔";
+    if (separator == ';') s += "，字段以分号分隔";
     return s + "\n";
 }
 
-std::string badbytes(tableencoding e, std::uint64_t n, const std::vector<std::uint64_t>& numbers) {
-    std::string s = "有" + number(n);
+namespace {
+
+// Rows of a list as the repair names them: "第5行（ID_UI_5）、第9行……", and a pointer to --all.
+std::string rowsnamed(const rowlist& rows) {
+    std::string s;
+    for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+        s += (i ? "、第" : "第") + number(rows.rows[i]) + "行";
+        if (i < rows.ids.size() && !rows.ids[i].empty())
+            s += "（" + showfield(rows.ids[i], rows.ids[i].size() == rowlist::keptid) + "）";
+    }
+    if (rows.rows.size() < rows.count) s += "等" + number(rows.count) + "行；用--all可以列出全部";
+    return s;
+}
+
+}  // namespace
+
+std::string badbytes(tableencoding e, const rowlist& rows) {
+    std::string s = "有" + number(rows.count);
     switch (e) {
     case tableencoding::utf8bom: s += "行不是UTF-8编码（尽管文件以UTF-8 BOM开头）"; break;
     case tableencoding::utf16le:
-    case tableencoding::utf16be: s += "行不是完整的UTF-16文本（缺少字节或有不成对的代理项，文件可能不完整）"; break;
+    case tableencoding::utf16be:
+    case tableencoding::utf16lebare:
+    case tableencoding::utf16bebare: s += "行不是完整的UTF-16文本（缺少字节或有不成对的代理项，文件可能不完整）"; break;
     default: s += "行既不是UTF-8编码也不是GBK编码"; break;
     }
-    return s + listed(n, numbers) + "。\n";
+    return s + "（表头为第1行）：" + rowsnamed(rows) + "。\n";
 }
 
-const char* const badheader =
-    "第一行不是游戏导出的表头：它应当是NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath"
-    "六个列名（以逗号或制表符分隔，带或不带引号），前面和中间不能有其他的列或空行。\n";
+const char* const zerobytes =
+    "第一行中有零字节，但不是UTF-16的样子，读不出文字。表格多半被保存成了UTF-16以外的某种双字节编码，或者文件已经损坏；"
+    "请在电子表格中另存为UTF-8编码的CSV。\n";
 
-std::string wrongfields(std::uint64_t n, const std::vector<std::uint64_t>& numbers) {
-    return "有" + number(n) + "行的字段数不是6个" + listed(n, numbers) +
+std::string badheader(headerfault why, const std::string& header, const std::string& detail) {
+    std::string s =
+        "第一行不是游戏导出的表头：它应当以NumberId,StringId,Text,CharacterId,FabricEventString,"
+        "FabricFilePath六个列名开头（以逗号、分号或制表符分隔，带或不带引号）。找到的是：" +
+        showfield(header, header.size() == 200) + "\n";
+    switch (why) {
+    case headerfault::separator:
+        s += "六个列名之间的分隔符是“" + showline(detail) +
+             "”，--repair只读逗号、分号和制表符分隔的表格；请另存为逗号分隔的CSV。\n";
+        break;
+    case headerfault::gamecolumn:
+        s += "六个列名之后的列“" + showfield(detail, false) +
+             "”也是游戏的列名，无法分辨哪一列是游戏的；请删去或改名多出的这一列。\n";
+        break;
+    case headerfault::before:
+        s += "六个列名之前还有别的列（第一列是“" + showfield(detail, false) +
+             "”）；请删去它们，让NumberId成为第一列。\n";
+        break;
+    case headerfault::none:
+    case headerfault::other: break;
+    }
+    return s;
+}
+
+std::string wrongfields(const rowlist& rows) {
+    return "有" + number(rows.count) + "行的字段数与表头不符（表头为第1行）：" + rowsnamed(rows) +
            "。多出的字段多半来自表格右边多出的列，缺少的字段多半是行被截断了；请在电子表格中改正后重新保存。\n";
 }
 
-std::string unclosed(std::uint64_t line) {
-    return "第" + number(line) +
+std::string unclosed(std::uint64_t row) {
+    return "第" + number(row) +
            "行中的双引号直到文件末尾都没有闭合（表头为第1行）。请在该行中补上右引号，或删去多余的引号。\n";
+}
+
+std::string changedrows(const rowlist& empty, const rowlist& number) {
+    std::string s;
+    if (empty.count > 0)
+        s += "有" + texts::report::number(empty.count) +
+             "行的六个字段都是空的（多半是在电子表格中按Delete清空了整行）：" + rowsnamed(empty) + "。\n";
+    if (number.count > 0)
+        s += "有" + texts::report::number(number.count) +
+             "行的NumberId不是整数（多半是电子表格把它改写成了116.0、1.2E+19这样的数，或者清空了它）：" +
+             rowsnamed(number) + "。\n";
+    return s +
+           "这些改动无法自动还原。请用“7rvk-convert --repair 另存的表格 新表格 --against 导出的英文表格”与导出的表格"
+           "比较，找出所有改动之处，在电子表格中改正后重新保存。\n";
 }
 
 const char* const notrepaired = "无法修复这个表格，没有写入任何文件。\n";
 
 std::string repaired(std::uint64_t rows) { return "修复的行：" + number(rows) + "\n"; }
 
-std::string linebreaks(std::uint64_t n, const std::vector<std::uint64_t>& numbers) {
-    std::string s =
-        "有" + number(n) + "行的字段中有换行，已改为游戏的换行写法\\n（反斜杠和n两个字符）。它们在修复后的表格中";
-    s += numbers.size() < n ? "前" + number(numbers.size()) + "个的行号（表头为第1行）："
-                            : std::string("的行号（表头为第1行）：");
-    for (std::size_t i = 0; i < numbers.size(); ++i) s += (i ? ", " : "") + number(numbers[i]);
-    if (numbers.size() < n) s += "；用--all可以列出全部";
+std::string linebreaks(const rowlist& rows) {
+    return "有" + number(rows.count) + "行的字段中有换行，已改为游戏的换行写法\\n（反斜杠和n两个字符）：" +
+           rowsnamed(rows) + "\n";
+}
+
+std::string bomdropped(const rowlist& rows) {
+    return "有" + number(rows.count) + "行中有不在文件开头的BOM（U+FEFF），已去掉：" + rowsnamed(rows) + "\n";
+}
+
+std::string notesdropped(const std::vector<std::string>& notes) {
+    std::string s = "表头之后多出的" + number(notes.size()) + "列不是游戏的列（多半是译者的备注），已去掉：";
+    for (std::size_t i = 0; i < notes.size(); ++i) s += (i ? "、“" : "“") + showfield(notes[i], false) + "”";
     return s + "\n";
 }
 
-const char* const repairwritten =
-    "修复后的表格已写入输出文件，格式与翻译平台导出的相同（UTF-8编码，CR LF换行，每个字段都带双引号）。"
-    "可以用“7rvk-convert 输出文件”检查它，再把它作为English.csv放进7rvktest文件夹。\n";
+std::string repairwritten(bool intestfolder) {
+    std::string s =
+        "修复后的表格已写入输出文件，格式与翻译平台导出的相同（UTF-8编码，CR LF换行，每个字段都带双引号）。";
+    if (intestfolder)
+        return s + "它就是7rvktest文件夹中的English.csv，可以用“7rvk-convert 输出文件”检查它，然后直接测试。\n";
+    return s + "可以用“7rvk-convert 输出文件”检查它，再把它作为English.csv放进7rvktest文件夹。\n";
+}
+
+const char* const exportunreadable =
+    "无法读取--against给出的导出表格。请确认该文件存在、是普通文件并且可以读取。没有写入任何文件。\n";
+const char* const exportrefused =
+    "--against给出的文件不是可以读取的导出表格（见上），无法比较，没有写入任何文件。请给出从翻译平台导出的英文表格。\n";
+const char* const againstrefused =
+    "与导出的表格不符：除了Text列以外，每一行都必须与导出时相同（见上），没有写入任何文件。请在电子表格中改正这些单元格"
+    "（或从导出的表格中复制回来）后重新保存，再运行一次。\n";
 
 const char* const repairunreadable = "无法读取该表格。请确认该文件存在、是普通文件并且可以读取。\n";
 
@@ -454,18 +518,64 @@ std::string reportof(const tablecheck& c, bool outputwritten, bool all, bool out
     return r + verdict;
 }
 
-std::string repairreportof(const repairresult& r) {
+std::string repairreportof(const repairresult& r, bool held) {
     std::string s = report::encoding(r.encoding, r.separator);
-    if (r.refused()) {
-        if (r.badbytes.count > 0) s += report::badbytes(r.encoding, r.badbytes.count, r.badbytes.numbers);
-        if (r.badheader) s += report::badheader;
-        if (r.wrongfields.count > 0) s += report::wrongfields(r.wrongfields.count, r.wrongfields.numbers);
+    if (r.refused() || (r.changed() && !held)) {
+        if (r.badbytes.count > 0) s += report::badbytes(r.encoding, r.badbytes);
+        if (r.zerobytes) s += report::zerobytes;
+        if (r.badheader != headerfault::none) s += report::badheader(r.badheader, r.header, r.headerdetail);
+        if (r.wrongfields.count > 0) s += report::wrongfields(r.wrongfields);
         if (r.unclosed > 0) s += report::unclosed(r.unclosed);
+        if (!r.refused()) s += report::changedrows(r.emptyrows, r.badnumber);
         return s + report::notrepaired;
     }
-    s += report::repaired(r.rows);
-    if (r.breaks.count > 0) s += report::linebreaks(r.breaks.count, r.breaks.numbers);
+    s += report::repaired(r.rows.size());
+    if (!r.notes.empty()) s += report::notesdropped(r.notes);
+    if (r.bominside.count > 0) s += report::bomdropped(r.bominside);
+    if (r.breaks.count > 0) s += report::linebreaks(r.breaks);
     if (r.blank > 0) s += report::blanklines(r.blank);
+    return s;
+}
+
+namespace {
+
+const char* const columnnames[] = {"NumberId",    "StringId",          "Text",
+                                   "CharacterId", "FabricEventString", "FabricFilePath"};
+
+// A value as the report shows it: in quotes, or named as empty.
+std::string value(const std::string& v) {
+    if (v.empty()) return "（空）";
+    return "“" + showfield(v.size() > 80 ? v.substr(0, 80) : v, v.size() > 80) + (v.size() > 80 ? "……" : "") + "”";
+}
+
+}  // namespace
+
+std::string againstreport(const againstresult& a, const std::string& exportname, bool all) {
+    std::string s = "与导出的表格比较（" + showfield(exportname, false) + "）：";
+    if (!a.differs()) {
+        s += "除了Text列以外，每一行都与导出时相同。\n";
+    } else {
+        s += "有" + std::to_string(a.rows) + "行与导出时不同（表头为第1行，行号是另存的表格中的）：\n";
+        for (const tablediff& d : a.diffs) {
+            const std::string id = d.id.empty() ? std::string() : "（" + showfield(d.id, false) + "）";
+            if (d.column == -1) {
+                s += "  第" + std::to_string(d.row) + "行之前：少了导出表格的第" + std::to_string(d.exportrow) + "行" +
+                     id + "，这一行被删除了\n";
+            } else if (d.column == -2) {
+                s += "  第" + std::to_string(d.row) + "行" + id + "：导出的表格中没有这一行\n";
+            } else {
+                s += "  第" + std::to_string(d.row) + "行" + id + "的" + columnnames[d.column] + "：导出时是" +
+                     value(d.exported) + "，现在是" + value(d.saved) + "\n";
+            }
+        }
+        if (!all && a.rows > againstresult::keptrows)
+            s += "  另有" + std::to_string(a.rows - againstresult::keptrows) + "行不同；用--all可以列出全部\n";
+    }
+    if (a.emptytext.count > 0) s += "注意：" + report::rowsline("Text是空的、而英文不是空的行", a.emptytext, false);
+    if (a.lostchars.count > 0)
+        s += "注意：" +
+             report::rowsline("Text中有“?”、而英文中没有的行（多半是GBK中没有的字符在另存时变成了“?”，请改回原来的字）",
+                              a.lostchars, false);
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/outputfile.h"
+#include "textpatch/against.h"
 #include "textpatch/repair.h"
 #include "textpatch/tablecheck.h"
 
@@ -23,8 +24,14 @@ std::string reportof(const tablecheck& c, bool outputwritten = false, bool all =
 std::string testsummary(const tablecheck& c, bool posfile);
 
 // The report of a repair: how the table was read and what was made of it (the output written), or
-// why it was refused (nothing written).
-std::string repairreportof(const repairresult& r);
+// why it was refused (nothing written). Rows a spreadsheet changed refuse it unless held, that
+// is compared with the export it came from (see againstreport).
+std::string repairreportof(const repairresult& r, bool held = false);
+
+// The comparison of a saved table with the export it came from (named as the console shows it):
+// every difference of the first rows that differ and the count of the rest, or that none does,
+// and the warnings.
+std::string againstreport(const againstresult& a, const std::string& exportname, bool all);
 
 // A field or line of a tester's table (UTF-8) as the console shows it: its text in the console's
 // encoding, control characters and bytes that are not UTF-8 escaped (see showntext). With cut, the
@@ -102,20 +109,31 @@ extern const char* const willwrite;
 // and the reports of one found, of none or several found (the first of them listed), of a file
 // that cannot be read.
 std::string posfile(std::int64_t start, std::int64_t end);
-std::string locatedone(std::int64_t start, std::int64_t end);
+// The report names where pos.txt goes in the way of the system's paths.
+std::string locatedone(std::int64_t start, std::int64_t end, bool windows);
 std::string locatefailed(std::uint64_t count, const std::vector<textregion>& found);
 extern const char* const locateunreadable;
 // The repair: the encoding read (and the tab between fields); its refusals, each with the count
 // of lines and the line numbers listed; what it made; and why it could not read the table.
 std::string encoding(tableencoding e, char separator);
-std::string badbytes(tableencoding e, std::uint64_t n, const std::vector<std::uint64_t>& numbers);
-extern const char* const badheader;
-std::string wrongfields(std::uint64_t n, const std::vector<std::uint64_t>& numbers);
-std::string unclosed(std::uint64_t line);
+std::string badbytes(tableencoding e, const rowlist& rows);
+extern const char* const zerobytes;
+// The first line as read, what is wrong with it and what it names (a separator, a column).
+std::string badheader(headerfault why, const std::string& header, const std::string& detail);
+std::string wrongfields(const rowlist& rows);
+std::string unclosed(std::uint64_t row);
+std::string changedrows(const rowlist& empty, const rowlist& number);
 extern const char* const notrepaired;
 std::string repaired(std::uint64_t rows);
-std::string linebreaks(std::uint64_t n, const std::vector<std::uint64_t>& numbers);
-extern const char* const repairwritten;
+std::string linebreaks(const rowlist& rows);
+std::string bomdropped(const rowlist& rows);
+std::string notesdropped(const std::vector<std::string>& notes);
+// The repaired table is written; intestfolder when that is 7rvktest's English.csv already.
+std::string repairwritten(bool intestfolder);
+// --against: the export could not be read, or is not a table; the saved table differs.
+extern const char* const exportunreadable;
+extern const char* const exportrefused;
+extern const char* const againstrefused;
 extern const char* const repairunreadable;
 std::string repairtoolarge(std::uint64_t most);
 }  // namespace texts::report

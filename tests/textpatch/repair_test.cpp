@@ -160,7 +160,7 @@ TEST(repair, ReadsEachFormASpreadsheetSaves) {
         EXPECT_EQ(r.encoding, c.encoding) << c.name;
         EXPECT_EQ(r.separator, c.separator) << c.name;
         EXPECT_EQ(r.table, want) << c.name;
-        EXPECT_EQ(r.rows, 3u) << c.name;
+        EXPECT_EQ(r.rows.size(), 3u) << c.name;
         EXPECT_EQ(r.breaks.count, 0u) << c.name;
     }
     EXPECT_EQ(repairtable(cases[8].input).blank, 3u);
@@ -188,13 +188,15 @@ TEST(repair, ReadsFieldsAsSpreadsheetsDo) {
         const repairresult r = repairtable(header + "\r\n" + c.line + "\r\n2,UI_2,x,,,\r\n");
         EXPECT_FALSE(r.refused()) << c.name;
         EXPECT_EQ(r.table, exported + row(c.fields) + row({"2", "UI_2", "x", "", "", ""})) << c.name;
-        EXPECT_EQ(r.breaks.numbers, c.broke ? std::vector<std::uint64_t>{2} : std::vector<std::uint64_t>{}) << c.name;
+        EXPECT_EQ(r.breaks.rows, c.broke ? std::vector<std::uint64_t>{2} : std::vector<std::uint64_t>{}) << c.name;
     }
-    // The rows with a line break are named by their line in the repaired table: the third row
-    // here, though its line break made the input longer.
-    const repairresult r = repairtable(header + "\n1,A,\"x\ny\",,,\n2,B,b,,,\n3,C,\"p\n\nq\",,,\n");
-    EXPECT_EQ(r.breaks.numbers, (std::vector<std::uint64_t>{2, 4}));
-    EXPECT_EQ(r.rows, 3u);
+    // Rows are named as the spreadsheet shows them: a cell with line breaks is one row, and a
+    // blank line is a row too.
+    const repairresult r = repairtable(header + "\n1,A,\"x\ny\",,,\n\n2,B,b,,,\n3,C,\"p\n\nq\",,,\n");
+    EXPECT_EQ(r.breaks.rows, (std::vector<std::uint64_t>{2, 5}));
+    EXPECT_EQ(r.breaks.ids, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(r.rows.size(), 3u);
+    EXPECT_EQ(r.rows.back().row, 5u);
 }
 
 TEST(repair, RefusesWhatItCannotTellAndNamesTheLines) {
@@ -203,14 +205,14 @@ TEST(repair, RefusesWhatItCannotTellAndNamesTheLines) {
         const char* name;
         std::string input;
         bool badheader;
-        std::vector<std::uint64_t> wrongfields, badbytes;
+        std::vector<std::uint64_t> wrongfields, badbytes;  // the rows, the header being row 1
         std::uint64_t unclosed;
         tableencoding encoding = tableencoding::utf8;
     };
     const tcase cases[] = {
         {"no header line", ok + ok, true, {}, {}, 0},
         {"a header of other names", "Id,Key,Text,Who,Event,Path\r\n" + ok, true, {}, {}, 0},
-        {"a header with a seventh column", header + ",Note\r\n" + ok, true, {}, {}, 0},
+        {"a seventh column named like a game column", header + ",Text\r\n" + ok, true, {}, {}, 0},
         {"an empty file", "", true, {}, {}, 0},
         {"a blank first line", "\r\n" + header + "\r\n" + ok, true, {}, {}, 0},
         {"rows of five and seven fields",
@@ -219,8 +221,8 @@ TEST(repair, RefusesWhatItCannotTellAndNamesTheLines) {
          {3, 5},
          {},
          0},
-        // Lines as an editor counts them: the line break in the quoted field makes a line.
-        {"after a line break in a field", header + "\n1,UI_1,\"a\nb\",,,\n2,UI_2\n", false, {4}, {}, 0},
+        // Rows as a spreadsheet shows them: the line break in the quoted field makes no row.
+        {"after a line break in a field", header + "\n1,UI_1,\"a\nb\",,,\n2,UI_2\n", false, {3}, {}, 0},
         {"a quote that never closes", header + "\r\n" + ok + "2,UI_2,\"open,,,\r\n" + ok + ok, false, {}, {}, 3},
         {"neither UTF-8 nor GBK",
          header + "\r\n" + ok + "2,UI_2,\xBF\xFF,,,\r\n3,UI_3,\xC4,,,\r\n",
@@ -233,7 +235,7 @@ TEST(repair, RefusesWhatItCannotTellAndNamesTheLines) {
         {"neither, with CR line ends",
          header + "\r1,UI_1,x,,,\r2,UI_2,x\xC4\r3,UI_3,\xBF\xFF,,,\r",
          false,
-         {},
+         {3},
          {3, 4},
          0,
          tableencoding::gbk},
@@ -248,7 +250,7 @@ TEST(repair, RefusesWhatItCannotTellAndNamesTheLines) {
         {"UTF-16 with a lone surrogate",
          toutf16(header + "\r\n", true) + std::string("\x00\xD8\x31\x00", 4),
          false,
-         {},
+         {2},
          {2},
          0,
          tableencoding::utf16le},
@@ -257,9 +259,9 @@ TEST(repair, RefusesWhatItCannotTellAndNamesTheLines) {
         const repairresult r = repairtable(c.input);
         EXPECT_TRUE(r.refused()) << c.name;
         EXPECT_EQ(r.table, "") << c.name << ": nothing is made of a refused table";
-        EXPECT_EQ(r.badheader, c.badheader) << c.name;
-        EXPECT_EQ(r.wrongfields.numbers, c.wrongfields) << c.name;
-        EXPECT_EQ(r.badbytes.numbers, c.badbytes) << c.name;
+        EXPECT_EQ(r.badheader != headerfault::none, c.badheader) << c.name;
+        EXPECT_EQ(r.wrongfields.rows, c.wrongfields) << c.name;
+        EXPECT_EQ(r.badbytes.rows, c.badbytes) << c.name;
         EXPECT_EQ(r.unclosed, c.unclosed) << c.name;
         EXPECT_EQ(r.encoding, c.encoding) << c.name;
     }
@@ -267,9 +269,9 @@ TEST(repair, RefusesWhatItCannotTellAndNamesTheLines) {
     std::string many = header + "\r\n";
     for (int n = 0; n < 30; ++n) many += "1,UI_1\r\n";
     EXPECT_EQ(repairtable(many).wrongfields.count, 30u);
-    EXPECT_EQ(repairtable(many).wrongfields.numbers.size(), 20u);
-    EXPECT_EQ(repairtable(many, true).wrongfields.numbers.size(), 30u);
-    EXPECT_EQ(repairtable(many).wrongfields.numbers.back(), 21u);
+    EXPECT_EQ(repairtable(many).wrongfields.rows.size(), 20u);
+    EXPECT_EQ(repairtable(many, true).wrongfields.rows.size(), 30u);
+    EXPECT_EQ(repairtable(many).wrongfields.rows.back(), 21u);
 }
 
 // A random table in the export form: contents with what needs quoting (commas, quotes, tabs),
@@ -303,7 +305,7 @@ std::string randomexport(std::mt19937& rng, bool gbkonly) {
 
 // The export form saved as a spreadsheet saves it: each field bare unless it holds the separator,
 // a quote or a line end, the line ends chosen, the whole in an encoding.
-std::string spreadsheet(const std::string& table, char sep, bool crlf) {
+std::string spreadsheet(const std::string& table, char sep, bool crlf, bool notes = false) {
     std::string out;
     std::size_t at = 0;
     while (at < table.size()) {
@@ -323,6 +325,9 @@ std::string spreadsheet(const std::string& table, char sep, bool crlf) {
                 i += 2;  // the comma and the next opening quote
             }
         }
+        // A translator's notes in a column after the six.
+        if (notes)
+            fields.push_back(out.empty() ? "\xE5\xA4\x87\xE6\xB3\xA8" : fields[0].size() % 2 ? "see, \"it\"" : "");
         for (std::size_t f = 0; f < fields.size(); ++f) {
             if (f) out += sep;
             const std::string& v = fields[f];
@@ -345,9 +350,11 @@ TEST(repair, SpreadsheetSavesOfRandomExportTablesRepairToTheirBytes) {
     for (int round = 0; round < 400; ++round) {
         const auto how = static_cast<saved>(round % 5);
         const bool crlf = rng() % 2 == 0;
-        const char sep = how == saved::utf16le && rng() % 2 == 0 ? '\t' : ',';
+        // Excel's Unicode text has tabs; European locales save with semicolons.
+        const char sep = how == saved::utf16le && rng() % 2 == 0 ? '\t' : rng() % 3 == 0 ? ';' : ',';
+        const bool notes = rng() % 4 == 0;
         const std::string table = randomexport(rng, how == saved::gbk);
-        const std::string sheet = spreadsheet(table, sep, crlf);
+        const std::string sheet = spreadsheet(table, sep, crlf, notes);
         std::string bytes;
         switch (how) {
         case saved::utf8: bytes = sheet; break;
