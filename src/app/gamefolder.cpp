@@ -113,16 +113,18 @@ std::optional<std::string> readbounded(filesystem& fs, const std::string& path) 
 }
 
 // What a look at one place found: the place under its located name, its library's name when it
-// is a library, whether it holds the game, and a Steam folder's list of libraries.
+// is a library, whether it holds the game, whether it is a game's Data folder (the program's
+// folder), and a Steam folder's list of libraries.
 struct placelook {
     std::optional<std::string> located;
     std::optional<std::string> list;
     std::optional<std::string> library;
     bool holds = false;
+    bool gamedata = false;
 };
 
 // A look's finding as bytes, as it comes back from another process, and back: each field its
-// presence, then its length and its bytes.
+// presence, then its length and its bytes; then the two flags.
 std::string encoded(const placelook& l) {
     std::string bytes;
     for (const std::optional<std::string>* f : {&l.located, &l.list, &l.library}) {
@@ -130,7 +132,7 @@ std::string encoded(const placelook& l) {
         const std::string& text = f->has_value() ? **f : std::string();
         bytes += std::to_string(text.size()) + ":" + text;
     }
-    return bytes + (l.holds ? '1' : '0');
+    return bytes + (l.holds ? '1' : '0') + (l.gamedata ? '1' : '0');
 }
 
 std::optional<placelook> decoded(const std::string& bytes) {
@@ -151,14 +153,28 @@ std::optional<placelook> decoded(const std::string& bytes) {
         if (present) *f = bytes.substr(at, n);
         at += n;
     }
-    if (at + 1 != bytes.size()) return std::nullopt;
+    if (at + 2 != bytes.size()) return std::nullopt;
     l.holds = bytes[at] == '1';
+    l.gamedata = bytes[at + 1] == '1';
     return l;
+}
+
+// The asset file's folder and name in the game's folder: "Data", "sharedassets0.assets".
+std::string_view assetfolder() { return std::string_view(assetpath).substr(0, std::string_view(assetpath).find('\\')); }
+std::string assetname() { return std::string(std::string_view(assetpath).substr(assetfolder().size() + 1)); }
+
+// Whether a located folder is named as the game's Data folder is, in any letter case (its last
+// part; a backslash ends a part here, which on POSIX systems may be a character of a name: the
+// folder must hold the asset file as well to count).
+bool nameddata(const std::string& folder) {
+    const std::size_t slash = folder.find_last_of("/\\");
+    return sameignoringcase(slash == std::string::npos ? folder : folder.substr(slash + 1), assetfolder());
 }
 
 // The kinds of look, each a request's first field; the place is the second. A look at a folder
 // or a library names the folders looked in already after it, which are not opened again.
 constexpr const char* locatelook = "locate";    // the folder located
+constexpr const char* programlook = "program";  // the folder located, and looked at as a Data folder
 constexpr const char* steamlook = "steam";      // a Steam folder located, and its list read
 constexpr const char* folderlook = "folder";    // a folder located and looked in
 constexpr const char* librarylook = "library";  // a library located, and its game's folder looked in
@@ -218,11 +234,14 @@ std::string answerlook(const lookout::request& r, places& where, const openfolde
     const std::string& kind = r[0];
     const std::string& folder = r[1];
     placelook look;
-    if (kind == locatelook || kind == steamlook) {
+    if (kind == locatelook || kind == steamlook || kind == programlook) {
         if (r.size() != 2) return {};
         look.located = where.locate(folder);
         if (kind == steamlook && look.located)
             if (auto fs = open(*look.located)) look.list = readbounded(*fs, libraryfile);
+        // A program put in the game's Data folder beside the asset file is one folder too deep.
+        if (kind == programlook && look.located && nameddata(*look.located))
+            if (auto fs = open(*look.located)) look.gamedata = fs->exists(assetname());
         return encoded(look);
     }
     if (kind != folderlook && kind != librarylook) return {};
@@ -249,13 +268,20 @@ gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chr
 
     // First the working and the program folder are located and each Steam folder's list read,
     // side by side; then each library and the program folder are looked in, side by side again.
-    std::vector<lookout::request> first{{locatelook, working}, {locatelook, program}};
+    std::vector<lookout::request> first{{locatelook, working}, {programlook, program}};
     for (const std::string& steam : steams) first.push_back({steamlook, steam});
     const std::vector<std::optional<placelook>> firsts = lookat(by, answer, first, bound, until);
 
     gamesearch s;
     std::vector<std::string> seen;  // folders looked in, under their located names
-    s.lookedin.push_back(where.shown(working));
+    // The program's folder, when it is a game's Data folder, is named with the way out of it,
+    // where it is named: as the working folder (a double click in it) or as itself.
+    const bool gamedata = firsts[1] && firsts[1]->gamedata;
+    const auto programshown = [&](const std::string& folder) {
+        return gamedata ? texts::programindata(where.shown(folder)) : where.shown(folder);
+    };
+    const bool workinprogram = firsts[0] && firsts[1] && firsts[0]->located && firsts[0]->located == firsts[1]->located;
+    s.lookedin.push_back(workinprogram ? programshown(working) : where.shown(working));
     if (firsts[0] && firsts[0]->located) seen.push_back(*firsts[0]->located);
 
     // What is looked in next, in its order: the program's folder, then each Steam folder's own
@@ -299,6 +325,7 @@ gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chr
     const std::vector<std::optional<placelook>> seconds = lookat(by, answer, second, bound, until);
 
     std::vector<std::string> libraries;  // located, each once
+    std::vector<std::string> missing;    // named by a list but not there, each once
     for (std::size_t i = 0; i < next.size(); ++i) {
         const place& p = next[i];
         const std::optional<placelook>& look = seconds[i];
@@ -308,7 +335,13 @@ gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chr
             continue;
         }
         if (p.library) {
-            if (!look->library) continue;  // a library that is not there is no place looked in
+            // A library Steam lists that is not there: a memory card or a drive not plugged in.
+            if (!look->library) {
+                if (std::find(missing.begin(), missing.end(), p.folder) != missing.end()) continue;
+                missing.push_back(p.folder);
+                s.lookedin.push_back(texts::missinglibrary(where.shown(p.folder)));
+                continue;
+            }
             if (std::find(libraries.begin(), libraries.end(), *look->library) != libraries.end()) continue;
             libraries.push_back(*look->library);
             // A library without the game's folder is named as a place looked in all the same.
@@ -319,7 +352,7 @@ gamesearch findgame(places& where, const openfolder& open, lookout& by, std::chr
         }
         if (!look->located || std::find(seen.begin(), seen.end(), *look->located) != seen.end()) continue;
         seen.push_back(*look->located);
-        s.lookedin.push_back(where.shown(*look->located));
+        s.lookedin.push_back(p.library ? where.shown(*look->located) : programshown(*look->located));
         if (look->holds) s.found.push_back(*look->located);
     }
     return s;

@@ -43,8 +43,10 @@ std::vector<std::string> libraryfolders(std::string_view text);
 
 // What the search found: the game's folders in the order they were looked in, each under the
 // name places::locate gives it, and every folder looked in, as the console shows it (the working
-// folder first, one that did not answer in time said to be so), for the message when none is
-// taken.
+// folder first, one that did not answer in time said to be so, a library that Steam's list names
+// but that is not there said to be missing, and the program's folder, when it is a game's Data
+// folder holding the asset file, with the word to move the program one folder up), for the
+// message when none is taken.
 struct gamesearch {
     std::vector<std::string> found;
     std::vector<std::string> lookedin;

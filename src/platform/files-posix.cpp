@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <vector>
 
@@ -60,6 +61,25 @@ filestamp stampof(int fd) {
             static_cast<std::int64_t>(st.st_size),
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
             static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
+// A path of the file system as an absolute one: a relative path lies below the working folder.
+// As it is when the working folder cannot be had.
+std::string absolute(const std::string& path) {
+    if (path.starts_with('/')) return path;
+    std::vector<char> buf(PATH_MAX);
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE || buf.size() > (1u << 20)) return path;
+        buf.resize(buf.size() * 2);
+    }
+    const std::string working = buf.data();
+    return working + (working.ends_with('/') ? "" : "/") + path;
+}
+
+// A refusal of the rights or of the read-only mark names the file, whose remedy (chmod) does.
+fileerror naming(fileerror why, const std::string& path) {
+    if (why.cause == filecause::denied || why.cause == filecause::readonly) why.path = absolute(path);
+    return why;
 }
 
 class posixinput final : public inputfile {
@@ -184,7 +204,7 @@ public:
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
         const std::string native = nativepath(path);
         struct stat st;
-        if (::stat(native.c_str(), &st) != 0) return fail(fileerrorof(errno));
+        if (::stat(native.c_str(), &st) != 0) return fail(naming(fileerrorof(errno), native));
         if (!S_ISREG(st.st_mode)) return fail({filecause::notregular, S_ISDIR(st.st_mode) ? EISDIR : 0});
         // A file without any write permission counts as read-only even for a user whose rights
         // would let a write through (root), as the read-only mark does on Windows: it is held and
@@ -198,14 +218,14 @@ public:
         if (fd < 0) {
             fileerror why;
             fd = openregular(native, O_RDONLY, why);
-            if (fd < 0) return fail(why);
+            if (fd < 0) return fail(naming(why, native));
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int number = errno;
             ::close(fd);
             return fail(fileerrorof(number));
         }
-        return std::make_unique<posixfile>(fd, native, unwritable);
+        return std::make_unique<posixfile>(fd, native, naming(unwritable, native));
     }
 
     fileerror lasterror() const override { return lasterror_; }

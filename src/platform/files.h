@@ -30,12 +30,16 @@ struct filestamp {
 // the refusal is the installer's own. holder names the program that has the file, where the
 // refusal is "in use" and that program is known: its file name, UTF-8 as the system gives it (so
 // not yet fit to be shown); on POSIX systems the command name the system keeps for the process,
-// which is its file name's first 15 bytes (under wine the Windows program's).
+// which is its file name's first 15 bytes (under wine the Windows program's). path names the
+// file where the refusal is the rights or the read-only mark and a remedy is a command on it: its
+// absolute path as the system names it (bytes, so not yet fit to be shown); empty where it is not
+// known, and on Windows, whose remedies are clicks on the file the player is in front of.
 enum class filecause { none, missing, inuse, denied, readonly, full, notregular, replaced, stalled, other };
 struct fileerror {
     filecause cause = filecause::none;
     std::int64_t number = 0;
     std::string holder = {};
+    std::string path = {};
     bool operator==(const fileerror&) const = default;
 };
 

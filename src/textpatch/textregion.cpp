@@ -54,8 +54,8 @@ errortype assetfailure(const fileerror& why) {
     switch (why.cause) {
     case filecause::missing: return {errorcode::gamefilemissing, why.number};
     case filecause::inuse: return {errorcode::gamefileinuse, why.number, why.holder};
-    case filecause::denied: return {errorcode::gamefiledenied, why.number};
-    case filecause::readonly: return {errorcode::gamefilereadonly, why.number};
+    case filecause::denied: return {errorcode::gamefiledenied, why.number, why.path};
+    case filecause::readonly: return {errorcode::gamefilereadonly, why.number, why.path};
     case filecause::replaced: return {errorcode::gamefilechanged, why.number};
     case filecause::stalled: return {errorcode::gamefilestalled};
     default: return {errorcode::gamefile};

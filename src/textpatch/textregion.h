@@ -30,7 +30,8 @@ inline bool roomforheader(const textregion& region) {
 
 // The failure record of an asset file that could not be opened or written, by its cause:
 // gamefilemissing, gamefileinuse (detail: the name of the program that has it, where it is
-// known), gamefiledenied, gamefilereadonly, each with the system's error number;
+// known), gamefiledenied and gamefilereadonly (detail: the file's absolute path, where the file
+// system gives it), each with the system's error number;
 // gamefilechanged for a path that no longer names the file opened; gamefilestalled for a disk
 // that stopped answering; gamefile for anything else.
 errortype assetfailure(const fileerror& why);

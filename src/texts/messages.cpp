@@ -52,6 +52,12 @@ std::string foundfolders(const std::vector<std::string>& folders) {
 const char* const folderreprompt = "无效的编号，请重新输入：";
 
 std::string notanswering(const std::string& place) { return place + "（没有响应，已跳过）"; }
+
+std::string missinglibrary(const std::string& place) { return place + "（不存在，可能是SD卡或移动硬盘没有插入）"; }
+
+std::string programindata(const std::string& place) {
+    return place + "（本程序在游戏的Data文件夹中，请把它移到上一级文件夹中再运行）";
+}
 }  // namespace texts
 
 namespace {
@@ -88,6 +94,32 @@ std::string regionrecordtext(const errortype& e) {
     else
         s += "起始位置之前记录的文本长度是" + std::to_string(e.number) + "字节，由此终止位置应为" + e.detail + "。";
     return s + "请改正7rvktest\\pos.txt；对游戏文件运行“7rvk-convert --locate 游戏文件”可以找出正确的区域。";
+}
+
+// A path as a POSIX shell takes it for one word, shown: in single quotes, each quote inside it
+// written '\'' (the quotes closed, a quote escaped, the quotes opened again).
+std::string shellword(const std::string& path) {
+    std::string word = "'";
+    for (const char c : path) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return showntext(word + "'");
+}
+
+// No rights to the game file, or its read-only mark, under POSIX rules: the commands on the file
+// where its path is known (the player may have started the program anywhere), else on the
+// relative path the game's folder has it under.
+std::string posixdenied(const std::string& path) {
+    if (path.empty())
+        return "没有访问游戏文件的权限，游戏文件未作任何修改。请确认运行本程序的用户是游戏文件的所有者，并且对游戏文件有读写权限、对它所在的文件夹有访问权限（可用“ls -l Data/sharedassets0.assets”查看，用“chmod u+rw”修改），然后重新运行本程序。";
+    const std::string file = shellword(path);
+    return "没有访问游戏文件的权限，游戏文件未作任何修改。请确认运行本程序的用户是游戏文件的所有者，并且对游戏文件有读写权限、对它所在的文件夹有访问权限（在终端中用下面第一条命令查看，用第二条命令修改），然后重新运行本程序：\n\tls -l " +
+           file + "\n\tchmod u+rw " + file + "\n";
+}
+
+std::string posixreadonly(const std::string& path) {
+    if (path.empty())
+        return "游戏文件是只读的，游戏文件未作任何修改。请给游戏文件加上写权限（例如“chmod u+w Data/sharedassets0.assets”）；如果游戏所在的磁盘是以只读方式挂载的，请以读写方式重新挂载，然后重新运行本程序。";
+    return "游戏文件是只读的，游戏文件未作任何修改。请在终端中运行下面的命令给游戏文件加上写权限（如果游戏所在的磁盘是以只读方式挂载的，请以读写方式重新挂载），然后重新运行本程序：\n\tchmod u+w " +
+           shellword(path) + "\n";
 }
 
 // Folders one a line, each on a line of its own after a tab.
@@ -219,11 +251,11 @@ std::string recordtext(const errortype& e, bool testmode, filerules rules) {
     case errorcode::gamefiledenied:
         return windows
                    ? "没有访问游戏文件的权限，游戏文件未作任何修改。请右键点击本程序，选择“以管理员身份运行”；或者把游戏移出Program Files文件夹（例如在Steam的“设置”→“存储空间”中新建一个游戏库并把游戏移过去），然后重新运行本程序。"
-                   : "没有访问游戏文件的权限，游戏文件未作任何修改。请确认运行本程序的用户是游戏文件的所有者，并且对游戏文件有读写权限、对它所在的文件夹有访问权限（可用“ls -l Data/sharedassets0.assets”查看，用“chmod u+rw”修改），然后重新运行本程序。";
+                   : posixdenied(e.detail);
     case errorcode::gamefilereadonly:
         return windows
                    ? "游戏文件是只读的，游戏文件未作任何修改。请在Data文件夹中右键点击sharedassets0.assets，选择“属性”，取消勾选“只读”并点击“确定”，然后重新运行本程序。"
-                   : "游戏文件是只读的，游戏文件未作任何修改。请给游戏文件加上写权限（例如“chmod u+w Data/sharedassets0.assets”）；如果游戏所在的磁盘是以只读方式挂载的，请以读写方式重新挂载，然后重新运行本程序。";
+                   : posixreadonly(e.detail);
     case errorcode::notexportform:
         return "7rvktest\\English.csv中有" + std::to_string(e.number) +
                "行不是翻译平台导出的格式（每个字段都用双引号括起来，共6个字段，字段中没有换行），测试模式不写入它读不懂的行，游戏文件未作任何修改：" +

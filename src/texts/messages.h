@@ -40,13 +40,20 @@ std::string foundfolders(const std::vector<std::string>& folders);
 extern const char* const folderreprompt;
 // A place looked at (as the console shows it) whose disk or share did not answer in time.
 std::string notanswering(const std::string& place);
+// A library that Steam's list names but that is not there (as the console shows it): a memory
+// card or a drive that is not plugged in, most likely.
+std::string missinglibrary(const std::string& place);
+// The program's folder (as the console shows it) when it is a game's Data folder: the program
+// belongs one folder up.
+std::string programindata(const std::string& place);
 }  // namespace texts
 
 // The message of a failure record, with no line feed after it: its code's text, with what the
 // record names besides, and from codes 9 on the code itself. Where the cause to check differs
 // between the modes (the game version against the tester's files) the message follows testmode;
 // where the remedy depends on whose rules the files follow (the rights to the game file, its
-// read-only mark), it follows rules. Codes without a message of their own get the generic text
+// read-only mark), it follows rules; under POSIX rules those two name the commands to run on the
+// file, quoted for the shell, where the record's detail gives its path. Codes without a message of their own get the generic text
 // followed by the code in decimal.
 std::string message(const errortype& e, bool testmode = false, filerules rules = localfilerules());
 // What is wrong in a refused region file, as a sentence of the regionfile message.

@@ -263,18 +263,67 @@ TEST(findgame, AFolderReachedTwiceIsFoundOnce) {
     EXPECT_EQ(s.lookedin, (strings{machine::shown("/work"), machine::shown(machine::gamein(m.native))}));
 }
 
+// A library that Steam's list names and that is not there is most likely a memory card or a
+// drive that is not plugged in: it is named as missing, in the list's order, each once however
+// many lists name it. One that is there without the game's folder is named as looked in.
 TEST(findgame, NothingFoundNamesEveryFolderLookedIn) {
     machine m;
     m.steamat(m.native);
+    m.steamat(m.flatpak);
     m.fs.folder("/mnt/sd");
     m.fs.folder(machine::gamein("/mnt/sd") + "/Data");  // a game folder without its asset file
     m.vdf(m.native, R"("libraryfolders" { "1" { "path" "/mnt/sd" } "2" { "path" "/unplugged" } })");
+    m.vdf(m.flatpak, R"("libraryfolders" { "1" { "path" "/unplugged" } "2" { "path" "/run/media/deck/SD" } })");
     const gamesearch s = m.search();
     EXPECT_TRUE(s.found.empty());
-    // A library that is not there is no place looked in; one without the game's folder is.
     EXPECT_EQ(s.lookedin,
               (strings{machine::shown("/work"), machine::shown("/downloads/7rvk"),
-                       machine::shown(machine::gamein(m.native)), machine::shown(machine::gamein("/mnt/sd"))}));
+                       machine::shown(machine::gamein(m.native)), machine::shown(machine::gamein("/mnt/sd")),
+                       texts::missinglibrary(machine::shown("/unplugged")), machine::shown(machine::gamein(m.flatpak)),
+                       texts::missinglibrary(machine::shown("/run/media/deck/SD"))}));
+}
+
+// The program put in the game's Data folder of a copy (not in a Steam library): the search does
+// not find the game one folder up, and names the program's folder with the word to move it
+// there, wherever that folder is named. A folder of that name without the asset file, or the
+// asset file in a folder of another name, is no such case.
+TEST(findgame, AProgramInTheGamesDataFolderIsToldToMoveUp) {
+    const std::string data = "/copy/Tarvessa/Data";
+    const struct {
+        const char* name;
+        std::string program;
+        std::string working;
+        bool asset;
+        strings lookedin;
+    } cases[] = {
+        {"started from elsewhere",
+         data,
+         "/work",
+         true,
+         {machine::shown("/work"), texts::programindata(machine::shown(data))}},
+        {"started in it (a double click)", data, data, true, {texts::programindata(machine::shown(data))}},
+        {"the folder named in another case",
+         "/copy/Tarvessa/data",
+         "/work",
+         true,
+         {machine::shown("/work"), texts::programindata(machine::shown("/copy/Tarvessa/data"))}},
+        {"a Data folder without the asset file", data, "/work", false, {machine::shown("/work"), machine::shown(data)}},
+        {"the asset file in a folder of another name",
+         "/copy/Tarvessa/Database",
+         "/work",
+         true,
+         {machine::shown("/work"), machine::shown("/copy/Tarvessa/Database")}},
+    };
+    for (const auto& c : cases) {
+        machine m;
+        m.where.program = c.program;
+        m.where.working = c.working;
+        m.fs.folder(c.program);
+        if (c.asset) m.fs.sparse(c.program + "/sharedassets0.assets", 1000);
+        const gamesearch s = m.search();
+        EXPECT_TRUE(s.found.empty()) << c.name;
+        EXPECT_EQ(s.lookedin, c.lookedin) << c.name;
+    }
 }
 
 TEST(findgame, WhatTheSystemCannotTellIsLeftOut) {

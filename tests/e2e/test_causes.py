@@ -9,6 +9,7 @@ import tempfile
 import pytest
 
 from endtoend import sparsecopy
+from remedies import remedy
 
 
 def accesserror(program):
@@ -39,7 +40,7 @@ def test_read_only_file(game, run, console, program, digest, standin):
     r = run(g, "1\n")
     os.chmod(asset, 0o644)
     assert r.status == 1
-    assert console("@texts/checking", f"@texts/message-22-{program.system}", f"（代码22，系统错误 {accesserror(program)}）",
+    assert console("@texts/checking", remedy(22, program, asset), f"（代码22，系统错误 {accesserror(program)}）",
                    "@texts/exit-prompt") in r.out
     assert r.asset.digest == digest(standin), "the read-only file was written"
 
@@ -55,7 +56,7 @@ def othersfolder():
 
 @pytest.mark.posix
 @pytest.mark.skipif(os.geteuid() != 0 or not shutil.which("setpriv"), reason="needs root and setpriv")
-def test_another_users_game(othersfolder, run, console, digest, standin):
+def test_another_users_game(othersfolder, run, console, program, digest, standin):
     """Another user's game folder, run by a player who may read it and not write it: no rights,
     EACCES."""
     subprocess.run(["id", "nobody"], check=True, capture_output=True)
@@ -67,5 +68,5 @@ def test_another_users_game(othersfolder, run, console, digest, standin):
     os.chmod(asset, 0o644)
     r = run(theirs, "1\n", launcher=["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"], temp=False)
     assert r.status == 1
-    assert console("@texts/checking", "@texts/message-21-posix", "（代码21，系统错误 13）", "@texts/exit-prompt") in r.out
+    assert console("@texts/checking", remedy(21, program, asset), "（代码21，系统错误 13）", "@texts/exit-prompt") in r.out
     assert r.asset.digest == digest(standin), "another user's file was written"

@@ -5,6 +5,7 @@ import os
 import pytest
 
 from endtoend import altered, installed, readat
+from remedies import remedy
 
 
 def alteredchinese(asset, facts):
@@ -130,7 +131,7 @@ def test_an_unreadable_file(game, run, console, facts, standin, program):
     r = run(g, "1\ny\n")
     os.chmod(asset, 0o644)
     assert r.status == 1
-    assert console("@texts/checking", f"@texts/message-21-{program.system}",
+    assert console("@texts/checking", remedy(21, program, asset),
                    f"（代码21，系统错误 {5 if program.windows else 13}）") in r.out
     assert console("（Y/N）:") not in r.out
     assert unchanged(asset, standin, facts)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "support/fakes.h"
 #include "support/golden.h"
@@ -100,6 +101,16 @@ TEST(messages, NoGameFolderNamesTheFoldersLookedIn) {
               std::string::npos);
 }
 
+// A library that Steam's list names but that is not there, and the program's folder when it is
+// the game's Data folder, are named in the list with what they mean.
+TEST(messages, NoGameFolderTellsAMissingLibraryAndAProgramInTheDataFolder) {
+    const errortype e{errorcode::nogamefolder, 0,
+                      texts::programindata("/home/p/Games/Tarvessa/Data") +
+                          "\n/home/p/.local/share/Steam/steamapps/common/Tarvessa\n" +
+                          texts::missinglibrary("/run/media/deck/SD")};
+    EXPECT_EQ(message(e), golden("texts/message-23-missing"));
+}
+
 // Folders found and declined are named as the console shows them, and the way to use one.
 TEST(messages, DeclinedFoldersAreNamedWithTheWayToUseOne) {
     const errortype e{
@@ -157,6 +168,49 @@ TEST(messages, EachCauseOfAnUnusableGameFileHasItsTextAndTheSystemsNumber) {
 #else
     EXPECT_EQ(message(errortype{errorcode::gamefiledenied, 13}), message(errortype{21, 13}, false, filerules::posix));
 #endif
+}
+
+// On POSIX rules the remedies of no rights and of the read-only mark are commands on the file,
+// which the player may have started the program far from: its absolute path, quoted for the
+// shell, on lines of their own. Windows' remedies are clicks, and name no path.
+TEST(messages, PosixRemediesNameTheGameFileQuotedForTheShell) {
+    const std::string close = "\xa3\xa9";
+    const std::string path = "/home/\xe7\x8e\xa9\xe5\xae\xb6/My Games/Bob's/Tarvessa/Data/sharedassets0.assets";
+    for (const auto& [code, name] :
+         {std::pair{errorcode::gamefiledenied, "message-21"}, std::pair{errorcode::gamefilereadonly, "message-22"}}) {
+        const std::string suffix =
+            golden("texts/code") + std::to_string(code) + golden("texts/code-system-error") + "13" + close;
+        for (bool testmode : {false, true}) {
+            EXPECT_EQ(message(errortype{code, 13, path}, testmode, filerules::posix),
+                      golden(std::string("texts/") + name + "-posix-path") + suffix)
+                << code;
+            EXPECT_EQ(message(errortype{code, 13, path}, testmode, filerules::windows),
+                      golden(std::string("texts/") + name + "-windows") + suffix)
+                << code;
+        }
+    }
+    // Each path is one word to the shell, whatever it holds; what would steer the terminal is
+    // shown escaped and never reaches it.
+    const struct {
+        std::string path, word;
+    } words[] = {
+        {"/games/Tarvessa/Data/sharedassets0.assets", "'/games/Tarvessa/Data/sharedassets0.assets'"},
+        {"/a b/x", "'/a b/x'"},
+        {"/it's", "'/it'\\''s'"},
+        {"/''", "'/'\\'''\\'''"},
+        {"/$HOME/`id`/\"x\"\\y;z*", "'/$HOME/`id`/\"x\"\\y;z*'"},
+        {"/x\ny\x1b[2J", "'/x\\ny\\x1B[2J'"},
+    };
+    for (const auto& w : words) {
+        const std::string denied = message(errortype{errorcode::gamefiledenied, 13, w.path}, false, filerules::posix);
+        EXPECT_NE(denied.find("\n\tls -l " + w.word + "\n\tchmod u+rw " + w.word + "\n"), std::string::npos)
+            << w.path << ": " << denied;
+        const std::string readonly =
+            message(errortype{errorcode::gamefilereadonly, 13, w.path}, false, filerules::posix);
+        EXPECT_NE(readonly.find("\n\tchmod u+w " + w.word + "\n"), std::string::npos) << w.path << ": " << readonly;
+        for (const char c : denied + readonly)
+            EXPECT_TRUE(c == '\n' || c == '\t' || static_cast<unsigned char>(c) >= 0x20) << w.path;
+    }
 }
 
 // The program that has the game file is named where it is known. The name comes from outside: it
