@@ -19,6 +19,12 @@ from testertables import HEADER
 
 SOURCE = endtoend.SOURCE
 BADLINES = os.path.join(SOURCE, "tests", "textpatch", "badlines.csv")
+# A table in the export form that test mode takes, and a region file for it: the check's report
+# of it is stored (texts/convert-report-fits).
+GOOD = ('"NumberId","StringId","Text","CharacterId","FabricEventString","FabricFilePath"\r\n'
+        '"1","UI_1","开始","","",""\r\n"2","ID_CORE_VO_2","voice","HERO","e","vo.wav"\r\n'
+        '"3","D_3","你好","HERO","",""\r\n').encode("utf-8")
+GOODPOS = b"0x1000\r\n0x1100\r\n"
 
 # A table without its header line, and a region file, which several cases take.
 NOHEADER = ('"1","UI_1","Start","","",""\r\n"2","ID_CORE_VO_2","voice","HERO","e","vo.wav"\r\n'
@@ -139,7 +145,7 @@ def test_tester_table_of_the_data(convert, console, facts, tmp_path):
     assert r.out == console(
         f"第一行（测试模式总把它当作表头丢弃）：{HEADER.decode()}\n",
         f"保留的行：{rows}\n丢弃的配音行（StringId以ID_CORE_VO_开头）：{vo}\n"
-        "丢弃的行（在第六个字段的右引号之前就已结束）：0\n",
+        "不是导出格式的行（测试模式不写入它们）：0\n",
         f"转换后的大小：{len(out)}字节\n",
         f"文本区域：0x{facts.region_start:x}至0x{facts.region_end:x}（内置区域），共{room}字节\n",
         f"可以放入文本区域，还剩{room - len(out)}字节。\n转换后的表格已写入输出文件。\n",
@@ -148,17 +154,19 @@ def test_tester_table_of_the_data(convert, console, facts, tmp_path):
 
 
 def test_bad_lines(convert, console, tmp_path):
-    """The table with known bad lines against the region of a pos.txt: the report, then the
-    output (with --pos after the table) is the model's conversion."""
+    """The table with known bad lines against the region of a pos.txt: the report names its rows
+    and refuses it (code 30); with an output (and --pos after the table) nothing is written."""
     folder = tmp_path / "badlines"
     put(folder / "table.csv", read(BADLINES))
-    put(folder / "pos.txt", b"0x1000\r\n0x2000\r\n")
+    put(folder / "pos.txt", b"0x1000\n0x2000\n")
     r = convert(folder, "--pos", "pos.txt", "table.csv")
-    assert r.status == 0
+    assert r.status == 1
     assert r.out == console("@texts/convert-report-badlines")
     r = convert(folder, "table.csv", "--pos", "pos.txt", "out.csv")
-    assert r.status == 0
-    expect_model(folder / "out.csv", folder / "table.csv")
+    assert r.status == 1
+    assert r.out == console("@texts/convert-report-badlines-output")
+    assert not os.path.lexists(folder / "out.csv"), "rows not understood were written"
+    assert parts(folder) == [], "the dropped output left its temporary file behind"
 
 
 # Tables test mode refuses whose report is stored whole: one of no row (saved with CR line ends
@@ -218,7 +226,7 @@ def test_region_backwards(convert, console, tmp_path):
 def test_region_file_missing(convert, console, facts, tmp_path):
     """A region file that cannot be read: the built-in region, as test mode takes it."""
     folder = tmp_path / "nopos"
-    put(folder / "table.csv", read(BADLINES))
+    put(folder / "table.csv", GOOD)
     r = convert(folder, "--pos", "nothere.txt", "table.csv")
     assert r.status == 0
     assert console("@texts/convert-posunreadable", f"文本区域：0x{facts.region_start:x}") in r.out
@@ -315,7 +323,7 @@ def test_output_replaced(convert, tmp_path):
     hard link to the old file still holds the old bytes; a second conversion replaces the
     first."""
     folder = tmp_path / "replace"
-    put(folder / "table.csv", read(BADLINES))
+    put(folder / "table.csv", GOOD)
     old = testertables.GAMEHEADER + b"old\n"
     put(folder / "out.csv", old)
     os.link(folder / "out.csv", folder / "old.csv")
@@ -415,7 +423,7 @@ def test_output_link(convert, program, tmp_path):
     """An output that is a link, or a chain of links (relative, absolute): the file at its end
     gets the table (and on Linux keeps its permissions); every link stays the link it was."""
     folder = tmp_path / "link"
-    put(folder / "table.csv", read(BADLINES))
+    put(folder / "table.csv", GOOD)
     put(folder / "tables" / "old.csv", testertables.GAMEHEADER + b"old\n")
     os.chmod(folder / "tables" / "old.csv", 0o600)
     os.symlink("tables/old.csv", folder / "out.csv")
@@ -487,7 +495,7 @@ def test_output_long_name(convert, tmp_path, name):
     (Under a UTF-8 locale, so that wine passes the Chinese name on whole, as test_chinese_names.)"""
     assert len(name.encode("utf-8")) in (250, 255)
     folder = tmp_path / "long"
-    put(folder / "table.csv", read(BADLINES))
+    put(folder / "table.csv", GOOD)
     for _ in range(2):
         r = convert(folder, "table.csv", name, env={"LC_ALL": "C.UTF-8"})
         assert r.status == 0
@@ -569,7 +577,7 @@ def test_output_writes_fail(convert, console, tmp_path):
     """A conversion whose writes fail (here at the file size limit) leaves the old output whole
     and no file behind."""
     folder = tmp_path / "failing"
-    put(folder / "table.csv", testertables.randomtable(9, 3000))
+    put(folder / "table.csv", testertables.randomtable(9, 3000, awkward=False))
     put(folder / "out.csv", b"")
 
     def limit():
@@ -587,13 +595,13 @@ def test_chinese_names(convert, console, program, tmp_path):
     wide characters and opens the files by wide names. Windows names are spelled with
     backslashes."""
     folder = tmp_path / "names"
-    put(folder / "译文" / "英文表.csv", read(BADLINES))
-    put(folder / "译文" / "位置.txt", b"0x1000\r\n0x2000\r\n")
+    put(folder / "译文" / "英文表.csv", GOOD)
+    put(folder / "译文" / "位置.txt", GOODPOS)
     sep = "\\" if program.windows else "/"
     r = convert(folder, "--pos", f"译文{sep}位置.txt", f"译文{sep}英文表.csv", f"译文{sep}转换后.csv",
                 env={"LC_ALL": "C.UTF-8"})
     assert r.status == 0
-    want = console("@texts/convert-report-badlines-written")
+    want = console("@texts/convert-report-fits")
     if not program.windows:
         want = want.decode("gbk").encode("utf-8")  # a pipe under a UTF-8 locale gets UTF-8
     assert r.out == want
@@ -622,10 +630,33 @@ def test_locate_nothing(convert, tmp_path):
 
 @pytest.mark.parametrize("seed", [1, 2, 3])
 def test_random_table(convert, tmp_path, seed):
-    """Random tables with awkward lines: the output is the model's conversion, whatever the
-    verdict."""
+    """Random tables, with awkward lines and without: the output is the model's conversion of a
+    table in the export form; a table with rows not in it is refused and nothing is written."""
     folder = tmp_path / f"random{seed}"
-    put(folder / "table.csv", testertables.randomtable(seed, seed * 700))
+    table = testertables.randomtable(seed, seed * 700, awkward=seed != 2)
+    put(folder / "table.csv", table)
     r = convert(folder, "table.csv", "out.csv")
-    assert r.status in (0, 1)
-    expect_model(folder / "out.csv", folder / "table.csv")
+    if testertables.refusedrows(table):
+        assert r.status == 1
+        assert not os.path.lexists(folder / "out.csv"), "rows not understood were written"
+    else:
+        assert r.status == 0
+        expect_model(folder / "out.csv", folder / "table.csv")
+
+
+def test_against_names_a_changed_id_and_a_deleted_row(convert, console, tmp_path):
+    """A saved table with a changed StringId and a deleted row, repaired --against the export:
+    both named, status 2, the output not made."""
+    folder = tmp_path / "against"
+    saves = os.path.join(SOURCE, "tests", "fixtures", "spreadsheets")
+    english = read(os.path.join(saves, "english.csv"))
+    lines = read(os.path.join(saves, "lo-utf8.csv")).split(b"\n")
+    lines[3] = lines[3].replace(b"ID_UI_MENU_CONTINUE_118", b"ID_UI_MENU_CONTINUE")
+    del lines[5]
+    put(folder / "saved.csv", b"\n".join(lines))
+    put(folder / "english.csv", english)
+    r = convert(folder, "--repair", "saved.csv", "out.csv", "--against", "english.csv")
+    assert r.status == 2
+    assert console("  第4行（ID_UI_MENU_CONTINUE_118）的StringId：导出时是“ID_UI_MENU_CONTINUE_118”，"
+                   "现在是“ID_UI_MENU_CONTINUE”\n  第6行之前：少了导出表格的第6行（ID_UI_MENU_SAVE_120），这一行被删除了\n") in r.out
+    assert not os.path.lexists(folder / "out.csv")

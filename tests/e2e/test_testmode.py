@@ -20,7 +20,7 @@ CHINESE = os.path.join(endtoend.SOURCE, "res", "chinese.csv")
 OLDTABLE = testertables.GAMEHEADER.replace(b"\n", b"\r\n") + b"1,OLD_1,old,,,\r\n"
 
 # Seed 3's random table is the small table of the refusals and the region files.
-SMALL = testertables.randomtable(3, (3 * 3 * 3 * 37) % 9000)
+SMALL = testertables.randomtable(3, (3 * 3 * 3 * 37) % 9000, awkward=False)
 SMALLOUT = len(model(SMALL))
 
 # The region of the region-file cases: a text asset at PSTART, with room for the small table.
@@ -93,10 +93,11 @@ FORMS = ["\t\t0x%x\n\t\t0x%x\n", "0X%X\n0X%X", "0x%x 0x%x\r\n"]  # regions as te
 
 @pytest.mark.parametrize("seed", [1, 2, 3, 4, 5, 6])
 def test_random_table(run, tmp_path, seed):
-    """Random tables with awkward lines, at regions given in the forms testers write. Seed 1 is a
-    table of no row: refused, the game's table is not replaced by a header; seed 2 converts to
-    exactly its region's length."""
-    table = testertables.randomtable(seed, 0 if seed == 1 else (seed * seed * seed * 37) % 9000)
+    """Random tables at regions given in the forms testers write. Seed 1 is a table of no row:
+    refused, the game's table is not replaced by a header; seed 2 converts to exactly its
+    region's length; seeds 5 and 6 have rows not in the export form, which refuse the table."""
+    awkward = seed >= 5
+    table = testertables.randomtable(seed, 0 if seed == 1 else (seed * seed * seed * 37) % 9000, awkward)
     start = 4096 + seed * 1000 + 3
     end = start + len(model(table)) + (0 if seed == 2 else seed * 9973)
     folder = tmp_path / f"random{seed}"
@@ -104,13 +105,17 @@ def test_random_table(run, tmp_path, seed):
     r = run(folder, "1\n")
     if seed == 1:
         expect_refused(r, before, "@texts/message-12")
+    elif awkward:
+        assert testertables.refusedrows(table), "the awkward table holds no row to refuse"
+        expect_refused_with(r, before, "（代码30）")
     else:
+        assert not testertables.refusedrows(table)
         expect_installed(r, before, table, start, end)
 
 
 def test_big_table(run, tmp_path):
     """A table whose converted form is longer than one read of the program: about 4 MB."""
-    table = testertables.randomtable(77, 40000)
+    table = testertables.randomtable(77, 40000, awkward=False)
     end = 100 + len(model(table)) + 123
     before = makefolder(tmp_path / "big", end + 10, table, f"0x64\n0x{end:x}\n", 100, end - 100)
     expect_installed(run(tmp_path / "big", "1\n"), before, table, 100, end)
@@ -163,8 +168,7 @@ def test_own_data(run, facts, tmp_path):
     n = len(converted)
     assert r.has("\n测试模式将把转换后的表格写入游戏文件：\n",
                  f"文本区域：0x{start:x}至0x{end:x}（内置区域），共{size}字节\n",
-                 f"保留的行：{rows}\n丢弃的配音行（StringId以ID_CORE_VO_开头）：{vo}\n"
-                 "丢弃的行（在第六个字段的右引号之前就已结束）：0\n",
+                 f"保留的行：{rows}\n丢弃的配音行（StringId以ID_CORE_VO_开头）：{vo}\n",
                  f"转换后的大小：{n}字节\n可以放入文本区域，还剩{size - n}字节。\n", "@texts/testmode-wayback",
                  "@texts/done")
     assert endtoend.readat(asset, start, size) == converted + bytes(size - n), \
@@ -353,3 +357,25 @@ def test_moved_release(run, program, game, facts):
     assert r.has(f"文本区域：0x{movedstart:x}至0x{movedend:x}（7rvktest\\pos.txt）")
     problem = samecontent(asset, expected)
     assert problem is None, f"the moved release is not its located region holding the converted table: {problem}"
+
+
+# Tables as spreadsheets save them, each refused before anything is written: LibreOffice's "quote
+# all text cells" (the numbers bare, and a real line break in a cell), pandas' default read and
+# write (every NumberId a float, and bare).
+SAVES = os.path.join(endtoend.SOURCE, "tests", "fixtures", "spreadsheets")
+SAVEDREFUSED = [
+    pytest.param("lo-quoteall.csv", "（代码30）", "第2行（ID_UI_MENU_TITLE）", id="quote-all-text-cells"),
+    pytest.param("pandas-default.csv", "（代码30）", "第2行（ID_UI_MENU_TITLE）", id="pandas-floats"),
+]
+
+
+@pytest.mark.parametrize("saved, code, row", SAVEDREFUSED)
+def test_spreadsheet_save_refused(run, tmp_path, saved, code, row):
+    """The save in 7rvktest: refused naming its first row as the spreadsheet shows it, the game
+    file unchanged, no "完成！"."""
+    folder = tmp_path / "saved"
+    table = read(os.path.join(SAVES, saved))
+    before = makefolder(folder, PSIZE, table, f"0x{HS}\n0x{HE}\n", PSTART, PEND - PSTART)
+    r = run(folder, "1\n")
+    expect_refused_with(r, before, code)
+    assert r.console(row) in r.out

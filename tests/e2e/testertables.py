@@ -10,7 +10,7 @@ import struct
 import endtoend
 
 HEADER = b'"NumberId","StringId","Text","CharacterId","FabricEventString","FabricFilePath"'  # the export's
-PIECES = ["a", "Z", "0", "9", " ", ",", ",,", "_", "\\n", "你", "好", "说", "\u3000", "é", "\t", "\r"]
+PIECES = ["a", "Z", "0", "9", " ", ",", ",,", "_", "\\n", "你", "好", "说", "\u3000", "é", "\t"]
 
 _spec = importlib.util.spec_from_file_location("convertmodel", os.path.join(endtoend.SOURCE, "tools",
                                                                            "convertmodel.py"))
@@ -33,6 +33,12 @@ def model(table):
     return convertmodel.convert(table)
 
 
+def refusedrows(table):
+    """The rows (row, kind) test mode refuses the tester's table (bytes) for: see
+    convertmodel.check."""
+    return convertmodel.check(table)[1]
+
+
 def randomfield(rng, text):
     n = rng.choice([0, 0, 1, 2, 3, 5, 8, 13, 40, 200])
     s = "".join(rng.choice(PIECES + (['""'] if text else [])) for _ in range(n))
@@ -43,11 +49,11 @@ def quoted(fields):
     return b",".join(b'"' + f + b'"' for f in fields)
 
 
-def randomtable(seed, rows):
+def randomtable(seed, rows, awkward=True):
     """A tester's table of the header and rows lines, the same for the same seed: a byte-order
-    mark or none, CR LF and LF ends mixed, voice-over rows and their near misses, and now and
-    then a blank line, a line cut short, stray bytes after the last field or another
-    separator."""
+    mark or none, CR LF and LF ends mixed, voice-over rows and their near misses, now and then a
+    blank line, and with awkward now and then a line cut short, stray bytes after the last field
+    or another separator (rows not in the export form, which refuse the table)."""
     rng = random.Random(seed)
     parts = []
     if rng.random() < 0.5:
@@ -62,6 +68,8 @@ def randomtable(seed, rows):
         line = quoted(fields)
         if r < 0.04:
             line = b""  # a blank line
+        elif not awkward:
+            pass
         elif r < 0.08:
             # Cut short, between two characters: a table must stay UTF-8.
             cut = rng.randrange(len(line))
