@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(all.badbytes.count == r.badbytes.count && all.wrongfields.count == r.wrongfields.count &&
               all.breaks.count == r.breaks.count && all.unclosed == r.unclosed && all.badheader == r.badheader,
           "asking for every line number changed the counts");
-    check(all.wrongfields.numbers.size() == all.wrongfields.count, "did not keep every line number when asked");
+    check(all.wrongfields.rows.size() == all.wrongfields.count, "did not keep every row when asked");
     if (r.refused()) {
         check(r.table.empty(), "made a table of a refused one");
         return 0;
@@ -44,11 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& t = r.table;
     check(t.compare(0, rvk::exportheader.size() + 2, std::string(rvk::exportheader) + "\r\n") == 0,
           "does not begin with the export header");
-    check(count(t, "\r\n") == r.rows + 1, "holds another number of lines than rows");
-    check(count(t, "\r") == r.rows + 1 && count(t, "\n") == r.rows + 1, "holds a line end inside a field");
+    check(count(t, "\r\n") == r.rows.size() + 1, "holds another number of lines than rows");
+    check(count(t, "\r") == r.rows.size() + 1 && count(t, "\n") == r.rows.size() + 1,
+          "holds a line end inside a field");
     const rvk::repairresult again = rvk::repairtable(t);
     check(!again.refused() && again.encoding == rvk::tableencoding::utf8, "refused its own repair, or not as UTF-8");
     check(again.table == t, "is not its own repair");
-    check(again.rows == r.rows && again.breaks.count == 0 && again.blank == 0, "its own repair changed its rows");
+    check(again.rows.size() == r.rows.size() && again.breaks.count == 0 && again.blank == 0,
+          "its own repair changed its rows");
     return 0;
 }
