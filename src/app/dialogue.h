@@ -26,8 +26,8 @@ choice readchoice(bool testmode, std::istream& in, std::ostream& out);
 
 // One whole line of input, up to its line feed (which is taken and not kept), of which only the
 // first keep bytes are kept (a full-width form as its one ASCII byte): the rest of the line is
-// read and dropped, so a line of any length costs no more memory than keep. A last line without its line feed counts as a line; nullopt
-// once the input has ended.
+// read and dropped, so a line of any length costs no more memory than keep. A last line without
+// its line feed counts as a line; nullopt once the input has ended.
 std::optional<std::string> readline(std::istream& in, std::size_t keep);
 
 enum class answer { yes, no, ended };

@@ -53,8 +53,8 @@ std::string programindata(const std::string& place);
 // between the modes (the game version against the tester's files) the message follows testmode;
 // where the remedy depends on whose rules the files follow (the rights to the game file, its
 // read-only mark), it follows rules; under POSIX rules those two name the commands to run on the
-// file, quoted for the shell, where the record's detail gives its path. Codes without a message of their own get the generic text
-// followed by the code in decimal.
+// file, quoted for the shell, where the record's detail gives its path. Codes without a message
+// of their own get the generic text followed by the code in decimal.
 std::string message(const errortype& e, bool testmode = false, filerules rules = localfilerules());
 // What is wrong in a refused region file, as a sentence of the regionfile message.
 std::string posfaulttext(const posfault& f);
