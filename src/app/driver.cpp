@@ -76,9 +76,13 @@ struct job {
 
 // The game's asset file, opened and held for update, watched for a disk that stops answering
 // (sv.stallbound): null when it cannot be had, with why set.
-std::unique_ptr<updatefile> openheld(filesystem& fs, services& sv, fileerror& why) {
+// The open may be left behind on a disk that never answers: it keeps the folder's file system
+// (keep, where the run owns it) for as long as it takes. The working folder's is the program's,
+// which lasts as long as the process.
+std::unique_ptr<updatefile> openheld(filesystem& fs, const std::shared_ptr<filesystem>& keep, services& sv,
+                                     fileerror& why) {
     return openwatched(
-        [&fs](fileerror& failed) {
+        [&fs, keep](fileerror& failed) {
             auto f = fs.openupdate(assetpath);
             if (!f) failed = fs.lasterror();
             return f;
@@ -92,11 +96,12 @@ struct heldasset {
     services& sv;  // the digest's reading thread takes no interrupt
     std::unique_ptr<updatefile> file;
     std::optional<assetdigest> digest;
-    fileerror why;  // why it could not be had
+    fileerror why;                          // why it could not be had
+    std::shared_ptr<filesystem> keep = {};  // the file system of a folder found elsewhere
 
     void hold(filesystem& fs) {
         digest.reset();
-        file = openheld(fs, sv, why);
+        file = openheld(fs, keep, sv, why);
         if (file) digest.emplace(*file, sv.intr);
     }
 };
@@ -176,7 +181,7 @@ int runwithmusic(services& sv, const knownrelease& expected) {
     // player waits after the choice only for what is left of it. Nothing is read early for a
     // tester: test mode has no digest, and holds the file from the choice on.
     const std::uint64_t deadline = sv.clk.ms() + dedicationms;
-    std::unique_ptr<filesystem> taken;  // a folder's found elsewhere; it outlives the file held in it
+    std::shared_ptr<filesystem> taken;  // a folder's found elsewhere; it outlives the file held in it
     heldasset asset{sv, {}, {}, {}};
     std::optional<gamesearch> search;
     if (!here) {
@@ -204,6 +209,7 @@ int runwithmusic(services& sv, const knownrelease& expected) {
             takenfolder = shown[*which];
             // From here on the run is as if started in that folder, its digest begun now.
             testmode = fs->exists(testfolder);
+            asset.keep = taken;
             if (!testmode) asset.hold(*fs);
             sv.con.clear();
         }
@@ -236,7 +242,7 @@ int runwithmusic(services& sv, const knownrelease& expected) {
         if (testmode) {
             // The asset file first: when it cannot be had, the tester's table is never opened.
             fileerror why;
-            testfile = openheld(*fs, sv, why);
+            testfile = openheld(*fs, taken, sv, why);
             if (!testfile) throw assetfailure(why);
             if (const fileerror held = testfile->holder(); held.cause == filecause::inuse) throw assetfailure(held);
             // No digest proves a tester's file: the region's record is held to it again at the

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -662,12 +663,33 @@ TEST(driver, SecondInstallerAtTheSameTimeGetsCode20AndWritesNothing) {
 
 // Serves its text one byte per read, and notes whether the asset file is held when the
 // confirmation asks for its answer.
+// Waits (a while at most) until the digest that runs through the menu has read the held asset
+// file to its end: a change a test makes to the file from then on races no read.
+// (before: the reads that had ended so when the run began.)
+// (The file system is looked at without noting a request: the run's own requests are tested.)
+int readsended(const memoryfs& fs) {
+    try {
+        return fs.info(asset).readsended;
+    } catch (const std::runtime_error&) {
+        return 0;  // no file there
+    }
+}
+
+void waitdigested(const memoryfs& fs, int before) {
+    if (!fs.held(asset)) return;
+    for (int i = 0; i < 1000 && readsended(fs) == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 struct probinginput : std::streambuf {
-    probinginput(memoryfs& f, std::string t) : fs(f), text(std::move(t)) {}
+    probinginput(memoryfs& f, std::string t) : fs(f), text(std::move(t)), ended(readsended(f)) {}
     int_type underflow() override {
         if (at >= text.size()) return traits_type::eof();
         if (text[at] == 'y') heldatanswer = fs.held(asset);
-        if (at == 0 && onchoice) onchoice();
+        if (at == 0 && onchoice) {
+            if (waitfordigest) waitdigested(fs, ended);
+            onchoice();
+        }
         c = text[at++];
         setg(&c, &c, &c + 1);
         return traits_type::to_int_type(c);
@@ -678,6 +700,8 @@ struct probinginput : std::streambuf {
     char c = 0;
     bool heldatanswer = false;
     std::function<void()> onchoice;  // when the menu's choice is first read
+    bool waitfordigest = true;       // and once the digest has read the file to its end
+    int ended;
 };
 
 // Why the game file cannot be had is told by its cause, with the system's number, and nothing is
@@ -810,11 +834,10 @@ struct digestrig {
     }
     int run(const std::string& input, const std::function<void()>& atchoice = {}) {
         probinginput in(s.fs, input);
+        // The digest reads on by itself while the player sits at the menu; a change made at the
+        // choice comes after it, never in the middle of one of its reads.
+        in.waitfordigest = waitfordigest;
         in.onchoice = [&] {
-            // The digest reads on by itself while the player sits at the menu; a change made
-            // at the choice comes after it, never in the middle of one of its reads.
-            for (int i = 0; waitfordigest && before < length && i < 1000; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             chosen = true;
             if (atchoice) atchoice();
         };
@@ -1168,17 +1191,34 @@ struct quietfs : forwardingfs {
             open = on;
             changed.notify_all();
         }
-        // Let every call go on and wait until the calls left behind have come back.
+        // Let every call go on and wait until the calls left behind have come back and closed
+        // what they opened: nothing of the test's is touched after it.
         void release() {
             std::unique_lock lock(m);
             open = true;
             changed.notify_all();
-            changed.wait_for(lock, std::chrono::seconds(10), [&] { return waiting == 0; });
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return waiting == 0 && inuse == 0; });
         }
+        void enter() {
+            const std::lock_guard lock(m);
+            ++inuse;
+        }
+        void leave() {
+            const std::lock_guard lock(m);
+            --inuse;
+            changed.notify_all();
+        }
+        int inuse = 0;  // opens under way and files open
     };
     struct quietfile final : updatefile {
         quietfile(std::unique_ptr<updatefile> f, std::shared_ptr<gate> gt, std::int64_t after)
-            : inner(std::move(f)), g(std::move(gt)), from(after) {}
+            : inner(std::move(f)), g(std::move(gt)), from(after) {
+            g->enter();
+        }
+        ~quietfile() override {
+            inner.reset();
+            g->leave();
+        }
         std::int64_t length() override { return inner->length(); }
         std::int64_t read(void* data, std::size_t n) override {
             if (read_ >= from) g->pass();
@@ -1202,10 +1242,14 @@ struct quietfs : forwardingfs {
 
     using forwardingfs::forwardingfs;
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
-        if (atopen) g->pass();
+        const std::shared_ptr<gate> gt = g;
+        gt->enter();
+        if (atopen) gt->pass();
         auto f = inner_.openupdate(path);
-        if (!f) return f;
-        return std::make_unique<quietfile>(std::move(f), g, quietfrom);
+        std::unique_ptr<updatefile> file;
+        if (f) file = std::make_unique<quietfile>(std::move(f), gt, quietfrom);
+        gt->leave();
+        return file;
     }
     std::shared_ptr<gate> g = std::make_shared<gate>();
     bool atopen = false;                 // the open itself waits

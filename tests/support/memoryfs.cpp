@@ -104,11 +104,17 @@ public:
     std::int64_t read(void* data, std::size_t n) override {
         if (!open_) return readfailed(9);
         const memoryfs::faults& f = node_->fault;
-        if (f.failat >= 0 && pos_ >= f.failat) return readfailed(f.readerror);
+        if (f.failat >= 0 && pos_ >= f.failat) {
+            ++node_->readsended;
+            return readfailed(f.readerror);
+        }
         std::int64_t end = f.endat >= 0 ? std::min(f.endat, node_->bytes.length()) : node_->bytes.length();
         if (f.failat >= 0) end = std::min(end, f.failat);
         const std::int64_t left = end - pos_;
-        if (left <= 0) return 0;
+        if (left <= 0) {
+            ++node_->readsended;
+            return 0;
+        }
         const std::size_t take = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(n)));
         node_->bytes.read(pos_, static_cast<char*>(data), take);
         if (written_ && f.readbackflip >= pos_ && f.readbackflip < pos_ + static_cast<std::int64_t>(take))

@@ -3,6 +3,7 @@
 // costs only the bytes written into it), and every request is noted.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -97,6 +98,9 @@ public:
         std::uint64_t id = 0;       // the file's identity, one per file made
         std::int64_t modified = 0;  // the stamp's time of the last write, which a program may set
         std::int64_t changed = 0;   // the stamp's time of the last change of any kind
+        // Reads of the held file that found its end or failed: a reader that got one is done
+        // with the file, so that a test may change it from then on without racing the reader.
+        std::atomic<int> readsended{0};
     };
     // A change by another program, as a stamp sees it.
     void touch(const std::string& path);
