@@ -72,7 +72,7 @@ listed += check(tpath, facts["package_programs"],
                 ["./7rvk-installer", "steamapps/common/Tarvessa", "Data", "libfluidsynth", "SoundFont", "7rvktest",
                  "glibc 2.34", "Ubuntu 22.04", "libgcc_s.so.1", "找到游戏文件夹", "验证游戏文件的完整性", "（代码24）"])
 listed += check(translators, facts["translator_programs"],
-                ["./7rvk-convert --locate", "7rvktest/pos.txt", "English.csv", "UTF-8", "7rvk-digest", "代码15",
+                ["7rvk-convert --locate", "7rvktest/pos.txt", "English.csv", "UTF-8", "7rvk-digest", "代码15",
                  "代码16", "--all", "验证游戏文件的完整性", facts["package"]])
 
 # The downloads as a translator unpacks and checks them: with the system's tar, beside SHA256SUMS.

@@ -37,6 +37,7 @@ static void slow(int fd, size_t n) {
     while (nanosleep(&t, &t) != 0) {}
 }
 
+/* NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name) */
 ssize_t read(int fd, void* buf, size_t n) {
     static ssize_t (*real)(int, void*, size_t);
     if (!real) {
@@ -47,6 +48,7 @@ ssize_t read(int fd, void* buf, size_t n) {
     return real(fd, buf, n);
 }
 
+/* NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name) */
 ssize_t pread(int fd, void* buf, size_t n, off_t at) {
     static ssize_t (*real)(int, void*, size_t, off_t);
     if (!real) {
@@ -57,6 +59,7 @@ ssize_t pread(int fd, void* buf, size_t n, off_t at) {
     return real(fd, buf, n, at);
 }
 
+/* NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name) */
 ssize_t pread64(int fd, void* buf, size_t n, off_t at) {
     static ssize_t (*real)(int, void*, size_t, off_t);
     if (!real) {
