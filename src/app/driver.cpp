@@ -12,6 +12,7 @@
 #include "errortype.h"
 #include "platform/restext.h"
 #include "platform/watchedfile.h"
+#include "textpatch/movedtext.h"
 #include "textpatch/regionfile.h"
 #include "textpatch/tablecheck.h"
 #include "textpatch/textregion.h"
@@ -125,10 +126,34 @@ std::optional<std::string> finishdigest(assetdigest& digest, services& sv) {
     return text;
 }
 
+// The text of a file in none of the known states whose built-in region holds no text of the
+// pack's release (refused so): an update that changed something before the text moved it. When
+// the file holds exactly one text asset that is this pack's, the English table this pack
+// translates or what an install of it leaves there, and nothing else of the kind, region becomes
+// that asset's for this run; otherwise refused raises. Returns whether the file already holds
+// what the job would write there.
+bool findmovedtext(const job& j, textregion& region, updatefile& file, services& sv, const errortype& refused) {
+    restext english(sv.res), chinese(sv.res);
+    english.loadres(resid::english);
+    chinese.loadres(resid::chinese);
+    const packtexts found = findpacktexts(file, english.bytes(), chinese.bytes(), region.end - region.start);
+    // A search of part of the file could miss another place of the text: no guess from it.
+    if (found.readerror && file.stalled()) throw errortype{errorcode::gamefilestalled};
+    if (found.readerror) throw errortype{errorcode::gamefileunreadable, file.lastreaderror()};
+    if (found.english.size() + found.installed.size() != 1) throw refused;
+    const bool install = j.table == resid::chinese;
+    const bool isenglish = !found.english.empty();
+    region = isenglish ? found.english.front() : found.installed.front();
+    if (install != isenglish) return true;
+    sv.out << (isenglish ? texts::movedenglish(region) : texts::movedinstalled(region)) << std::flush;
+    return false;
+}
+
 // The check before a write outside test mode: the file's digest against the job's, and the
 // player's word when they differ. What the write must find the file to be, or nothing when the
-// file already holds what the job would write: there is nothing to do and nothing to ask.
-std::optional<checkedfile> verifygamefile(const job& j, const textregion& region, heldasset& asset, filesystem& fs,
+// file already holds what the job would write: there is nothing to do and nothing to ask. region
+// is where the write goes, the built-in region unless an update moved the text elsewhere.
+std::optional<checkedfile> verifygamefile(const job& j, textregion& region, heldasset& asset, filesystem& fs,
                                           services& sv) {
     // Shown before the open is judged, so a missing file also gets it before the failure message;
     // flushed because the digest of the whole file takes a while.
@@ -154,7 +179,13 @@ std::optional<checkedfile> verifygamefile(const job& j, const textregion& region
     // holds the game's text asset as it is long. After a game update the text has another length,
     // and the region would cut into it or into what follows it; no answer must force that.
     // (A known digest is its own proof: the real release's record is not known here.)
-    checktextasset(*asset.file, region, errorcode::gameupdated);
+    try {
+        checktextasset(*asset.file, region, errorcode::gameupdated);
+    } catch (const errortype& e) {
+        if (e.code != errorcode::gameupdated && e.code != errorcode::notatable && e.code != errorcode::regionoutside)
+            throw;
+        if (findmovedtext(j, region, *asset.file, sv, e)) return std::nullopt;
+    }
     confirm(j.prompt, sv.in, sv.out, sv.con);
     return checkedfile{digested, errorcode::gameupdated};
 }

@@ -32,6 +32,25 @@ const char* const alreadyinstalled =
 const char* const alreadyenglish =
     "\n游戏已经是英文：游戏文件中已经是游戏原有的英文文本，无需还原，游戏文件未作任何修改。按任意键退出！\n";
 
+namespace {
+std::string hexregion(const textregion& region) {
+    char text[64];
+    std::snprintf(text, sizeof text, "0x%llx至0x%llx", static_cast<unsigned long long>(region.start),
+                  static_cast<unsigned long long>(region.end));
+    return text;
+}
+}  // namespace
+
+std::string movedenglish(const textregion& region) {
+    return "游戏已经更新过了，但游戏文件中的英文文本与本汉化包对应的版本一字不差，只是随着更新移到了文件中的另一个位置（" +
+           hexregion(region) + "），汉化包会安装到那里。\n";
+}
+
+std::string movedinstalled(const textregion& region) {
+    return "游戏已经更新过了，本汉化包安装的中文文本随着更新移到了游戏文件中的另一个位置（" + hexregion(region) +
+           "），英文文本会还原到那里。\n";
+}
+
 const char* const testwayback =
     "测试完毕后要恢复英文：删除7rvktest文件夹，再运行本程序并选择2。如果测试的游戏版本不是本汉化包对应的版本（pos.txt给出的不是内置的区域），选择2会被拒绝，这时请在Steam的库中右键点击Tarvessa，选择“属性”→“已安装文件”→“验证游戏文件的完整性”，游戏就会恢复原样（英文）。\n";
 

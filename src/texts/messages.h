@@ -7,6 +7,7 @@
 
 #include "errortype.h"
 #include "platform/files.h"
+#include "textpatch/gamelayout.h"
 
 namespace rvk {
 
@@ -29,6 +30,11 @@ extern const char* const exitprompt;
 // The file is already in the state the choice asks for: nothing written; before the key wait.
 extern const char* const alreadyinstalled;
 extern const char* const alreadyenglish;
+// A game updated since this pack's release, whose text moved in the file: the English text this
+// pack translates, byte for byte, now in region (before an install's question); or the text an
+// install of this pack left, now in region (before a restore's question). A line each.
+std::string movedenglish(const textregion& region);
+std::string movedinstalled(const textregion& region);
 // After test mode's summary of what it will write: how to get back to the game's English text.
 extern const char* const testwayback;
 // The one game folder found elsewhere (as the console shows it) and the Y/N question; no line

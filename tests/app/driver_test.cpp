@@ -1313,5 +1313,82 @@ TEST(driver, FullDiskIsToldByItsCause) {
     }
 }
 
+// A game updated since this pack's release, whose English text did not change but moved in the
+// file (an update changed something before it): the pack finds it by its bytes, installs there
+// after saying so and asking as for any unknown file, knows the install there, restores the
+// English text there to a file byte for byte as before, and knows that too. Moved by a few bytes,
+// by megabytes, past the built-in region.
+TEST(driver, TextMovedByAnUpdateIsInstalledAndRestoredWhereItLies) {
+    const std::int64_t room = layout.end - layout.start;
+    for (std::int64_t moved : {layout.start + 4, layout.start + (4 << 20), layout.end + 4096}) {
+        session s;
+        const std::string& english = s.res.data.at(resid::english);
+        const std::string& chinese = s.res.data.at(resid::chinese);
+        s.fs.sparse(asset, layout.end + (8 << 20), "other objects, some of them changed", 4096);
+        const std::string text = lengthrecord(static_cast<std::uint32_t>(english.size())) + english + '\0';
+        s.fs.bytes(asset).write(moved - 4, text.data(), text.size());
+        const std::string before = s.fs.get(asset);
+        const textregion there{moved, moved + room};
+        const std::string where = std::to_string(moved);
+
+        struct step {
+            const char* input;
+            std::string said;  // after the checking line
+        };
+        const step steps[] = {
+            {"1\ny\n", texts::movedenglish(there) + golden("texts/install-prompt") + done},
+            {"1\n", golden("texts/already-installed")},
+            {"2\ny\n", texts::movedinstalled(there) + golden("texts/restore-prompt") + done},
+            {"2\n", golden("texts/already-english")},
+        };
+        for (const step& st : steps) {
+            session r;
+            r.fs = std::move(s.fs);
+            EXPECT_EQ(r.run(st.input), 0) << where << " " << st.input;
+            EXPECT_EQ(r.afterscreen(golden("normal-screen")), checking + st.said) << where << " " << st.input;
+            if (st.input == std::string("1\ny\n")) {
+                EXPECT_EQ(r.fs.get(asset, moved, chinese.size()), chinese) << where;
+                EXPECT_EQ(r.fs.get(asset, moved + static_cast<std::int64_t>(chinese.size()),
+                                   static_cast<std::size_t>(room) - chinese.size()),
+                          std::string(static_cast<std::size_t>(room) - chinese.size(), '\0'))
+                    << where;
+                // Nothing else of the file changed.
+                std::string want = before;
+                want.replace(static_cast<std::size_t>(moved), static_cast<std::size_t>(room),
+                             chinese + std::string(static_cast<std::size_t>(room) - chinese.size(), '\0'));
+                EXPECT_EQ(r.fs.get(asset), want) << where;
+            } else {
+                EXPECT_EQ(r.fs.get(asset) == before, st.input[0] == '2') << where << " " << st.input;
+            }
+            s.fs = std::move(r.fs);
+        }
+    }
+}
+
+// Never a guess: two places that hold the pack's English text, or one whose bytes differ by one,
+// are refused as an update this pack does not know (code 24, as before), and nothing is written.
+TEST(driver, MovedTextIsNeverGuessed) {
+    const std::int64_t room = layout.end - layout.start;
+    for (bool two : {true, false}) {
+        session s;
+        std::string english = s.res.data.at(resid::english);
+        s.fs.sparse(asset, layout.end + (8 << 20), "other objects", 4096);
+        for (std::int64_t at : {layout.end + 4096, layout.end + (2 << 20)}) {
+            if (!two && at != layout.end + 4096) break;
+            if (!two) english[english.size() / 2] ^= 1;
+            const std::string text = lengthrecord(static_cast<std::uint32_t>(english.size())) + english + '\0';
+            s.fs.bytes(asset).write(at - 4, text.data(), text.size());
+        }
+        const std::string before = s.fs.get(asset);
+        EXPECT_EQ(s.run("1\ny\n"), 1) << two;
+        const std::string rest = s.afterscreen(golden("normal-screen"));
+        EXPECT_EQ(rest.substr(0, checking.size()), checking) << two;
+        EXPECT_NE(rest.find(golden("texts/code") + "24"), std::string::npos) << two;
+        EXPECT_EQ(rest.find(golden("texts/install-prompt")), std::string::npos) << two;
+        EXPECT_EQ(s.fs.get(asset), before) << two;
+        static_cast<void>(room);
+    }
+}
+
 }  // namespace
 }  // namespace rvk

@@ -1,0 +1,31 @@
+// The text of a game file that an update changed elsewhere: a texture or a prefab before the text
+// asset changes its size, and every object after it moves, the text asset included, even when not
+// a byte of the text changed. This pack knows the text exactly, so it can find it wherever it now
+// lies, and never takes another text for it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "textpatch/gamelayout.h"
+
+namespace rvk {
+
+// The text assets of a file that are this pack's: each the length the engine records for the
+// English table, its region (from its first byte, room bytes long) inside the file, and holding
+// byte for byte either the English table (followed by anything: the engine's padding) or what an
+// install of this pack leaves (the Chinese table, then zero bytes to the region's end).
+struct packtexts {
+    std::vector<textregion> english;
+    std::vector<textregion> installed;
+    bool readerror = false;  // the file could not be read to its end, or a region could not be read
+};
+
+// Reads the whole file once from its start (locatetext), then each text asset of the English
+// table's length. english and chinese are the two tables as the program carries them; room is
+// the length of the built-in region.
+packtexts findpacktexts(updatefile& file, std::string_view english, std::string_view chinese, std::int64_t room);
+
+}  // namespace rvk
