@@ -133,13 +133,22 @@ std::optional<std::string> finishdigest(assetdigest& digest, services& sv) {
 // that asset's for this run; otherwise refused raises. Returns whether the file already holds
 // what the job would write there.
 bool findmovedtext(const job& j, textregion& region, updatefile& file, services& sv, const errortype& refused) {
+    const std::int64_t room = region.end - region.start;
+    // A search of part of the file could miss another place of the text: no guess from it.
+    const auto unreadable = [&] {
+        if (file.stalled()) return errortype{errorcode::gamefilestalled};
+        return errortype{errorcode::gamefileunreadable, file.lastreaderror()};
+    };
+    bool readerror = false;
+    const std::vector<textregion> places = textassetsfor(file, room, readerror);
+    if (readerror) throw unreadable();
+    // No text asset that could be the pack's: the tables are not even looked at.
+    if (places.empty()) throw refused;
     restext english(sv.res), chinese(sv.res);
     english.loadres(resid::english);
     chinese.loadres(resid::chinese);
-    const packtexts found = findpacktexts(file, english.bytes(), chinese.bytes(), region.end - region.start);
-    // A search of part of the file could miss another place of the text: no guess from it.
-    if (found.readerror && file.stalled()) throw errortype{errorcode::gamefilestalled};
-    if (found.readerror) throw errortype{errorcode::gamefileunreadable, file.lastreaderror()};
+    const packtexts found = packtextsamong(file, places, english.bytes(), chinese.bytes(), room);
+    if (found.readerror) throw unreadable();
     if (found.english.size() + found.installed.size() != 1) throw refused;
     const bool install = j.table == resid::chinese;
     const bool isenglish = !found.english.empty();

@@ -47,26 +47,40 @@ holds whatisat(updatefile& file, std::int64_t start, std::int64_t room, std::str
 
 }  // namespace
 
-packtexts findpacktexts(updatefile& file, std::string_view english, std::string_view chinese, std::int64_t room) {
-    packtexts found;
-    if (!file.seek(0)) {
-        found.readerror = true;
-        return found;
-    }
+std::vector<textregion> textassetsfor(updatefile& file, std::int64_t room, bool& readerror) {
+    std::vector<textregion> places;
+    readerror = !file.seek(0);
+    if (readerror) return places;
     const locateresult located = locatetext(file);
-    found.readerror = located.readerror;
+    readerror = located.readerror;
     const std::int64_t length = file.length();
     for (const textregion& asset : located.found) {
-        // Of the English table's length, as the engine records it.
+        const textregion region{asset.start, asset.start + room};
+        if (!regioninside(region, length)) continue;
+        // The region must be the asset as the engine keeps it: its length record fits it.
         unsigned char record[recordbytes];
         if (!file.seek(asset.start - static_cast<std::int64_t>(recordbytes)) ||
+            !readexact(file, record, sizeof record)) {
+            readerror = true;
+            continue;
+        }
+        if (fitsrecord(region, recordlength(record))) places.push_back(region);
+    }
+    return places;
+}
+
+packtexts packtextsamong(updatefile& file, const std::vector<textregion>& places, std::string_view english,
+                         std::string_view chinese, std::int64_t room) {
+    packtexts found;
+    for (const textregion& region : places) {
+        // Of the English table's length, as the engine records it.
+        unsigned char record[recordbytes];
+        if (!file.seek(region.start - static_cast<std::int64_t>(recordbytes)) ||
             !readexact(file, record, sizeof record)) {
             found.readerror = true;
             continue;
         }
         if (recordlength(record) != english.size()) continue;
-        const textregion region{asset.start, asset.start + room};
-        if (!regioninside(region, length)) continue;
         switch (whatisat(file, region.start, room, english, chinese)) {
         case holds::english: found.english.push_back(region); break;
         case holds::installed: found.installed.push_back(region); break;
@@ -74,6 +88,14 @@ packtexts findpacktexts(updatefile& file, std::string_view english, std::string_
         case holds::other: break;
         }
     }
+    return found;
+}
+
+packtexts findpacktexts(updatefile& file, std::string_view english, std::string_view chinese, std::int64_t room) {
+    bool readerror = false;
+    const std::vector<textregion> places = textassetsfor(file, room, readerror);
+    packtexts found = packtextsamong(file, places, english, chinese, room);
+    found.readerror = found.readerror || readerror;
     return found;
 }
 

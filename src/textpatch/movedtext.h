@@ -23,9 +23,17 @@ struct packtexts {
     bool readerror = false;  // the file could not be read to its end, or a region could not be read
 };
 
-// Reads the whole file once from its start (locatetext), then each text asset of the English
-// table's length. english and chinese are the two tables as the program carries them; room is
-// the length of the built-in region.
+// The text assets of the whole file (read once from its start, as locatetext reads it) whose
+// recorded length fits a region of room bytes from their first byte inside the file: the places
+// the pack's text may lie. readerror is set when the file could not be read to its end.
+std::vector<textregion> textassetsfor(updatefile& file, std::int64_t room, bool& readerror);
+
+// Of those places, the ones that are this pack's: english and chinese are the two tables as the
+// program carries them, room the length of the built-in region.
+packtexts packtextsamong(updatefile& file, const std::vector<textregion>& places, std::string_view english,
+                         std::string_view chinese, std::int64_t room);
+
+// Both at once.
 packtexts findpacktexts(updatefile& file, std::string_view english, std::string_view chinese, std::int64_t room);
 
 }  // namespace rvk

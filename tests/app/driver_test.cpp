@@ -559,6 +559,8 @@ void updatedgame(const char* input) {
     };
     const std::string shorter = english.substr(0, english.size() - 50000);
     const std::string longer = english + english.substr(40, 30000);
+    std::string changed = english;
+    changed[changed.size() / 2] ^= 1;  // in a row's text, far from the header
     const struct {
         const char* name;
         std::function<void(session&)> make;
@@ -572,11 +574,12 @@ void updatedgame(const char* input) {
          updated(static_cast<std::uint32_t>(longer.size()))},
         {"one byte longer than the region", [&](session& s) { s.release(layout.start, english + "xx", room + 1); },
          updated(room + 1)},
-        {"the text asset moved on", [&](session& s) { s.release(layout.start + 4096, english, english.size()); },
-         updated(0)},
-        {"the text asset moved back by a few bytes",
-         [&](session& s) { s.release(layout.start - 64, english, english.size()); },
-         updated(littleendian(english.substr(60, 4)))},  // the header's bytes where the record was
+        // (Moved with its text unchanged, it is the pack's text, found where it lies: see below.)
+        {"the text asset moved on, a byte of it changed",
+         [&](session& s) { s.release(layout.start + 4096, changed, changed.size()); }, updated(0)},
+        {"the text asset moved back by a few bytes, a byte of it changed",
+         [&](session& s) { s.release(layout.start - 64, changed, changed.size()); },
+         updated(littleendian(changed.substr(60, 4)))},  // the header's bytes where the record was
         {"the length record changed by hand",
          [&](session& s) {
              s.standin(true);
@@ -968,7 +971,9 @@ TEST(driver, DigestIsTakenAgainWhenTheFileChangedMeanwhile) {
         r.s.fs.bytes(asset).write(999, "x", 1);
         r.s.fs.touch(asset);
     });
-    EXPECT_EQ(r.after, r.length) << "read again from its start";
+    // (Then once more: a file in no known state whose region lies outside it is searched once
+    // for a text an update moved, and this one holds none.)
+    EXPECT_EQ(r.after, 2 * r.length) << "read again from its start";
     EXPECT_EQ(r.s.out.str().find(golden("texts/already-installed")), std::string::npos) << "the changed file matched";
 }
 
@@ -984,7 +989,9 @@ TEST(driver, ChangeWithItsWriteTimeSetBackIsDigestedAgain) {
         r.s.fs.touch(asset);
         r.s.fs.settime(asset, written);
     });
-    EXPECT_EQ(r.after, r.length) << "read again from its start";
+    // (Then once more: a file in no known state whose region lies outside it is searched once
+    // for a text an update moved, and this one holds none.)
+    EXPECT_EQ(r.after, 2 * r.length) << "read again from its start";
     EXPECT_EQ(r.s.out.str().find(golden("texts/already-installed")), std::string::npos) << "the changed file matched";
 }
 
