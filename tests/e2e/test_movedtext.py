@@ -1,0 +1,73 @@
+"""A later game release that a Steam update made: an object before the text asset grew, so the
+text asset lies further on in a longer file, though not a byte of the text changed
+(tools/make-standin-game --moved). The pack finds its text there by its bytes: it says so and
+asks, installs there, knows the install there, restores the English text there to a file byte for
+byte as before, and knows that too. A release whose text changed as well is refused (code 24),
+nothing written."""
+import os
+import subprocess
+
+import pytest
+
+from endtoend import SOURCE, readat, refused
+
+MOVED = 1 << 20  # what the object before the text grew by
+
+
+def hexregion(start, end):
+    return f"0x{start:x}至0x{end:x}"
+
+
+def movedgame(tmp_path, facts, name, changed=False):
+    folder = tmp_path / name
+    made = subprocess.run([os.path.join(SOURCE, "tools", "make-standin-game"), "--facts", facts.file, "--moved",
+                           str(MOVED), *(["--changed-text"] if changed else []), str(folder)],
+                          capture_output=True, text=True)
+    assert made.returncode == 0, f"make-standin-game: {made.stderr}"
+    return folder
+
+
+def test_a_text_moved_by_an_update_is_installed_and_restored_there(tmp_path, facts, run, console, digest):
+    g = movedgame(tmp_path, facts, "moved")
+    asset = g / "Data" / "sharedassets0.assets"
+    released = digest(asset)
+    start, end = facts.region_start + MOVED, facts.region_end + MOVED
+    with open(facts.chinese_csv, "rb") as f:
+        chinese = f.read()
+
+    r = run(g, "1\ny\n")
+    assert r.status == 0, r
+    assert console("@texts/checking",
+                   f"游戏已经更新过了，但游戏文件中的英文文本与本汉化包对应的版本一字不差，只是随着更新移到了文件中的另一个位置（{hexregion(start, end)}），汉化包会安装到那里。\n",
+                   "@texts/install-prompt", "@texts/done") in r.out
+    assert readat(asset, start, len(chinese)) == chinese, "the Chinese table is not where the text lies now"
+    assert readat(asset, start + len(chinese), end - start - len(chinese)) == bytes(end - start - len(chinese))
+    assert readat(asset, facts.region_start, 64) != chinese[:64], "written at the built-in region"
+
+    r = run(g, "1\n")
+    assert r.status == 0
+    assert console("@texts/checking", "@texts/already-installed") in r.out
+
+    r = run(g, "2\ny\n")
+    assert r.status == 0, r
+    assert console("@texts/checking",
+                   f"游戏已经更新过了，本汉化包安装的中文文本随着更新移到了游戏文件中的另一个位置（{hexregion(start, end)}），英文文本会还原到那里。\n",
+                   "@texts/restore-prompt", "@texts/done") in r.out
+    assert digest(asset) == released, "the restore did not give back the release's file byte for byte"
+
+    r = run(g, "2\n")
+    assert r.status == 0
+    assert console("@texts/checking", "@texts/already-english") in r.out
+
+
+@pytest.mark.parametrize("choice", ["1\ny\n", "2\ny\n"], ids=["install", "restore"])
+def test_a_moved_text_that_changed_is_refused(choice, tmp_path, facts, run, console, digest):
+    g = movedgame(tmp_path, facts, "changed", changed=True)
+    asset = g / "Data" / "sharedassets0.assets"
+    before = digest(asset)
+    r = run(g, choice)
+    assert r.status == 1
+    assert console("（代码24）", "@texts/exit-prompt") in r.out
+    assert console("（Y/N）:") not in r.out
+    assert digest(asset) == before
+    refused(r, console, "（代码24）")
