@@ -7,6 +7,9 @@
 //                page-aligned buffers while this thread hashes), the file watched as the
 //                installer watches it (each read on the file's own thread, copied out);
 //   unwatched    the same with the file held directly, for what the watch costs;
+//   moved search the search of a file in no known state for a text an update moved (its text
+//                assets that could be the pack's: the whole file read once more), which a player
+//                waits for on top of the digest;
 //   tool         md5file, as 7rvk-digest reads it, the same way;
 //   one thread   page-aligned reads on the hashing thread itself, no reading thread;
 //   misaligned   the same into a buffer 16 bytes past a page, where a large block from the C
@@ -38,6 +41,7 @@
 #include "platform/pagebuffer.h"
 #include "platform/watchedfile.h"
 #include "textpatch/gamelayout.h"
+#include "textpatch/movedtext.h"
 #include "verify/assetdigest.h"
 #include "verify/md5.h"
 #include "verify/readahead.h"
@@ -142,6 +146,21 @@ int main(int argc, char** argv) {
         rvk::assetdigest d(*file, intr);
         return d.finish().value_or("unreadable");
     };
+    // The search of a file in no known state for a text an update moved: the whole file read once
+    // more through the watched file, looking for the text assets that could be the pack's.
+    const auto movedsearch = [&] {
+        rvk::fileerror why;
+        auto file = rvk::openwatched(
+            [&](rvk::fileerror& failed) {
+                auto f = files->openupdate(name);
+                if (!f) failed = files->lasterror();
+                return f;
+            },
+            std::chrono::seconds(15), intr, why);
+        bool readerror = false;
+        const auto places = rvk::textassetsfor(*file, rvk::textregion{}.end - rvk::textregion{}.start, readerror);
+        return std::string(readerror ? "unreadable" : places.empty() ? "none" : "some");
+    };
     const auto direct = [&] {
         auto file = files->openupdate(name);
         rvk::assetdigest d(*file, intr);
@@ -170,6 +189,8 @@ int main(int argc, char** argv) {
     std::vector<variant> variants = {
         {"installer hot", false, installer, {}, {}},
         {"installer cold", true, installer, {}, {}},
+        {"moved search hot", false, movedsearch, {}, {}},
+        {"moved search cold", true, movedsearch, {}, {}},
         {"unwatched hot", false, direct, {}, {}},
         {"unwatched cold", true, direct, {}, {}},
         {"tool hot", false, tool, {}, {}},

@@ -15,4 +15,4 @@ endif()
 # and cold, side by side in one run:
 #   cmake --build build/native --target digest-ratio && build/native/bench/digest-ratio [ROUNDS [MIB]]
 add_executable(digest-ratio ${CMAKE_CURRENT_SOURCE_DIR}/digest_ratio.cpp)
-target_link_libraries(digest-ratio PRIVATE rvkverify rvkwarnings)
+target_link_libraries(digest-ratio PRIVATE rvkverify rvktextpatch rvkwarnings)
