@@ -12,9 +12,9 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <iostream>
@@ -58,9 +58,12 @@ void pause(long ms) {
     while (::nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
 
-// The terminal's modes while a key wait has changed them, for restoreconsole().
+// The terminal's modes while a key wait has changed them, for restoreconsole(). The flag is
+// set only once the modes are stored and released with that order, so that a handler which
+// finds it set (on this thread or another) reads the whole record, never a half-written one.
 termios waitsaved;
-volatile std::sig_atomic_t waiting = 0;
+std::atomic<bool> waiting{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "restoreconsole reads the flag in a signal handler");
 
 // Reads what else of one key arrives soon after its first byte: the rest of an escape sequence
 // or of a multibyte character comes in the same burst. Bounded, so that a key held down and
@@ -105,7 +108,7 @@ public:
         raw.c_cc[VMIN] = 1;
         raw.c_cc[VTIME] = 0;
         waitsaved = saved;
-        waiting = 1;
+        waiting.store(true, std::memory_order_release);
         if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0) {
             char key;
             ssize_t got;
@@ -116,7 +119,7 @@ public:
             ::tcflush(STDIN_FILENO, TCIFLUSH);
             ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
         }
-        waiting = 0;
+        waiting.store(false, std::memory_order_release);
     }
 
     bool discardinput() override {
@@ -222,7 +225,7 @@ bool consoleoutfailed() {
 }
 
 void restoreconsole() {
-    if (waiting) ::tcsetattr(STDIN_FILENO, TCSANOW, &waitsaved);
+    if (waiting.load(std::memory_order_acquire)) ::tcsetattr(STDIN_FILENO, TCSANOW, &waitsaved);
 }
 
 }  // namespace rvk
