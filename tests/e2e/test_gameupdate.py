@@ -19,14 +19,17 @@ CHOICES = {"install": "1\ny\n", "restore": "2\ny\n"}
 SHORTER = 1324707
 
 
-def release(tmp_path, facts, name, start=0, length=None):
+def release(tmp_path, facts, name, start=0, length=None, edited=False):
     """A game folder holding a stand-in of another release: the build's region moved by start
     bytes, holding the first length bytes of the English table (all of it and some more when
-    length is larger), its length recorded before it as the engine keeps it."""
+    length is larger; edited: with a byte of it changed), its length recorded before it as the
+    engine keeps it."""
     with open(facts.english_csv, "rb") as f:
         english = f.read()
     length = len(english) if length is None else length
     table = (english * 2)[:length]
+    if edited:
+        table = table[: length // 2] + bytes([table[length // 2] ^ 1]) + table[length // 2 + 1 :]
     other = dict(facts)
     other["region_start"] = facts.region_start + start
     other["region_end"] = other["region_start"] + length + 1
@@ -53,7 +56,8 @@ RELEASES = {
     "shorter": lambda tmp_path, game, facts: release(tmp_path, facts, "shorter", length=SHORTER),
     "longer": lambda tmp_path, game, facts: release(tmp_path, facts, "longer",
                                                     length=facts.region_end - facts.region_start + 30000),
-    "moved": lambda tmp_path, game, facts: release(tmp_path, facts, "moved", start=4096),
+    # (Moved with its text unchanged, it is the pack's text, found where it lies: test_movedtext.py.)
+    "moved": lambda tmp_path, game, facts: release(tmp_path, facts, "moved", start=4096, edited=True),
     "recordbyhand": lambda tmp_path, game, facts: byhand(game, facts, 1000000),
 }
 

@@ -208,16 +208,20 @@ TEST(lookout, AnInterruptsUndoKillsTheProbesOfALookUnderWay) {
     auto look = std::async(std::launch::async, [&] {
         return lookout::system().look({{"hang", pidfile}, {"hang", dir.path("other")}}, test::answerprobed, 60s);
     });
-    pid_t hung = 0;
-    while (!(std::ifstream(pidfile) >> hung) && std::chrono::steady_clock::now() - start < 20s)
+    // Both probes under way: a signal would wait until each is in the group its undo kills, a
+    // call made here would not.
+    pid_t hung = 0, other = 0;
+    while (!((std::ifstream(pidfile) >> hung) && (std::ifstream(dir.path("other")) >> other)) &&
+           std::chrono::steady_clock::now() - start < 20s)
         std::this_thread::sleep_for(10ms);
     ASSERT_GT(hung, 0) << "the probe never began its look";
+    ASSERT_GT(other, 0) << "the other probe never began its look";
     runundos();
     const bool ended = look.wait_for(30s) == std::future_status::ready;
-    if (!ended) ::kill(hung, SIGKILL);
+    if (!ended) ::kill(hung, SIGKILL), ::kill(other, SIGKILL);
     EXPECT_TRUE(ended) << "the look waited out its bound: the undo left its probes alone";
     EXPECT_EQ(look.get(), (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}));
-    EXPECT_TRUE(allgone({hung}));
+    EXPECT_TRUE(allgone({hung, other}));
 }
 
 // Probes that answer are reaped as they end: however many looks there were, no zombie stays.

@@ -31,10 +31,22 @@ struct disk {
     bool answering = true;
     bool closed = false;  // the file on it was closed
     std::string bytes = "0123456789abcdefghij";
+    // 'r' for each read, 'k' for each seek, 's' for each stamp, in the order the disk answered them.
+    std::string calls;
+
+    int waiting = 0;  // calls waiting for the disk to answer
 
     void wait() {
         std::unique_lock lock(m);
+        ++waiting;
+        changed.notify_all();
         changed.wait(lock, [&] { return answering; });
+        --waiting;
+    }
+    // Until a call waits for the disk (a while at most).
+    void untilwaited() {
+        std::unique_lock lock(m);
+        changed.wait_for(lock, 10s, [&] { return waiting > 0; });
     }
     void set(bool on) {
         const std::lock_guard lock(m);
@@ -63,6 +75,7 @@ public:
     }
     std::int64_t read(void* data, std::size_t n) override {
         d_->wait();
+        note('r');
         if (at_ == 7) return readfailed(5);  // a bad block
         const std::size_t take = std::min(n, d_->bytes.size() - static_cast<std::size_t>(at_));
         std::memcpy(data, d_->bytes.data() + at_, take);
@@ -71,10 +84,12 @@ public:
     }
     filestamp stamp() override {
         d_->wait();
+        note('s');
         return {1, 2, length(), 3, 4};
     }
     bool seek(std::int64_t offset) override {
         d_->wait();
+        note('k');
         at_ = offset;
         return true;
     }
@@ -91,17 +106,22 @@ public:
     bool close() override { return true; }
 
 private:
+    void note(char call) {
+        const std::lock_guard lock(d_->m);
+        d_->calls += call;
+    }
     std::shared_ptr<disk> d_;
     std::int64_t at_ = 0;
 };
 
-std::unique_ptr<updatefile> openon(const std::shared_ptr<disk>& d, test::fakeinterrupts& intr, fileerror& why) {
+std::unique_ptr<updatefile> openon(const std::shared_ptr<disk>& d, test::fakeinterrupts& intr, fileerror& why,
+                                   std::chrono::milliseconds within = bound) {
     return openwatched(
         [d](fileerror&) {
             d->wait();
             return std::make_unique<diskfile>(d);
         },
-        bound, intr, why);
+        within, intr, why);
 }
 
 TEST(watchedfile, CallsGoThroughWholeWhileTheDiskAnswers) {
@@ -202,36 +222,42 @@ TEST(watchedfile, OpenThatStallsGivesNoFileAndClosesItWhenTheDiskAnswers) {
 }
 
 // Callers on several threads take their turns as they come: the digest's reader, which asks again
-// the moment its read is back, never keeps the main thread waiting behind more than the read under
-// way and one more.
+// the moment its read is back, does not go before a call that was waiting for it (the look for
+// the game's holders at the choice).
 TEST(watchedfile, CallersTakeTurnsInTheOrderTheyCame) {
     auto d = std::make_shared<disk>();
-    d->bytes = std::string(1 << 20, 'r');
     test::fakeinterrupts intr;
     fileerror why;
-    auto f = openon(d, intr, why);
+    auto f = openon(d, intr, why, std::chrono::seconds(30));
     ASSERT_TRUE(f);
     std::atomic<bool> reading{true};
-    std::atomic<int> reads{0};
     std::thread reader([&] {
-        char b[64];
+        char b[4];
         while (reading) {
             f->seek(0);
             f->read(b, sizeof b);
-            std::this_thread::sleep_for(std::chrono::microseconds(0));
-            ++reads;
         }
     });
-    while (reads < 10) std::this_thread::yield();
-    int most = 0;
-    for (int i = 0; i < 50; ++i) {
-        const int before = reads;
-        EXPECT_EQ(f->stamp().index, 2u);
-        most = std::max(most, reads - before);
+    // The reader's next call waits on the disk; a stamp is asked for meanwhile and waits its turn.
+    d->set(false);
+    d->untilwaited();
+    std::thread stamper([&] { EXPECT_EQ(f->stamp().index, 2u); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::size_t before = 0;
+    {
+        const std::lock_guard lock(d->m);
+        before = d->calls.size();
     }
+    d->set(true);
+    stamper.join();
     reading = false;
     reader.join();
-    EXPECT_LE(most, 3) << "the main thread waited behind that many reads";
+    const std::string after = d->calls.substr(before);
+    // The reader's call that waited on the disk, then the stamp, before any other call of the
+    // reader's.
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_NE(after[0], 's') << "the disk answered " << after.substr(0, 8);
+    EXPECT_EQ(after[1], 's') << "the disk answered " << after.substr(0, 8);
 }
 
 // Once bytes are on their way, what the region holds is only known when they are through: a write
