@@ -5,7 +5,7 @@
 //
 // The console's code pages are never changed: text for a console is written as wide characters
 // and read as wide characters, so that it is right whatever code page is set.
-#include "platform/console.h"
+#include "platform/console-win32.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 //   RVK_SOUNDFONT    the soundfont to play with, instead of the first of the usual places
 //   RVK_AUDIODRIVER  the FluidSynth audio driver, instead of PulseAudio and then the library's
 //                    default; with "file", RVK_AUDIOFILE names the file that receives the sound
-#include "platform/mididevice.h"
+#include "platform/mididevice-posix.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

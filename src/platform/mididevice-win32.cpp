@@ -1,5 +1,5 @@
 // The MIDI sequencer on Windows: MCI's sequencer driven by command strings under one alias.
-#include "platform/mididevice.h"
+#include "platform/mididevice-win32.h"
 
 #include <atomic>
 #include <cwchar>

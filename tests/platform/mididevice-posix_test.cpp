@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "music/musicloop.h"
-#include "platform/mididevice.h"
+#include "platform/mididevice-posix.h"
 #include "support/fakes.h"
 #include "support/musicfakes.h"
 #include "support/scratch.h"

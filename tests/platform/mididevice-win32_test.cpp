@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "music/musicloop.h"
-#include "platform/mididevice.h"
+#include "platform/mididevice-win32.h"
 #include "support/fakes.h"
 #include "support/musicfakes.h"
 #include "support/scratch.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console-win32.h"
 
 namespace rvk {
 
