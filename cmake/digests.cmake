@@ -33,3 +33,16 @@ foreach(rvk_digest RVK_INSTALL_DIGEST RVK_RESTORE_DIGEST)
         message(FATAL_ERROR "${rvk_digest} must be 32 upper-case hexadecimal digits, not \"${${rvk_digest}}\"")
     endif()
 endforeach()
+
+# The Steam build of the game release this pack is made for: the "buildid" of the game's
+# appmanifest_*.acf in its Steam library (7rvk-convert --locate prints it for a game file there).
+# The installer names it beside the build it finds installed when it refuses an update it does
+# not know. Left empty: the stand-in game's, a made-up number.
+set(rvk_standin_game_build "10486472")
+set(RVK_GAME_BUILDID "" CACHE STRING "Steam build id of the game release this pack is for; empty: the stand-in's")
+if(RVK_GAME_BUILDID STREQUAL "")
+    set(RVK_GAME_BUILDID ${rvk_standin_game_build})
+endif()
+if(NOT "${RVK_GAME_BUILDID}" MATCHES "^[0-9]+$")
+    message(FATAL_ERROR "RVK_GAME_BUILDID must be Steam's build number in decimal, not \"${RVK_GAME_BUILDID}\"")
+endif()

@@ -41,6 +41,9 @@ struct errortype {
     std::int64_t number = 0;
     std::string detail = {};
     posfault pos = {};
+    // The game release found, as the messages that name it show it (its Steam build and the
+    // date of its update, the pack's build beside it); empty where it is not known.
+    std::string release = {};
 };
 
 // The user declined to go on at the confirmation; the run ends quietly with status 0.

@@ -9,6 +9,7 @@
 
 #include "app/dialogue.h"
 #include "app/gamefolder.h"
+#include "app/steambuild.h"
 #include "errortype.h"
 #include "platform/restext.h"
 #include "platform/watchedfile.h"
@@ -73,6 +74,7 @@ struct job {
     std::uint16_t table;
     const std::string& already;
     const char* alreadytext;
+    const std::string& build;  // the Steam build of the release the pack is made for
 };
 
 // The game's asset file, opened and held for update, watched for a disk that stops answering
@@ -99,6 +101,7 @@ struct heldasset {
     std::optional<assetdigest> digest;
     fileerror why;                          // why it could not be had
     std::shared_ptr<filesystem> keep = {};  // the file system of a folder found elsewhere
+    std::string folder = {};                // the game's folder, a path of the system where known
 
     void hold(filesystem& fs) {
         digest.reset();
@@ -132,7 +135,17 @@ std::optional<std::string> finishdigest(assetdigest& digest, services& sv) {
 // translates or what an install of it leaves there, and nothing else of the kind, region becomes
 // that asset's for this run; otherwise refused raises. Returns whether the file already holds
 // what the job would write there.
-bool findmovedtext(const job& j, textregion& region, updatefile& file, services& sv, const errortype& refused) {
+// The installed game's Steam build beside the pack's, as the messages name it, when the game's
+// folder lies in a Steam library whose manifest says it; empty otherwise.
+std::string releaseof(services& sv, const std::string& folder, const std::string& packbuild) {
+    if (!sv.elsewhere || !sv.open || folder.empty()) return {};
+    const std::optional<gamebuild> b = steambuild(*sv.elsewhere, sv.open, folder);
+    return b ? texts::gamerelease(b->buildid, b->lastupdated, packbuild) : std::string();
+}
+
+bool findmovedtext(const job& j, textregion& region, updatefile& file, services& sv, errortype refused,
+                   const std::string& release) {
+    refused.release = release;
     const std::int64_t room = region.end - region.start;
     // A search of part of the file could miss another place of the text: no guess from it.
     const auto unreadable = [&] {
@@ -154,7 +167,7 @@ bool findmovedtext(const job& j, textregion& region, updatefile& file, services&
     const bool isenglish = !found.english.empty();
     region = isenglish ? found.english.front() : found.installed.front();
     if (install != isenglish) return true;
-    sv.out << (isenglish ? texts::movedenglish(region) : texts::movedinstalled(region)) << std::flush;
+    sv.out << (isenglish ? texts::movedenglish(region, release) : texts::movedinstalled(region, release)) << std::flush;
     return false;
 }
 
@@ -193,7 +206,7 @@ std::optional<checkedfile> verifygamefile(const job& j, textregion& region, held
     } catch (const errortype& e) {
         if (e.code != errorcode::gameupdated && e.code != errorcode::notatable && e.code != errorcode::regionoutside)
             throw;
-        if (findmovedtext(j, region, *asset.file, sv, e)) return std::nullopt;
+        if (findmovedtext(j, region, *asset.file, sv, e, releaseof(sv, asset.folder, j.build))) return std::nullopt;
     }
     confirm(j.prompt, sv.in, sv.out, sv.con);
     return checkedfile{digested, errorcode::gameupdated};
@@ -231,6 +244,7 @@ int runwithmusic(services& sv, const knownrelease& expected) {
                            std::chrono::milliseconds(now < deadline ? static_cast<std::int64_t>(deadline - now) : 0);
         search = findgame(*sv.elsewhere, sv.open, sv.look ? *sv.look : lookout::threads(), placebound, until);
     } else if (!testmode) {
+        asset.folder = sv.elsewhere ? sv.elsewhere->workingfolder() : std::string();
         asset.hold(*fs);
     }
     if (const std::uint64_t now = sv.clk.ms(); now < deadline) sv.clk.sleep(static_cast<std::uint32_t>(deadline - now));
@@ -250,6 +264,7 @@ int runwithmusic(services& sv, const knownrelease& expected) {
             // From here on the run is as if started in that folder, its digest begun now.
             testmode = fs->exists(testfolder);
             asset.keep = taken;
+            asset.folder = search->found[*which];
             if (!testmode) asset.hold(*fs);
             sv.con.clear();
         }
@@ -293,10 +308,10 @@ int runwithmusic(services& sv, const knownrelease& expected) {
             sv.out.flush();
             text = tester->text;
         } else {
-            const job install{expected.install, texts::installprompt, resid::chinese, expected.restore,
-                              texts::alreadyinstalled};
-            const job restore{expected.restore, texts::restoreprompt, resid::english, expected.install,
-                              texts::alreadyenglish};
+            const job install{expected.install, texts::installprompt,    resid::chinese,
+                              expected.restore, texts::alreadyinstalled, expected.build};
+            const job restore{expected.restore, texts::restoreprompt,  resid::english,
+                              expected.install, texts::alreadyenglish, expected.build};
             const job& j = c == choice::install ? install : restore;
             const std::optional<checkedfile> verified = verifygamefile(j, region, asset, *fs, sv);
             if (!verified) {

@@ -41,12 +41,13 @@ struct services {
 };
 
 // What the pack knows of the game release it is made for: the digests the asset file is expected
-// to have before an install and before a restore, and the region of that file that holds the
-// game's text asset (test mode's too, where no region file names another).
+// to have before an install and before a restore, the region of that file that holds the game's
+// text asset (test mode's too, where no region file names another), and its Steam build.
 struct knownrelease {
     std::string install;
     std::string restore;
     textregion region = {};
+    std::string build = {};  // its Steam build number, named beside the one found installed
 };
 
 // One run of the installer, in the working folder or in a game folder found elsewhere. Returns

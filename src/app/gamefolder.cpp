@@ -204,28 +204,35 @@ std::vector<std::optional<placelook>> lookat(lookout& look, const lookout::answe
 
 bool holdsgame(filesystem& fs) { return fs.exists(assetpath) || fs.exists(testfolder); }
 
-std::vector<std::string> libraryfolders(std::string_view text) {
+void vdfentries(std::string_view text, const vdfentry& entry) {
     using kind = vdftokens::kind;
     vdftokens tokens(text);
-    std::vector<std::string> paths;
     int depth = 0;
-    while (paths.size() < maxlibraries) {
+    for (;;) {
         vdftokens::token key = tokens.next();
         if (key.k == kind::close && depth > 0) {
             --depth;
             continue;
         }
-        if (key.k != kind::text) break;  // the end, or no key where one must be
+        if (key.k != kind::text) return;  // the end, or no key where one must be
         vdftokens::token value = tokens.next();
         if (value.k == kind::open) {
-            if (++depth > maxdepth) break;
+            if (++depth > maxdepth) return;
             continue;
         }
-        if (value.k != kind::text) break;
-        // "libraryfolders" { "0" { "path" "..." } }, or before 2021 "libraryfolders" { "1" "..." }.
-        const bool library = (depth == 2 && sameignoringcase(key.text, "path")) || (depth == 1 && isnumber(key.text));
-        if (library && !value.text.empty()) paths.push_back(value.text);
+        if (value.k != kind::text) return;
+        if (!entry(depth, key.text, value.text)) return;
     }
+}
+
+std::vector<std::string> libraryfolders(std::string_view text) {
+    std::vector<std::string> paths;
+    vdfentries(text, [&](int depth, const std::string& key, const std::string& value) {
+        // "libraryfolders" { "0" { "path" "..." } }, or before 2021 "libraryfolders" { "1" "..." }.
+        const bool library = (depth == 2 && sameignoringcase(key, "path")) || (depth == 1 && isnumber(key));
+        if (library && !value.empty()) paths.push_back(value);
+        return paths.size() < maxlibraries;
+    });
     return paths;
 }
 

@@ -34,6 +34,12 @@ using openfolder = std::function<std::unique_ptr<filesystem>(const std::string& 
 // asset file's name or the test folder's.
 bool holdsgame(filesystem& fs);
 
+// Each key and value of Valve's key-value text (libraryfolders.vdf, an appmanifest_*.acf), in
+// order, with the depth of the block it stands in (1 in the outermost), until entry answers false
+// or the text ends, or a part that is no key-value text (what came before it counts).
+using vdfentry = std::function<bool(int depth, const std::string& key, const std::string& value)>;
+void vdfentries(std::string_view text, const vdfentry& entry);
+
 // The library folders a libraryfolders.vdf lists, in its order: the "path" of each library's
 // block, and in the older form the value of each entry whose name is a number. The text is read
 // as far as it can be; what follows a part that is no key-value text is left out, what came

@@ -4,6 +4,7 @@
 // files named on Windows ("data", "7RVKTest", "english.csv") are found all the same.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -229,6 +230,19 @@ public:
     }
 
     fileerror lasterror() const override { return lasterror_; }
+
+    std::vector<std::string> names(const std::string& path) override {
+        std::vector<std::string> found;
+        const std::string native = path.empty() ? (root_.empty() ? "." : root_) : nativepath(path);
+        DIR* d = ::opendir(native.c_str());
+        if (!d) return found;
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != "..") found.push_back(name);
+        }
+        ::closedir(d);
+        return found;
+    }
 
 private:
     std::nullptr_t fail(fileerror why) {

@@ -265,6 +265,27 @@ public:
 
     fileerror lasterror() const override { return lasterror_; }
 
+    std::vector<std::string> names(const std::string& path) override {
+        std::vector<std::string> found;
+        const std::string folder = path.empty() ? (root_.empty() ? "." : root_) : nativepath(path);
+        WIN32_FIND_DATAW entry;
+        const HANDLE h = FindFirstFileW(widen(folder + "\\*").c_str(), &entry);
+        if (h == INVALID_HANDLE_VALUE) return found;
+        do {
+            const std::wstring name = entry.cFileName;
+            if (name == L"." || name == L"..") continue;
+            const int n = WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0,
+                                              nullptr, nullptr);
+            std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
+            if (n > 0)
+                WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), utf8.data(), n, nullptr,
+                                    nullptr);
+            found.push_back(utf8);
+        } while (FindNextFileW(h, &entry));
+        FindClose(h);
+        return found;
+    }
+
 private:
     std::string nativepath(const std::string& path) const {
         if (root_.empty() || (path.size() > 1 && path[1] == ':')) return path;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace rvk {
 
@@ -141,6 +142,12 @@ public:
     virtual std::unique_ptr<updatefile> openupdate(const std::string& path) = 0;
     // Why the last openupdate that gave null failed.
     virtual fileerror lasterror() const { return {filecause::other, 0}; }
+    // The names of the entries of the folder at path (an empty path: the root), as the system
+    // gives them, in no particular order; none when it is no folder or cannot be read.
+    virtual std::vector<std::string> names(const std::string& path) {
+        static_cast<void>(path);
+        return {};
+    }
 
     // The file system of this machine seen from root; an empty root is the working folder.
     static std::unique_ptr<filesystem> make(const std::string& root);

@@ -44,5 +44,5 @@ int main(int argc, char** argv) {
                      &rvk::places::system(),
                      [](const std::string& root) { return rvk::filesystem::make(root); },
                      &rvk::lookout::system()};
-    return rvk::runinstaller(sv, {RVK_INSTALL_DIGEST, RVK_RESTORE_DIGEST});
+    return rvk::runinstaller(sv, {RVK_INSTALL_DIGEST, RVK_RESTORE_DIGEST, {}, RVK_GAME_BUILDID});
 }

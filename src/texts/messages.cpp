@@ -41,14 +41,42 @@ std::string hexregion(const textregion& region) {
 }
 }  // namespace
 
-std::string movedenglish(const textregion& region) {
-    return "游戏已经更新过了，但游戏文件中的英文文本与本汉化包对应的版本一字不差，只是随着更新移到了文件中的另一个位置（" +
+std::string movedenglish(const textregion& region, const std::string& release) {
+    return "游戏已经更新过了" + release +
+           "，但游戏文件中的英文文本与本汉化包对应的版本一字不差，只是随着更新移到了文件中的另一个位置（" +
            hexregion(region) + "），汉化包会安装到那里。\n";
 }
 
-std::string movedinstalled(const textregion& region) {
-    return "游戏已经更新过了，本汉化包安装的中文文本随着更新移到了游戏文件中的另一个位置（" + hexregion(region) +
-           "），英文文本会还原到那里。\n";
+std::string movedinstalled(const textregion& region, const std::string& release) {
+    return "游戏已经更新过了" + release + "，本汉化包安装的中文文本随着更新移到了游戏文件中的另一个位置（" +
+           hexregion(region) + "），英文文本会还原到那里。\n";
+}
+
+namespace {
+// The calendar date of a day counted from 1970-01-01 (the proleptic Gregorian calendar).
+void civil(std::int64_t days, std::int64_t& y, unsigned& m, unsigned& d) {
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0);
+}
+}  // namespace
+
+std::string gamerelease(const std::string& buildid, std::int64_t lastupdated, const std::string& packbuild) {
+    std::string text = "（已安装的是Steam版本" + buildid;
+    if (lastupdated > 0) {
+        std::int64_t y = 0;
+        unsigned m = 0, d = 0;
+        civil(lastupdated / 86400, y, m, d);
+        text += "，" + std::to_string(y) + "年" + std::to_string(m) + "月" + std::to_string(d) + "日更新";
+    }
+    if (!packbuild.empty()) text += "；本汉化包对应的是版本" + packbuild;
+    return text + "）";
 }
 
 const char* const testwayback =
@@ -99,7 +127,8 @@ const char* const steamverify =
 
 // Outside test mode: the game's text asset has another length than the pack's release.
 std::string updatedtext(const errortype& e) {
-    std::string s = "游戏文件中文本的长度";
+    std::string s = e.release.empty() ? std::string() : "游戏已经更新过了" + e.release + "。";
+    s += "游戏文件中文本的长度";
     if (e.number > 0) s += "（" + std::to_string(e.number) + "字节）";
     return s +
            "与本汉化包对应的游戏版本不同，游戏多半已经更新过了；强行写入会损坏游戏文件，因此游戏文件未作任何修改。请等待汉化组发布与这个游戏版本相符的汉化包。" +

@@ -33,8 +33,12 @@ extern const char* const alreadyenglish;
 // A game updated since this pack's release, whose text moved in the file: the English text this
 // pack translates, byte for byte, now in region (before an install's question); or the text an
 // install of this pack left, now in region (before a restore's question). A line each.
-std::string movedenglish(const textregion& region);
-std::string movedinstalled(const textregion& region);
+std::string movedenglish(const textregion& region, const std::string& release = {});
+std::string movedinstalled(const textregion& region, const std::string& release = {});
+// The game's installed Steam build (its number, and its last update in seconds since 1970, UTC,
+// 0 when not known) beside the build this pack was made for, as the messages above and code 24's
+// name them.
+std::string gamerelease(const std::string& buildid, std::int64_t lastupdated, const std::string& packbuild);
 // After test mode's summary of what it will write: how to get back to the game's English text.
 extern const char* const testwayback;
 // The one game folder found elsewhere (as the console shows it) and the Y/N question; no line

@@ -3,6 +3,7 @@
 // started there; and runs on a file already in the state the choice asks for.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -105,8 +106,9 @@ struct machine {
         services sv{in,  out,  con, clk,    *working,
                     res, intr, {},  &where, [this](const std::string& root) {
                         return where.open(root); }};
-        return runinstaller(sv, knownrelease{expected.install, expected.restore, layout});
+        return runinstaller(sv, knownrelease{expected.install, expected.restore, layout, packbuild});
     }
+    static constexpr const char* packbuild = "10486472";  // the release the pack is made for
     static std::string asset(const std::string& folder) { return folder + "/Data/sharedassets0.assets"; }
     // A stand-in asset file in folder: the English table in the release's region, its
     // length recorded before it as the engine keeps it.
@@ -355,6 +357,42 @@ TEST(gamerun, TheExpectedDigestComesBeforeTheOther) {
         EXPECT_EQ(m.out.str(), golden("dedication") + golden("normal-screen") + golden("texts/checking") +
                                    message(errortype{errorcode::regionoutside}) + golden("texts/exit-prompt"))
             << choice;
+    }
+}
+
+// A game in a Steam library whose update this pack does not know is named by the build Steam
+// installed, beside the one the pack was made for: in the refusal of an update that changed the
+// text, and in the line that finds the pack's text where an update moved it.
+TEST(gamerun, AnUpdatedGameIsNamedByItsSteamBuild) {
+    const std::string manifest =
+        "\"AppState\"\n{\n\t\"appid\"\t\t\"2415010\"\n\t\"installdir\"\t\t\"Tarvessa\"\n\t\"LastUpdated\"\t\t"
+        "\"1767225600\"\n\t\"buildid\"\t\t\"16823317\"\n}\n";
+    const std::string release = texts::gamerelease("16823317", 1767225600, machine::packbuild);
+    for (bool changed : {true, false}) {
+        machine m;
+        std::string english = m.res.data.at(resid::english);
+        if (changed) english[english.size() / 2] ^= 1;
+        const std::int64_t moved = layout.start + 4096;
+        m.fs.sparse(machine::asset(game), layout.end + (1 << 20), "other objects", 4096);
+        const std::string text = test::lengthrecord(static_cast<std::uint32_t>(english.size())) + english + '\0';
+        m.fs.bytes(machine::asset(game)).write(moved - 4, text.data(), text.size());
+        m.fs.put(steam + "/steamapps/appmanifest_2415010.acf", manifest);
+        m.run("y\n1\ny\n");
+        const std::string out = m.out.str();
+        if (changed) {
+            errortype refused{errorcode::gameupdated, 0, "0x" + [] {
+                                  char end[24];
+                                  std::snprintf(end, sizeof end, "%llx",
+                                                static_cast<unsigned long long>(recordend(layout.start, 0)));
+                                  return std::string(end);
+                              }()};
+            refused.release = release;
+            EXPECT_NE(out.find(message(refused)), std::string::npos) << "the refusal does not name the build";
+        } else {
+            const textregion there{moved, moved + (layout.end - layout.start)};
+            EXPECT_NE(out.find(texts::movedenglish(there, release)), std::string::npos) << "the line does not name it";
+            EXPECT_NE(out.find(golden("texts/done")), std::string::npos);
+        }
     }
 }
 

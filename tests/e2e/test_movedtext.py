@@ -3,7 +3,8 @@ text asset lies further on in a longer file, though not a byte of the text chang
 (tools/make-standin-game --moved). The pack finds its text there by its bytes: it says so and
 asks, installs there, knows the install there, restores the English text there to a file byte for
 byte as before, and knows that too. A release whose text changed as well is refused (code 24),
-nothing written."""
+nothing written, naming the build Steam installed beside the pack's when the game lies in a
+Steam library."""
 import os
 import subprocess
 
@@ -71,3 +72,19 @@ def test_a_moved_text_that_changed_is_refused(choice, tmp_path, facts, run, cons
     assert console("（Y/N）:") not in r.out
     assert digest(asset) == before
     refused(r, console, "（代码24）")
+
+
+def test_a_changed_release_in_a_steam_library_is_named_by_its_build(tmp_path, facts, run, console, digest):
+    """The game where Steam keeps it, its library's manifest naming its build and the day of its
+    update: the refusal names both, and the build the pack was made for."""
+    library = tmp_path / "SteamLibrary" / "steamapps"
+    g = movedgame(tmp_path, facts, "SteamLibrary/steamapps/common/Tarvessa", changed=True)
+    (library / "appmanifest_2415010.acf").write_text(
+        '"AppState"\n{\n\t"appid"\t\t"2415010"\n\t"installdir"\t\t"Tarvessa"\n'
+        '\t"LastUpdated"\t\t"1767225600"\n\t"buildid"\t\t"16823317"\n}\n')
+    before = digest(g / "Data" / "sharedassets0.assets")
+    r = run(g, "1\ny\n")
+    assert r.status == 1
+    assert console(f"（已安装的是Steam版本16823317，2026年1月1日更新；本汉化包对应的是版本{facts.game_buildid}）") in r.out
+    assert console("（代码24）", "@texts/exit-prompt") in r.out
+    assert digest(g / "Data" / "sharedassets0.assets") == before

@@ -1,6 +1,7 @@
 #include "support/fakeplaces.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace rvk::test {
 
@@ -26,6 +27,11 @@ public:
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
         std::unique_lock l(where_.lock);
         return where_.answers(at(path), l) ? inner_.openupdate(at(path)) : nullptr;
+    }
+    std::vector<std::string> names(const std::string& path) override {
+        std::unique_lock l(where_.lock);
+        const std::string folder = path.empty() ? root_ : at(path);
+        return where_.answers(folder, l) ? inner_.names(folder) : std::vector<std::string>();
     }
 
 private:
@@ -73,11 +79,34 @@ std::string fakeplaces::join(const std::string& folder, const std::string& below
     return slashes(folder + "/" + below);
 }
 
+namespace {
+// The path without its "." and ".." parts, as the system resolves them (links aside).
+std::string resolved(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t to = path.find('/', from);
+        const std::string part = path.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        if (part == "..") {
+            if (!parts.empty() && !parts.back().empty()) parts.pop_back();
+        } else if (part != "." && !(part.empty() && !parts.empty())) {
+            parts.push_back(part);
+        }
+        if (to == std::string::npos) break;
+        from = to + 1;
+    }
+    std::string p;
+    for (std::size_t i = 0; i < parts.size(); ++i) p += (i ? "/" : "") + parts[i];
+    return p.empty() ? "/" : p;
+}
+}  // namespace
+
 std::optional<std::string> fakeplaces::locate(const std::string& path) {
     if (path.empty()) return std::nullopt;
     std::unique_lock l(lock);
     if (!answers(path, l)) return std::nullopt;
     std::string p = slashes(path);
+    if (p.find("/.") != std::string::npos) p = resolved(p);
     // The longest linked folder that p lies in leads elsewhere; a link may lead to a link.
     for (int hops = 0; hops < 8; ++hops) {
         std::string from, to;

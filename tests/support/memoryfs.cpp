@@ -355,6 +355,18 @@ const memoryfs::node& memoryfs::info(const std::string& path) const {
     return *n;
 }
 
+std::vector<std::string> memoryfs::names(const std::string& path) {
+    const std::string prefix = path.empty() ? std::string() : key(path) + "\\";
+    std::vector<std::string> found;
+    for (const auto& [k, n] : nodes_) {
+        if (k.size() <= prefix.size() || k.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string rest = k.substr(prefix.size());
+        const std::string name = rest.substr(0, rest.find('\\'));
+        if (std::find(found.begin(), found.end(), name) == found.end()) found.push_back(name);
+    }
+    return found;
+}
+
 bool memoryfs::held(const std::string& path) const {
     const node* n = find(path);
     return n && n->held;

@@ -85,6 +85,8 @@ public:
     entrykind kind(const std::string& path) override;
     std::unique_ptr<inputfile> openread(const std::string& path) override;
     std::unique_ptr<updatefile> openupdate(const std::string& path) override;
+    // The names right below path, of files and folders alike (folders on the way to a file too).
+    std::vector<std::string> names(const std::string& path) override;
     // Why the last openupdate gave null: missing, held (by another installer), no regular file,
     // or the fault set for it.
     fileerror lasterror() const override { return lasterror_; }
@@ -129,6 +131,7 @@ public:
     std::unique_ptr<inputfile> openread(const std::string& path) override { return inner_.openread(path); }
     std::unique_ptr<updatefile> openupdate(const std::string& path) override { return inner_.openupdate(path); }
     fileerror lasterror() const override { return inner_.lasterror(); }
+    std::vector<std::string> names(const std::string& path) override { return inner_.names(path); }
 
 protected:
     filesystem& inner_;

@@ -270,6 +270,14 @@ TEST(messages, RefusalsAtTheWriteSayWhatHappenedAndThatNothingWasWritten) {
               golden("texts/message-29") + code + "29" + golden("texts/code-system-error") + "5" + close);
 }
 
+// The installed game's build, the day of its update in the calendar (UTC, a leap day too; no day
+// when Steam gave no time), and the pack's build when the pack names one.
+TEST(messages, GameReleaseNamesBuildsAndTheDayOfTheUpdate) {
+    EXPECT_EQ(texts::gamerelease("16823317", 1767225600, "10486472"), golden("texts/game-release"));
+    EXPECT_EQ(texts::gamerelease("5", 1709251199, ""), golden("texts/game-release-leapday"));  // 23:59:59
+    EXPECT_EQ(texts::gamerelease("5", 0, ""), golden("texts/game-release-nodate"));
+}
+
 // A player's screenshot tells which refusal it was: every code from 9 on that has a text of its own
 // ends with it, in either mode, as "（代码N）" or with the system's number; the first eight read as
 // they always have.
