@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/commandline.h"
+#include "app/steambuild.h"
 #include "textpatch/against.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/locate.h"
@@ -21,6 +22,7 @@
 #include "texts/messages.h"
 #include "texts/report.h"
 #include "texts/usage.h"
+#include "verify/md5.h"
 
 namespace rvk {
 
@@ -29,21 +31,39 @@ namespace report = texts::report;
 namespace {
 
 // The search of a game file: the region alone on out, so that a script can store it as pos.txt.
-int locate(const std::string& name, filesystem& fs, std::ostream& out, std::ostream& err) {
+// The Steam build of the game whose file name names (its folder is the one above the file's), where
+// that folder lies in a Steam library.
+std::string buildof(const std::string& name, const steamplaces& steam) {
+    if (!steam.where || !steam.open) return {};
+    const std::size_t at = name.find_last_of(localfilerules() == filerules::windows ? "/\\" : "/");
+    const std::string folder = at == std::string::npos ? "." : at == 0 ? "/" : name.substr(0, at);
+    const std::optional<std::string> game = steam.where->locate(steam.where->join(folder, ".."));
+    if (!game) return {};
+    const std::optional<gamebuild> b = steambuild(*steam.where, steam.open, *game);
+    return b ? b->buildid : std::string();
+}
+
+int locate(const std::string& name, filesystem& fs, std::ostream& out, std::ostream& err, const steamplaces& steam) {
     auto file = fs.openread(name);
     if (!file) {
         err << report::locateunreadable << std::flush;
         return 1;
     }
-    const locateresult r = locatetext(*file);
+    // The file's digest in the same reading: the one a build for this release expects before an
+    // install.
+    md5state digest;
+    const locateresult r = locatetext(*file, [&](const unsigned char* data, std::size_t n) {
+        md5update(digest, data, static_cast<std::uint32_t>(n));
+    });
     if (r.readerror) {
         err << report::locateunreadable << std::flush;
         return 1;
     }
     if (r.count == 1) {
-        out << report::posfile(r.found.front().start, r.found.front().end) << std::flush;
-        err << report::locatedone(r.found.front().start, r.found.front().end, localfilerules() == filerules::windows)
-            << std::flush;
+        const textregion& found = r.found.front();
+        out << report::posfile(found.start, found.end) << std::flush;
+        err << report::locatedone(found.start, found.end, localfilerules() == filerules::windows)
+            << report::releasefacts(found, md5hex(digest), buildof(name, steam)) << std::flush;
         return 0;
     }
     err << report::locatefailed(r.count, r.found) << std::flush;
@@ -295,13 +315,14 @@ int repair(const std::string& inputname, const std::string& outputname, const st
 
 namespace {
 
-int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out, std::ostream& err);
+int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out, std::ostream& err,
+               const steamplaces& steam);
 
 }  // namespace
 
 int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files, console& con, std::ostream& out,
-               std::ostream& err) {
-    const int status = runcommand(command, fs, files, out, err);
+               std::ostream& err, const steamplaces& steam) {
+    const int status = runcommand(command, fs, files, out, err, steam);
     if (con.alone()) {
         out << texts::exitprompt << std::flush;
         con.waitkey();
@@ -311,8 +332,8 @@ int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files
 
 namespace {
 
-int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out,
-               std::ostream& err) {
+int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files, std::ostream& out, std::ostream& err,
+               const steamplaces& steam) {
     const commandline line =
         readcommandline(command.args, command.slashhelp,
                         {{"--pos", true}, {"--locate", true}, {"--all"}, {"--repair"}, {"--against", true}});
@@ -343,7 +364,7 @@ int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files
         out << report::usage << std::flush;
         return 2;
     }
-    if (game) return locate(*game, fs, out, err);
+    if (game) return locate(*game, fs, out, err, steam);
     if (repairing) return repair(*names[0], *names[1], against, all, fs, files, out);
     const std::string& tablename = *names[0];
     const std::string* outputname = names.size() == 2 ? names[1] : nullptr;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gamefolder.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/outputfile.h"
@@ -36,7 +37,15 @@ struct convertcommand {
 // (empty, or its first line the export header); a link that leads nowhere is not followed.
 // When the console is the program's alone (started from Explorer, or a table dropped on it), it
 // waits for a key at the end, so that the report can be read before the window closes.
+//
+// --locate names, besides the region, what a build of the pack for that game release needs
+// (cmake -D settings: the region, the file's digest, and the Steam build where the file lies in a
+// Steam library, found through steam where it is given).
+struct steamplaces {
+    places* where = nullptr;
+    openfolder open = {};
+};
 int runconvert(const convertcommand& command, filesystem& fs, outputfiles& files, console& con, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, const steamplaces& steam = {});
 
 }  // namespace rvk

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/outputfile.h"
+#include "platform/places.h"
 #include "platform/process.h"
 #include "programs/arguments.h"
 
@@ -24,7 +25,9 @@ int run(std::vector<std::string> args, bool slashhelp) {
     // The converted table goes to a new file beside the output, which takes the output's place
     // only once it is whole: an interrupted or failed conversion leaves the old output as it was.
     auto files = rvk::outputfiles::make();
-    return rvk::runconvert(command, *fs, *files, rvk::console::system(), rvk::consoleout(), rvk::consoleerr());
+    const rvk::steamplaces steam{&rvk::places::system(),
+                                 [](const std::string& root) { return rvk::filesystem::make(root); }};
+    return rvk::runconvert(command, *fs, *files, rvk::console::system(), rvk::consoleout(), rvk::consoleerr(), steam);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ constexpr std::size_t piece = std::size_t{4} << 20;
 
 }  // namespace
 
-locateresult locatetext(inputfile& file) {
+locateresult locatetext(inputfile& file, const piecesread& read) {
     const std::string_view columns = tablecolumns;
     // A place is the record (4 bytes), the columns and the line end after them: the bytes kept
     // from one piece for the next, so that a place split between two pieces is still seen.
@@ -34,6 +34,7 @@ locateresult locatetext(inputfile& file) {
     for (bool end = false; !end;) {
         const std::int64_t got = file.read(page, piece);
         if (got < 0) r.readerror = true;
+        if (read && got > 0) read(reinterpret_cast<const unsigned char*>(page), static_cast<std::size_t>(got));
         end = got <= 0;
         char* const data = page - held;
         const std::size_t size = held + static_cast<std::size_t>(std::max<std::int64_t>(got, 0));

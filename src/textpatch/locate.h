@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/files.h"
@@ -20,7 +21,9 @@ struct locateresult {
 };
 
 // Reads the whole file once, in pieces of a fixed size, looking for the header line of a text
-// table (ended by CR or LF) right after the engine's length record of its asset.
-locateresult locatetext(inputfile& file);
+// table (ended by CR or LF) right after the engine's length record of its asset. Every piece read
+// is handed to read as well, where one is given, in order (the file's digest in the same reading).
+using piecesread = std::function<void(const unsigned char* data, std::size_t n)>;
+locateresult locatetext(inputfile& file, const piecesread& read = {});
 
 }  // namespace rvk

@@ -245,6 +245,15 @@ std::string locatedone(std::int64_t start, std::int64_t end, bool windows) {
            (windows ? "7rvktest\\pos.txt" : "7rvktest/pos.txt") + "即可在测试模式中使用。\n";
 }
 
+std::string releasefacts(const textregion& region, const std::string& digest, const std::string& buildid) {
+    std::string s =
+        "为这个游戏版本构建汉化包时的参数（cmake -D）：\n  -DRVK_REGION_START=" + std::to_string(region.start) +
+        " -DRVK_REGION_END=" + std::to_string(region.end) + "\n  -DRVK_INSTALL_DIGEST=" + digest + "\n";
+    if (!buildid.empty()) s += "  -DRVK_GAME_BUILDID=" + buildid + "\n";
+    return s +
+           "安装后的摘要（-DRVK_RESTORE_DIGEST）：用这个区域在测试模式中安装汉化包的表格，再对游戏文件运行7rvk-digest。\n";
+}
+
 std::string locatefailed(std::uint64_t count, const std::vector<textregion>& found) {
     if (count == 0)
         return "在游戏文件中没有找到游戏的文本（前面有长度记录的表头行）。请确认给出的是游戏的Data\\sharedassets0.assets。\n";

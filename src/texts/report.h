@@ -112,6 +112,10 @@ std::string posfile(std::int64_t start, std::int64_t end);
 // The report names where pos.txt goes in the way of the system's paths.
 std::string locatedone(std::int64_t start, std::int64_t end, bool windows);
 std::string locatefailed(std::uint64_t count, const std::vector<textregion>& found);
+// After locatedone: what a build of the pack for that release is configured with (the region, the
+// file's digest before an install, its Steam build where known), as cmake -D settings, and how the
+// digest after an install is had.
+std::string releasefacts(const textregion& region, const std::string& digest, const std::string& buildid);
 extern const char* const locateunreadable;
 // The repair: the encoding read (and the tab between fields); its refusals, each with the count
 // of lines and the line numbers listed; what it made; and why it could not read the table.

@@ -17,6 +17,7 @@
 #include "errortype.h"
 #include "support/convertstreams.h"
 #include "support/fakeinterrupts.h"
+#include "support/fakeplaces.h"
 #include "support/fakes.h"
 #include "support/gameasset.h"
 #include "support/golden.h"
@@ -1149,6 +1150,30 @@ TEST(convertlocate, ReportsAreTheirStoredBytes) {
     for (const tcase& c :
          {tcase{"found", found}, tcase{"none", "convert-locate-none"}, tcase{"two", "convert-locate-two"}}) {
         EXPECT_EQ(locate({"--locate", c.file}, fs).err, golden(std::string("texts/") + c.golden)) << c.file;
+    }
+}
+
+// A game file in a Steam library: the settings name the build Steam installed, as its library's
+// manifest says; a file elsewhere, or a library without the game's manifest, gets none.
+TEST(convertlocate, NamesTheSteamBuildOfAFileInALibrary) {
+    const std::string one = test::lengthrecord(68) + tableheader;
+    const std::string game = "/mnt/sd/SteamLibrary/steamapps/common/Tarvessa";
+    for (bool manifest : {true, false}) {
+        memoryfs fs;
+        test::fakeplaces where{fs};
+        fs.sparse(game + "/Data/sharedassets0.assets", 0x10000, one, 0x1000 - 4);
+        if (manifest)
+            fs.put("/mnt/sd/SteamLibrary/steamapps/appmanifest_2415010.acf",
+                   "\"AppState\" { \"installdir\" \"Tarvessa\" \"buildid\" \"16823317\" }");
+        fakeoutputs files;
+        std::ostringstream out, err;
+        test::toolconsole con;
+        const steamplaces steam{&where, [&where](const std::string& root) { return where.open(root); }};
+        EXPECT_EQ(runconvert({{"--locate", game + "/Data/sharedassets0.assets"}, false, "V9.9.9test"}, fs, files, con,
+                             out, err, steam),
+                  0);
+        EXPECT_EQ(err.str().find("-DRVK_GAME_BUILDID=16823317\n") != std::string::npos, manifest) << manifest;
+        EXPECT_NE(err.str().find("-DRVK_REGION_START=4096 -DRVK_REGION_END=4164\n"), std::string::npos);
     }
 }
 
