@@ -16,7 +16,8 @@ public:
     virtual void hold() = 0;
     virtual void release() = 0;
     // Around the start of a thread that must never be the one to take an interrupt: the thread
-    // started between the two calls takes none.
+    // started between the two calls takes none. startthread (quietthread.h) starts one so in a
+    // single call, whoever the interrupts are.
     virtual void beforethread() = 0;
     virtual void afterthread() = 0;
 

@@ -11,7 +11,6 @@
 // ends them all, and one thread reaps them as they end.
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,11 +28,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/interrupts.h"
 #include "platform/lookout.h"
+#include "platform/quietthread-posix.h"
+#include "platform/quietthread.h"
 
 namespace rvk {
 namespace {
@@ -60,24 +59,6 @@ std::optional<std::string> complete(const std::string& got) {
     if (got.size() - sizeof n != n) return std::nullopt;
     return got.substr(sizeof n);
 }
-
-// Every signal from outside blocked in the calling thread while this lives: all but the faults,
-// which are a thread's own. A thread started meanwhile keeps them blocked for good.
-class outsideblocked {
-public:
-    outsideblocked() {
-        sigset_t s;
-        sigfillset(&s);
-        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&s, fault);
-        pthread_sigmask(SIG_BLOCK, &s, &saved_);
-    }
-    ~outsideblocked() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-    outsideblocked(const outsideblocked&) = delete;
-    outsideblocked& operator=(const outsideblocked&) = delete;
-
-private:
-    sigset_t saved_{};
-};
 
 // The process groups of the looks whose probes are not all reaped, for the interrupt's undo:
 // 0 a free slot, -1 one taken by a look that has no probe yet. A group's number is let go before
@@ -215,7 +196,7 @@ public:
         std::shared_ptr<probegroup> g;
         if (slot) {
             g = std::make_shared<probegroup>(*slot);
-            if (!startunjoined([g] { reap(g); })) {
+            if (!startthread([g] { reap(g); }).letgo()) {
                 groups[*slot].store(0);
                 g.reset();
             }
@@ -331,16 +312,6 @@ std::optional<int> answerprobe(int argc, char** argv, const lookout::answerer& a
     std::memcpy(length, &n, sizeof n);
     return writeall(STDOUT_FILENO, length, sizeof length) && writeall(STDOUT_FILENO, bytes.data(), bytes.size()) ? 0
                                                                                                                  : 1;
-}
-
-bool startunjoined(std::function<void()> body) {
-    const outsideblocked blocked;  // the new thread starts with this mask
-    try {
-        std::thread(std::move(body)).detach();
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    }
 }
 
 lookout& lookout::system() {

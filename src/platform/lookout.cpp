@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/quietthread.h"
+
 namespace rvk {
 namespace {
 
@@ -43,7 +45,7 @@ public:
                 --state->left;
                 state->finished.notify_all();
             };
-            if (!startunjoined(run)) run();  // no thread to be had: the look is made here, without its bound
+            if (!startthread(run).letgo()) run();  // no thread to be had: the look is made here, without its bound
         }
         std::unique_lock lock(state->m);
         state->finished.wait_until(lock, deadline, [&] { return state->left == 0; });

@@ -44,11 +44,4 @@ public:
 // status to end with; nothing for any other arguments (and on Windows, which has no probes).
 std::optional<int> answerprobe(int argc, char** argv, const lookout::answerer& answer);
 
-// Starts body on a thread that nobody waits for or joins, as the thread lookout leaves a slow look
-// behind; false when the system has no thread to give. The thread takes no interrupt from
-// outside (on POSIX systems those signals are blocked in it): they are the main thread's. This
-// system's own threads: MinGW's POSIX threads lose a thread now and then when one is detached as
-// it ends, another being started (it runs another thread's job, or none, or crashes).
-bool startunjoined(std::function<void()> body);
-
 }  // namespace rvk

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/lookout.h"
+#include "platform/quietthread.h"
 
 namespace rvk {
 namespace {
@@ -202,16 +202,12 @@ private:
 
 }  // namespace
 
-std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, interrupts& intr,
-                                        fileerror& why) {
+std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, fileerror& why) {
     auto s = std::make_shared<shared>();
     // The open is the thread's first call.
     s->made = false;
     s->call = [s = s.get(), open] { s->file = open(s->back.why); };
-    intr.beforethread();
-    const bool started = startunjoined([s] { serve(s); });
-    intr.afterthread();
-    if (!started) {
+    if (!startthread([s] { serve(s); }).letgo()) {
         // No thread to be had: the file is opened and used as it is, without a watch.
         return open(why);
     }

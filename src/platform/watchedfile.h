@@ -14,7 +14,7 @@
 namespace rvk {
 
 // Opens the file by open (which tells why it could not, as a file system's lasterror does) on a
-// thread of its own, started through intr so that it takes no interrupt, and hands out the file
+// thread of its own (startthread's, which takes no interrupt), and hands out the file
 // seen through that thread. When the open, or any later call but write and flush, has not
 // returned within bound, the file is stalled for good: that call and every one after it fail at
 // once (a read gives -1, startwrite refuses with filecause::stalled, stamp gives an empty stamp)
@@ -22,7 +22,11 @@ namespace rvk {
 // own buffer, so that nothing of the caller's is touched when the disk answers at last; it closes
 // the file then. Null when the open failed or stalled, with why set.
 using fileopener = std::function<std::unique_ptr<updatefile>(fileerror& why)>;
-std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, interrupts& intr,
-                                        fileerror& why);
+std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, fileerror& why);
+// The same for a caller that hands its interrupts along; the thread takes none whatever they are.
+inline std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, interrupts&,
+                                               fileerror& why) {
+    return openwatched(open, bound, why);
+}
 
 }  // namespace rvk

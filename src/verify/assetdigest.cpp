@@ -1,7 +1,5 @@
 #include "verify/assetdigest.h"
 
-#include <system_error>
-
 #include "verify/readahead.h"
 
 namespace rvk {
@@ -14,7 +12,7 @@ constexpr int mostpasses = 3;
 
 }  // namespace
 
-assetdigest::assetdigest(updatefile& file, interrupts& intr) : file_(&file), intr_(&intr) { begin(); }
+assetdigest::assetdigest(updatefile& file) : file_(&file) { begin(); }
 
 assetdigest::~assetdigest() {
     stopping_ = true;
@@ -28,17 +26,9 @@ void assetdigest::begin() {
     }
     stopping_ = false;
     done_ = 0;
-    intr_->beforethread();
-    struct restore {
-        interrupts& i;
-        ~restore() { i.afterthread(); }
-    } restored{*intr_};
-    try {
-        thread_ = std::thread([this] { pass(); });
-    } catch (const std::system_error&) {
-        // No second thread to be had: the reading is done when the digest is asked for.
-        pass();
-    }
+    thread_ = startthread([this] { pass(); });
+    // No second thread to be had: the file is read here and now.
+    if (!thread_.joinable()) pass();
 }
 
 // The pieces are compressed straight from the buffers they were read into: no copy on the way.
@@ -52,7 +42,7 @@ void assetdigest::pass() {
     if (!file_->seek(0)) {
         failed_ = true;
     } else {
-        readahead reader(*file_, *intr_);
+        readahead reader(*file_);
         for (;;) {
             if (stopping_) {
                 failed_ = true;  // not read whole; a finish after a stop reads again
@@ -82,9 +72,7 @@ void assetdigest::pass() {
     ended_.notify_all();
 }
 
-void assetdigest::join() {
-    if (thread_.joinable()) thread_.join();
-}
+void assetdigest::join() { thread_.join(); }
 
 std::optional<std::string> assetdigest::finish(const waiting& onwait, std::chrono::milliseconds every) {
     for (int passes = 1;; ++passes) {

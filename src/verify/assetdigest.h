@@ -11,20 +11,22 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/files.h"
 #include "platform/interrupts.h"
+#include "platform/quietthread.h"
 #include "verify/md5.h"
 
 namespace rvk {
 
 class assetdigest {
 public:
-    // Starts digesting the file opened and held by the caller, from its start, on a thread that
-    // is started through intr (so that it takes no interrupt), with a reading thread of its own
-    // (see readahead) while it hashes. The file must outlive this.
-    assetdigest(updatefile& file, interrupts& intr);
+    // Starts digesting the file opened and held by the caller, from its start, on a thread of
+    // its own with a reading thread of its own (see readahead) while it hashes, both started by
+    // startthread (so that they take no interrupt). The file must outlive this.
+    explicit assetdigest(updatefile& file);
+    // The same for a caller that hands its interrupts along; the threads take none whatever they are.
+    assetdigest(updatefile& file, interrupts&) : assetdigest(file) {}
     // Stops the reading after the piece under way and waits for it.
     ~assetdigest();
     assetdigest(const assetdigest&) = delete;
@@ -57,8 +59,7 @@ private:
     void join();
 
     updatefile* file_;
-    interrupts* intr_;
-    std::thread thread_;
+    quietthread thread_;
     std::mutex m_;
     std::condition_variable ended_;
     bool passended_ = false;  // the reading under way has ended (under m_)

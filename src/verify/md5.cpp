@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/interrupts.h"
 #include "verify/readahead.h"
 
 // The asset file runs to several hundred megabytes and the player waits while it is digested, so
@@ -246,23 +245,8 @@ void md5final(md5state& s) {
     std::memcpy(s.block, kept.block, sizeof s.block);
 }
 
-namespace {
-
-// For a program that takes no interrupts of its own: the default action of a signal ends it
-// whichever thread receives it.
-class nointerrupts final : public interrupts {
-public:
-    void hold() override {}
-    void release() override {}
-    void beforethread() override {}
-    void afterthread() override {}
-};
-
-}  // namespace
-
 std::int64_t md5file(md5state& s, inputfile& file) {
-    nointerrupts none;
-    readahead reader(file, none);
+    readahead reader(file);
     const unsigned char* data = nullptr;
     std::int64_t fed = 0;
     for (;;) {

@@ -1,10 +1,8 @@
 #include "verify/readahead.h"
 
-#include <system_error>
-
 namespace rvk {
 
-readahead::readahead(inputfile& file, interrupts& intr) : file_(file), intr_(intr) {
+readahead::readahead(inputfile& file) : file_(file) {
     buffers_.reserve(pieces);
     for (std::size_t i = 0; i < pieces; ++i) buffers_.emplace_back(piecesize);
 }
@@ -36,16 +34,8 @@ void readahead::run() {
 }
 
 void readahead::start() {
-    intr_.beforethread();
-    struct restore {
-        interrupts& i;
-        ~restore() { i.afterthread(); }
-    } restored{intr_};
-    try {
-        thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-        nothread_ = true;
-    }
+    thread_ = startthread([this] { run(); });
+    nothread_ = !thread_.joinable();
 }
 
 std::int64_t readahead::next(const unsigned char*& data) {
@@ -75,7 +65,7 @@ void readahead::pause() {
         stopping_ = true;
     }
     writable_.notify_one();
-    if (thread_.joinable()) thread_.join();
+    thread_.join();
     stopping_ = false;
 }
 

@@ -8,12 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/interrupts.h"
 #include "platform/pagebuffer.h"
+#include "platform/quietthread.h"
 
 namespace rvk {
 
@@ -22,10 +21,9 @@ public:
     static constexpr std::size_t pieces = 4;
     static constexpr std::size_t piecesize = std::size_t{1} << 20;
 
-    // Reads file from its current position. The reading thread is started between intr's
-    // beforethread and afterthread, so it never takes an interrupt. Nothing is read before the
-    // first call of next.
-    readahead(inputfile& file, interrupts& intr);
+    // Reads file from its current position, on a thread startthread starts (one that takes no
+    // interrupt). Nothing is read before the first call of next.
+    explicit readahead(inputfile& file);
     ~readahead() { pause(); }
     readahead(const readahead&) = delete;
     readahead& operator=(const readahead&) = delete;
@@ -45,7 +43,6 @@ private:
     void readone(std::unique_lock<std::mutex>& lock);  // into the next free buffer
 
     inputfile& file_;
-    interrupts& intr_;
     std::vector<pagebuffer> buffers_;
     std::int64_t lengths_[pieces] = {};
 
@@ -58,7 +55,7 @@ private:
     std::int64_t last_ = 1;  // the last read's result: once 0 or -1, nothing more is read
     bool stopping_ = false;
     bool nothread_ = false;  // no second thread to be had: the caller's thread reads
-    std::thread thread_;
+    quietthread thread_;
 };
 
 }  // namespace rvk

@@ -13,8 +13,12 @@
 #include <string>
 #include <thread>
 
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <csignal>
+#endif
+
 #include "platform/watchedfile.h"
-#include "support/fakeinterrupts.h"
 
 namespace rvk {
 namespace {
@@ -36,8 +40,17 @@ struct disk {
 
     int waiting = 0;  // calls waiting for the disk to answer
 
+#if !defined(_WIN32)
+    int interruptible = 0;  // calls that reached the disk on a thread that takes interrupts
+#endif
+
     void wait() {
         std::unique_lock lock(m);
+#if !defined(_WIN32)
+        sigset_t now;
+        pthread_sigmask(SIG_BLOCK, nullptr, &now);
+        if (sigismember(&now, SIGINT) != 1) ++interruptible;
+#endif
         ++waiting;
         changed.notify_all();
         changed.wait(lock, [&] { return answering; });
@@ -114,25 +127,22 @@ private:
     std::int64_t at_ = 0;
 };
 
-std::unique_ptr<updatefile> openon(const std::shared_ptr<disk>& d, test::fakeinterrupts& intr, fileerror& why,
+std::unique_ptr<updatefile> openon(const std::shared_ptr<disk>& d, fileerror& why,
                                    std::chrono::milliseconds within = bound) {
     return openwatched(
         [d](fileerror&) {
             d->wait();
             return std::make_unique<diskfile>(d);
         },
-        within, intr, why);
+        within, why);
 }
 
 TEST(watchedfile, CallsGoThroughWholeWhileTheDiskAnswers) {
     auto d = std::make_shared<disk>();
-    test::fakeinterrupts intr;
     fileerror why;
-    auto f = openon(d, intr, why);
+    auto f = openon(d, why);
     ASSERT_TRUE(f);
     EXPECT_EQ(why.cause, filecause::none);
-    // The file's thread is started so that it takes no interrupt.
-    EXPECT_EQ(intr.events, (std::vector<std::string>{"beforethread", "afterthread"}));
     EXPECT_EQ(f->length(), 20);
     EXPECT_EQ(f->stamp(), (filestamp{1, 2, 20, 3, 4}));
     ASSERT_TRUE(f->seek(2));
@@ -150,17 +160,21 @@ TEST(watchedfile, CallsGoThroughWholeWhileTheDiskAnswers) {
     f.reset();
     // Let go as a file read directly is: closed by the time its owner is done with it.
     EXPECT_TRUE(d->closed);
+#if !defined(_WIN32)
+    // Every call reached the disk on the file's thread, which takes no interrupt: those are the
+    // main thread's, which holds them during the write.
+    EXPECT_EQ(d->interruptible, 0);
+#endif
 }
 
 TEST(watchedfile, OpenThatFailsTellsWhy) {
-    test::fakeinterrupts intr;
     fileerror why;
     auto f = openwatched(
         [](fileerror& failed) {
             failed = {filecause::inuse, 32, "Tarvessa.exe"};
             return std::unique_ptr<updatefile>();
         },
-        bound, intr, why);
+        bound, why);
     EXPECT_FALSE(f);
     EXPECT_EQ(why, (fileerror{filecause::inuse, 32, "Tarvessa.exe"}));
 }
@@ -189,9 +203,8 @@ TEST(watchedfile, DiskThatStopsAnsweringStallsTheFileForGood) {
     };
     for (const auto& c : calls) {
         auto d = std::make_shared<disk>();
-        test::fakeinterrupts intr;
         fileerror why;
-        auto f = openon(d, intr, why);
+        auto f = openon(d, why);
         ASSERT_TRUE(f) << c.name;
         d->set(false);
         c.call(*f);
@@ -213,9 +226,8 @@ TEST(watchedfile, DiskThatStopsAnsweringStallsTheFileForGood) {
 TEST(watchedfile, OpenThatStallsGivesNoFileAndClosesItWhenTheDiskAnswers) {
     auto d = std::make_shared<disk>();
     d->set(false);
-    test::fakeinterrupts intr;
     fileerror why;
-    EXPECT_FALSE(openon(d, intr, why));
+    EXPECT_FALSE(openon(d, why));
     EXPECT_EQ(why.cause, filecause::stalled);
     d->set(true);
     EXPECT_TRUE(d->closedsoon());
@@ -226,9 +238,8 @@ TEST(watchedfile, OpenThatStallsGivesNoFileAndClosesItWhenTheDiskAnswers) {
 // the game's holders at the choice).
 TEST(watchedfile, CallersTakeTurnsInTheOrderTheyCame) {
     auto d = std::make_shared<disk>();
-    test::fakeinterrupts intr;
     fileerror why;
-    auto f = openon(d, intr, why, std::chrono::seconds(30));
+    auto f = openon(d, why, std::chrono::seconds(30));
     ASSERT_TRUE(f);
     std::atomic<bool> reading{true};
     std::thread reader([&] {
@@ -264,9 +275,8 @@ TEST(watchedfile, CallersTakeTurnsInTheOrderTheyCame) {
 // waits as long as the disk takes.
 TEST(watchedfile, WriteWaitsForASlowDisk) {
     auto d = std::make_shared<disk>();
-    test::fakeinterrupts intr;
     fileerror why;
-    auto f = openon(d, intr, why);
+    auto f = openon(d, why);
     ASSERT_TRUE(f);
     ASSERT_TRUE(f->startwrite());
     d->set(false);

@@ -10,6 +10,12 @@
 #include <thread>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <pthread.h>
+#include <csignal>
+#include <cstring>
+#endif
+
 #include "support/digestof.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
@@ -43,8 +49,7 @@ TEST(assetdigest, FileIsReadAsRawBytes) {
 }
 
 // The digest goes on by itself from the moment the file is held, through the dedication and the
-// menu, to the file's end: asked for afterwards, it is there without another read. Its thread and
-// its reader's take no interrupt.
+// menu, to the file's end: asked for afterwards, it is there without another read.
 TEST(assetdigest, ReadsTheWholeFileWithoutWaitingToBeAsked) {
     memoryfs fs;
     const std::string bytes(5 << 20, 'z');
@@ -61,11 +66,68 @@ TEST(assetdigest, ReadsTheWholeFileWithoutWaitingToBeAsked) {
     EXPECT_EQ(d.finish([&](std::int64_t, std::int64_t) { ++waits; }), digestof(bytes));
     EXPECT_EQ(waits, 0) << "a digest already done was waited for";
     EXPECT_EQ(read, static_cast<std::int64_t>(bytes.size())) << "what was read before is read again";
-    // Two threads started so (the digest's, then its reader's from the digest's own, so the two
-    // starts may overlap).
-    EXPECT_EQ(std::count(intr.events.begin(), intr.events.end(), "beforethread"), 2);
-    EXPECT_EQ(std::count(intr.events.begin(), intr.events.end(), "afterthread"), 2);
-    EXPECT_EQ(intr.events.size(), 4u);
+}
+
+#if !defined(_WIN32)
+// A file of bytes in memory that notes each call made on the caller's own thread, and each made on
+// another that takes interrupts (one where SIGINT is not blocked).
+class maskedfile final : public updatefile {
+public:
+    explicit maskedfile(std::string bytes) : bytes_(std::move(bytes)) {}
+    std::int64_t length() override { return static_cast<std::int64_t>(bytes_.size()); }
+    std::int64_t read(void* data, std::size_t n) override {
+        note();
+        n = std::min(n, bytes_.size() - at_);
+        std::memcpy(data, bytes_.data() + at_, n);
+        at_ += n;
+        return static_cast<std::int64_t>(n);
+    }
+    filestamp stamp() override {
+        note();
+        return {1, 2, length(), 3, 4};
+    }
+    bool seek(std::int64_t offset) override {
+        note();
+        at_ = static_cast<std::size_t>(offset);
+        return true;
+    }
+    bool startwrite() override { return false; }
+    std::size_t write(const void*, std::size_t) override { return 0; }
+    bool flush() override { return true; }
+    bool close() override { return true; }
+
+    std::atomic<int> interruptible{0}, onthecaller{0};
+
+private:
+    void note() {
+        sigset_t now;
+        pthread_sigmask(SIG_BLOCK, nullptr, &now);
+        if (std::this_thread::get_id() == caller_)
+            ++onthecaller;
+        else if (sigismember(&now, SIGINT) != 1)
+            ++interruptible;
+    }
+    std::string bytes_;
+    std::size_t at_ = 0;
+    std::thread::id caller_ = std::this_thread::get_id();
+};
+#endif
+
+// The digest's thread (which takes the stamp and goes to the start) and its reader's (which reads)
+// take no interrupt: those are the main thread's, which holds them during the write.
+TEST(assetdigest, ItsThreadsTakeNoInterrupt) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows hands its interrupts to a thread of its own: no thread here takes one";
+#else
+    const std::string bytes(3 << 20, 'q');
+    maskedfile file(bytes);
+    assetdigest d(file);
+    for (int i = 0; i < 1000 && d.done() < static_cast<std::int64_t>(bytes.size()); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(file.onthecaller, 0) << "the digest called on the file on the caller's thread";
+    EXPECT_EQ(d.finish(), digestof(bytes));
+    EXPECT_EQ(file.interruptible, 0) << "a call on the file ran on a thread that takes interrupts";
+#endif
 }
 
 // What was read counts while the file is unchanged: a change another program makes while it is

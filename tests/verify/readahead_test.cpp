@@ -1,6 +1,6 @@
 // The file read ahead on a thread of its own: every byte once and in order, whatever the reads
-// deliver; a read error ends it; a pause stops the reading and keeps what was read; the thread
-// takes no interrupts.
+// deliver; a read error ends it; a pause stops the reading and keeps what was read; the threads
+// take no interrupts.
 #include "verify/readahead.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +17,6 @@
 #include <pthread.h>
 #include <csignal>
 #endif
-
-#include "support/fakeinterrupts.h"
 
 namespace rvk {
 namespace {
@@ -85,8 +83,7 @@ TEST(readahead, HandsOutEveryByteOnceAndInOrder) {
     for (const auto& c : cases) {
         const std::string bytes = noise(c.size);
         notedfile file(bytes, c.most);
-        test::fakeinterrupts intr;
-        readahead r(file, intr);
+        readahead r(file);
         std::int64_t last = 1;
         EXPECT_EQ(readall(r, last), bytes) << c.size << " bytes, reads of at most " << c.most;
         EXPECT_EQ(last, 0) << c.size;
@@ -102,8 +99,7 @@ TEST(readahead, ReadErrorEndsTheReading) {
     for (std::size_t failat : {std::size_t{0}, std::size_t{1000}, piece, 5 * piece + 3}) {
         const std::string bytes = noise(8 * piece);
         notedfile file(bytes, piece, failat);
-        test::fakeinterrupts intr;
-        readahead r(file, intr);
+        readahead r(file);
         std::int64_t last = 1;
         EXPECT_EQ(readall(r, last), bytes.substr(0, failat)) << failat;
         EXPECT_EQ(last, -1) << failat;
@@ -120,8 +116,7 @@ TEST(readahead, ReadErrorEndsTheReading) {
 TEST(readahead, PauseStopsTheReadingAndKeepsWhatWasRead) {
     const std::string bytes = noise(20 * piece + 99);
     notedfile file(bytes);
-    test::fakeinterrupts intr;
-    readahead r(file, intr);
+    readahead r(file);
     const unsigned char* data = nullptr;
     std::int64_t got = r.next(data);
     ASSERT_EQ(got, static_cast<std::int64_t>(piece));
@@ -139,16 +134,13 @@ TEST(readahead, PauseStopsTheReadingAndKeepsWhatWasRead) {
     all += readall(r, last);
     EXPECT_EQ(all, bytes);
     EXPECT_EQ(last, 0);
-    EXPECT_EQ(intr.events, (std::vector<std::string>{"beforethread", "afterthread", "beforethread", "afterthread"}))
-        << "every reading thread is started as one that takes no interrupts";
 }
 
 // While the caller holds a piece, the reader never writes into it, however far it runs ahead.
 TEST(readahead, PieceHandedOutStaysAsReadUntilTheNextCall) {
     const std::string bytes = noise(12 * piece);
     notedfile file(bytes);
-    test::fakeinterrupts intr;
-    readahead r(file, intr);
+    readahead r(file);
     const unsigned char* data = nullptr;
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         ASSERT_EQ(r.next(data), static_cast<std::int64_t>(piece));
@@ -157,46 +149,36 @@ TEST(readahead, PieceHandedOutStaysAsReadUntilTheNextCall) {
     }
 }
 
-#if !defined(_WIN32)
-// Interrupts that block a signal around the thread's start, as this system's own do: a thread
-// started in between inherits the blocked signal.
-class blockinginterrupts final : public interrupts {
-public:
-    void hold() override {}
-    void release() override {}
-    void beforethread() override {
-        sigset_t s;
-        sigemptyset(&s);
-        sigaddset(&s, SIGUSR2);
-        pthread_sigmask(SIG_BLOCK, &s, &saved_);
-    }
-    void afterthread() override { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
-
-private:
-    sigset_t saved_{};
-};
-
-bool blockedhere(int sig) {
-    sigset_t now;
-    pthread_sigmask(SIG_BLOCK, nullptr, &now);
-    return sigismember(&now, sig) == 1;
-}
-
-TEST(readahead, ReadingThreadTakesNoInterrupts) {
-    notedfile file(noise(3 * piece));
+// Every reading thread, the one started after a pause too, is one that takes no interrupt: the
+// signals that end the run stay blocked in it, and the caller's thread keeps its own mask.
+TEST(readahead, ReadingThreadsTakeNoInterrupts) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows hands its interrupts to a thread of its own: no thread here takes one";
+#else
+    const auto blockedhere = [](int sig) {
+        sigset_t now;
+        pthread_sigmask(SIG_BLOCK, nullptr, &now);
+        return sigismember(&now, sig) == 1;
+    };
+    notedfile file(noise(10 * piece));
     std::atomic<int> unblocked{0};
     file.onread = [&] {
-        if (!blockedhere(SIGUSR2)) ++unblocked;
+        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGUSR1})
+            if (!blockedhere(sig)) ++unblocked;
     };
-    blockinginterrupts intr;
-    readahead r(file, intr);
+    readahead r(file);
+    const unsigned char* data = nullptr;
+    ASSERT_EQ(r.next(data), static_cast<std::int64_t>(piece));
+    r.pause();
+    const int before = file.reads;
     std::int64_t last = 1;
     readall(r, last);
-    EXPECT_GT(file.reads, 0);
+    EXPECT_GT(file.reads, before) << "nothing was read after the pause";
+    EXPECT_EQ(file.onthecaller, 0);
     EXPECT_EQ(unblocked, 0) << "a read ran on a thread that takes interrupts";
-    EXPECT_FALSE(blockedhere(SIGUSR2)) << "the caller's thread still blocks them";
-}
+    EXPECT_FALSE(blockedhere(SIGINT)) << "the caller's thread was left blocking them";
 #endif
+}
 
 }  // namespace
 }  // namespace rvk
