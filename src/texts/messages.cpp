@@ -127,11 +127,13 @@ const char* const steamverify =
 
 // Outside test mode: the game's text asset has another length than the pack's release.
 std::string updatedtext(const errortype& e) {
-    std::string s = e.release.empty() ? std::string() : "游戏已经更新过了" + e.release + "。";
-    s += "游戏文件中文本的长度";
+    std::string s = "游戏文件中文本的长度";
     if (e.number > 0) s += "（" + std::to_string(e.number) + "字节）";
+    // Where the installed build is known, it says that the game was updated, and which build it is.
+    s += "与本汉化包对应的游戏版本不同，";
+    s += e.release.empty() ? "游戏多半已经更新过了" : "游戏已经更新过了" + e.release;
     return s +
-           "与本汉化包对应的游戏版本不同，游戏多半已经更新过了；强行写入会损坏游戏文件，因此游戏文件未作任何修改。请等待汉化组发布与这个游戏版本相符的汉化包。" +
+           "；强行写入会损坏游戏文件，因此游戏文件未作任何修改。请等待汉化组发布与这个游戏版本相符的汉化包。" +
            steamverify;
 }
 
