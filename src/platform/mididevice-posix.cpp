@@ -16,8 +16,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "platform/quietthread.h"
 
 namespace rvk {
 namespace {
@@ -282,7 +283,7 @@ public:
         if (bytes.substr(0, 4) != "MThd") return;
         std::string midi(bytes);
         slot_ = std::make_shared<tuneslot>();
-        maker_ = std::thread([slot = slot_, opener = opener_, midi = std::move(midi)] {
+        maker_ = startthread([slot = slot_, opener = opener_, midi = std::move(midi)] {
             std::unique_ptr<synthtune> tune = opener(midi);
             int was = tuneslot::making;
             if (tune) {
@@ -294,6 +295,7 @@ public:
             }
             slot->state = tuneslot::released;
         });
+        if (!maker_.joinable()) slot_->state = tuneslot::silent;  // no thread to make it: never heard
     }
 
     void playfromstart() override {
@@ -315,10 +317,12 @@ public:
             maker_.join();
             if (was == tuneslot::ready) {
                 slot_->state = tuneslot::closing;
-                releaser_ = std::thread([slot = slot_] {
+                const auto release = [slot = slot_] {
                     slot->tune.reset();
                     slot->state = tuneslot::released;
-                });
+                };
+                releaser_ = startthread(release);
+                if (!releaser_.joinable()) release();  // no thread to be had: let go here, however long it takes
             } else {
                 slot_->state = tuneslot::released;
             }
@@ -328,12 +332,11 @@ public:
         for (std::uint32_t waited = 0; slot_->state != tuneslot::released && waited < synthclosebound; waited += step)
             clk_.sleep(step);
         bool done = slot_->state == tuneslot::released;
-        for (std::thread* t : {&maker_, &releaser_}) {
-            if (!t->joinable()) continue;
+        for (quietthread* t : {&maker_, &releaser_}) {
             if (done)
                 t->join();
             else
-                t->detach();  // abandoned: it holds its own share of the slot
+                t->letgo();  // abandoned: it holds its own share of the slot
         }
         slot_.reset();
     }
@@ -344,7 +347,7 @@ private:
     synthopener opener_;
     clock& clk_;
     std::shared_ptr<tuneslot> slot_;
-    std::thread maker_, releaser_;
+    quietthread maker_, releaser_;
 };
 
 }  // namespace
