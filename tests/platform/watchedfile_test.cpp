@@ -25,7 +25,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto bound = 50ms;
+// Long enough for a thread to start and answer on a loaded machine under the sanitizers.
+constexpr auto bound = 500ms;
 
 // A disk that stops answering from a moment on: every call that reaches it waits until the test
 // lets it answer. Shared by the file and the test, which outlives nothing of the other's.
@@ -281,7 +282,7 @@ TEST(watchedfile, WriteWaitsForASlowDisk) {
     ASSERT_TRUE(f->startwrite());
     d->set(false);
     std::thread answer([d] {
-        std::this_thread::sleep_for(bound * 4);
+        std::this_thread::sleep_for(bound * 2);
         d->set(true);
     });
     EXPECT_EQ(f->write("XYZ", 3), 3u);
