@@ -1287,7 +1287,7 @@ TEST(driver, DiskThatStopsAnsweringIsToldAndNothingIsWritten) {
         q.g->set(false);
         std::istringstream in("1\ny\n");
         services sv{in, s.out, s.con, s.clk, q, s.res, s.intr, {}};
-        sv.stallbound = std::chrono::milliseconds(100);
+        sv.stallbound = std::chrono::milliseconds(500);  // a thread answers within it under the sanitizers
         const std::string before = s.fs.get(asset, layout.start - 16, 4096);
         EXPECT_EQ(runinstaller(sv, knownrelease{"", "", layout}), 1) << c.name;
         const std::string want = checking + message(errortype{errorcode::gamefilestalled}) + exitprompt;
