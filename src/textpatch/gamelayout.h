@@ -3,6 +3,8 @@
 // table begins with, and the engine's record of the asset's length.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -27,14 +29,44 @@ struct textregion {
 };
 
 // The header line the game's form of a table starts with (the converter ends it with LF, the
-// embedded tables with CR LF), and its six column names without the line end.
+// embedded tables with CR LF), and its six column names without the line end. The names are
+// written here alone: every other form of them (one by one, the export's quoted header, the texts
+// that name them) is made of these.
 inline constexpr const char* tableheader = "NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath\n";
 inline constexpr std::string_view tablecolumns =
     std::string_view(tableheader).substr(0, std::string_view(tableheader).size() - 1);
 
+// The column names one by one, in their order.
+inline constexpr std::size_t tablecolumncount =
+    static_cast<std::size_t>(std::count(tablecolumns.begin(), tablecolumns.end(), ',')) + 1;
+inline constexpr std::array<std::string_view, tablecolumncount> tablecolumnnames = [] {
+    std::array<std::string_view, tablecolumncount> names{};
+    std::string_view rest = tablecolumns;
+    for (std::string_view& name : names) {
+        const std::size_t comma = rest.find(',');
+        name = rest.substr(0, comma);
+        rest.remove_prefix(comma == std::string_view::npos ? rest.size() : comma + 1);
+    }
+    return names;
+}();
+
+namespace layoutdetail {
+// Each name in double quotes, commas between them.
+inline constexpr auto quotedcolumns = [] {
+    std::array<char, tablecolumns.size() + 2 * tablecolumncount> line{};
+    std::size_t at = 0;
+    for (std::string_view name : tablecolumnnames) {
+        if (at > 0) line[at++] = ',';
+        line[at++] = '"';
+        for (char c : name) line[at++] = c;
+        line[at++] = '"';
+    }
+    return line;
+}();
+}  // namespace layoutdetail
+
 // The export's header line (the tester's form: every name in double quotes), without its line end.
-inline constexpr std::string_view exportheader =
-    "\"NumberId\",\"StringId\",\"Text\",\"CharacterId\",\"FabricEventString\",\"FabricFilePath\"";
+inline constexpr std::string_view exportheader(layoutdetail::quotedcolumns.data(), layoutdetail::quotedcolumns.size());
 
 // The engine keeps a string as its length (unsigned 32-bit, little-endian) in the recordbytes
 // right before its bytes, and pads the bytes to a multiple of four: a text asset of length

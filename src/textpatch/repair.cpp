@@ -1,17 +1,14 @@
 #include "textpatch/repair.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
+#include "textpatch/gamelayout.h"
 #include "textpatch/gbk.h"
 
 namespace rvk {
 
 namespace {
-
-constexpr std::array<std::string_view, 6> columns = {"NumberId",    "StringId",          "Text",
-                                                     "CharacterId", "FabricEventString", "FabricFilePath"};
 
 void appendutf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -242,13 +239,15 @@ private:
     std::uint64_t unclosed_ = 0;
 };
 
-bool isgamecolumn(std::string_view name) { return std::find(columns.begin(), columns.end(), name) != columns.end(); }
+bool isgamecolumn(std::string_view name) {
+    return std::find(tablecolumnnames.begin(), tablecolumnnames.end(), name) != tablecolumnnames.end();
+}
 
 // The header read with sep: the six names, and after them only columns that are none of them.
 bool isheader(const csvreader::record& r) {
-    if (r.fields.size() < columns.size()) return false;
+    if (r.fields.size() < tablecolumnnames.size()) return false;
     for (std::size_t i = 0; i < r.fields.size(); ++i)
-        if (i < columns.size() ? r.fields[i] != columns[i] : isgamecolumn(r.fields[i])) return false;
+        if (i < tablecolumnnames.size() ? r.fields[i] != tablecolumnnames[i] : isgamecolumn(r.fields[i])) return false;
     return true;
 }
 
@@ -258,17 +257,17 @@ void headerfaultof(std::string_view text, repairresult& r) {
     r.header = std::string(line.substr(0, 200));
     r.badheader = headerfault::other;
     // The six names with the separator they have, whatever it is.
-    const std::size_t at = line.find(columns[0]);
+    const std::size_t at = line.find(tablecolumnnames[0]);
     if (at == std::string_view::npos) return;
-    std::size_t after = at + columns[0].size();
+    std::size_t after = at + tablecolumnnames[0].size();
     if (after < line.size() && line[after] == '"') ++after;
     if (after >= line.size()) return;
     const char sep = line[after];
     csvreader::record rec;
     csvreader reader(line.substr(at > 0 && line[at - 1] == '"' ? at - 1 : at), sep);
-    if (!reader.next(rec) || rec.fields.size() < columns.size()) return;
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        if (rec.fields[i] != columns[i]) return;
+    if (!reader.next(rec) || rec.fields.size() < tablecolumnnames.size()) return;
+    for (std::size_t i = 0; i < tablecolumnnames.size(); ++i)
+        if (rec.fields[i] != tablecolumnnames[i]) return;
     if (at > 1) {
         r.badheader = headerfault::before;
         csvreader first(line, sep);
@@ -278,7 +277,7 @@ void headerfaultof(std::string_view text, repairresult& r) {
         r.badheader = headerfault::separator;
         r.headerdetail = std::string(1, sep);
     } else {
-        for (std::size_t i = columns.size(); i < rec.fields.size(); ++i) {
+        for (std::size_t i = tablecolumnnames.size(); i < rec.fields.size(); ++i) {
             if (isgamecolumn(rec.fields[i])) {
                 r.badheader = headerfault::gamecolumn;
                 r.headerdetail = rec.fields[i];
@@ -323,7 +322,7 @@ void rows(std::string_view text, const decoder& d, repairresult& r, bool all) {
         headerfaultof(text, r);
         return;
     }
-    for (std::size_t i = columns.size(); i < rec.fields.size(); ++i) r.notes.push_back(rec.fields[i]);
+    for (std::size_t i = tablecolumnnames.size(); i < rec.fields.size(); ++i) r.notes.push_back(rec.fields[i]);
     const std::size_t most = rec.fields.size();
     csvreader in(text, r.separator);
     in.next(rec);
@@ -345,13 +344,13 @@ void rows(std::string_view text, const decoder& d, repairresult& r, bool all) {
             ++r.blank;
             continue;
         }
-        if (rec.fields.size() < columns.size() || rec.fields.size() > most) {
+        if (rec.fields.size() < tablecolumnnames.size() || rec.fields.size() > most) {
             r.wrongfields.note(rec.row, id(), all);
             continue;
         }
         tablerow row;
         row.row = rec.row;
-        for (std::size_t i = 0; i < columns.size(); ++i) {
+        for (std::size_t i = 0; i < tablecolumnnames.size(); ++i) {
             if (i > 0) r.table += ',';
             putfield(r.table, rec.fields[i]);
             row.fields[i] = std::move(rec.fields[i]);

@@ -5,6 +5,7 @@
 
 #include "errortype.h"
 #include "platform/showntext.h"
+#include "textpatch/gamelayout.h"
 #include "texts/messages.h"
 
 namespace rvk {
@@ -44,9 +45,9 @@ std::string firstline(const std::string& shown, std::uint64_t bytes, bool whole)
 
 const char* const bom = "文件以UTF-8 BOM开头，已跳过。\n";
 
-const char* const noheader =
-    "注意：第一行不是游戏导出的表头（NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath六个列名，"
-    "带或不带引号）。测试模式不接受没有表头的表格；如果第一行是一行译文，它也不会被写入。\n";
+const std::string noheader =
+    "注意：第一行不是游戏导出的表头（" + std::string(tablecolumns) +
+    "六个列名，带或不带引号）。测试模式不接受没有表头的表格；如果第一行是一行译文，它也不会被写入。\n";
 
 std::string onelinefile(std::uint64_t crs) {
     return "注意：文件中没有LF换行符，整个文件只算一行，其中有" + number(crs) +
@@ -319,10 +320,9 @@ const char* const zerobytes =
     "请在电子表格中另存为UTF-8编码的CSV。\n";
 
 std::string badheader(headerfault why, const std::string& header, const std::string& detail) {
-    std::string s =
-        "第一行不是游戏导出的表头：它应当以NumberId,StringId,Text,CharacterId,FabricEventString,"
-        "FabricFilePath六个列名开头（以逗号、分号或制表符分隔，带或不带引号）。找到的是：" +
-        showfield(header, header.size() == 200) + "\n";
+    std::string s = "第一行不是游戏导出的表头：它应当以" + std::string(tablecolumns) +
+                    "六个列名开头（以逗号、分号或制表符分隔，带或不带引号）。找到的是：" +
+                    showfield(header, header.size() == 200) + "\n";
     switch (why) {
     case headerfault::separator:
         s += "六个列名之间的分隔符是“" + showline(detail) +
@@ -548,9 +548,6 @@ std::string repairreportof(const repairresult& r, bool held) {
 
 namespace {
 
-const char* const columnnames[] = {"NumberId",    "StringId",          "Text",
-                                   "CharacterId", "FabricEventString", "FabricFilePath"};
-
 // A value as the report shows it: in quotes, or named as empty.
 std::string value(const std::string& v) {
     if (v.empty()) return "（空）";
@@ -573,7 +570,8 @@ std::string againstreport(const againstresult& a, const std::string& exportname,
             } else if (d.column == -2) {
                 s += "  第" + std::to_string(d.row) + "行" + id + "：导出的表格中没有这一行\n";
             } else {
-                s += "  第" + std::to_string(d.row) + "行" + id + "的" + columnnames[d.column] + "：导出时是" +
+                s += "  第" + std::to_string(d.row) + "行" + id + "的" +
+                     std::string(tablecolumnnames[static_cast<std::size_t>(d.column)]) + "：导出时是" +
                      value(d.exported) + "，现在是" + value(d.saved) + "\n";
             }
         }

@@ -50,7 +50,7 @@ std::string version(const char* text);
 // The first line as shown (see showfield), with the count of its bytes when only a part is shown.
 std::string firstline(const std::string& shown, std::uint64_t bytes, bool whole);
 extern const char* const bom;
-extern const char* const noheader;
+extern const std::string noheader;
 // No LF in the whole file, which holds crs CR bytes: one line, all of it dropped.
 std::string onelinefile(std::uint64_t crs);
 // CR bytes inside the first line of a file that does have an LF.
