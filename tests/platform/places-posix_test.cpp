@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +86,24 @@ TEST(places, SteamIsLookedForInTheHomeFolder) {
     ASSERT_TRUE(pw && pw->pw_dir);
     ASSERT_EQ(folders.size(), 4u);
     EXPECT_EQ(folders[0], std::string(pw->pw_dir) + "/.local/share/Steam");
+}
+
+// The README and the players' Linux guide name every Steam folder the search looks in, as the
+// player writes it (from the home folder, "~/..."): a folder added to the search is added there.
+TEST(places, TheDocumentsNameEverySteamFolderLookedIn) {
+    setenvfor home("HOME", "/home/p");
+    const std::vector<std::string> folders = places::system().steamfolders();
+    ASSERT_FALSE(folders.empty());
+    for (const char* document : {"README.md", "docs/player-guide-linux.txt.in"}) {
+        std::ifstream in(std::string(RVK_SOURCE_DIR) + "/" + document, std::ios::binary);
+        ASSERT_TRUE(in) << document;
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const std::string& folder : folders) {
+            ASSERT_EQ(folder.rfind("/home/p/", 0), 0u) << folder;
+            const std::string written = "~" + folder.substr(std::string("/home/p").size());
+            EXPECT_NE(text.find(written), std::string::npos) << document << " does not name " << written;
+        }
+    }
 }
 
 // A backslash is a character of a name here: a library in "my\\games" is that folder, never
