@@ -79,7 +79,12 @@ errortype refusalerror(const tablecheck& c) {
     if (c.refusal == errorcode::regionfile) return c.posrefusal;
     if (c.refusal == errorcode::notutf8) {
         if (utf16table(s)) return {c.refusal, 1, "UTF-16"};
-        return {c.refusal, static_cast<std::int64_t>(s.badutf8.first())};
+        // The first such row, named as the spreadsheet shows it.
+        errortype e{c.refusal, static_cast<std::int64_t>(s.badutf8.first())};
+        rowlist first;
+        if (!s.badutf8.rows.empty()) first.note(s.badutf8.rows.front(), s.badutf8.ids.front(), false);
+        rowsdetail(e.detail, first, rowkind::notexport);
+        return e;
     }
     if (c.refusal == errorcode::emptytable) return {c.refusal, emptyreason(s)};
     errortype e{c.refusal};

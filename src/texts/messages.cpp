@@ -132,8 +132,7 @@ std::string updatedtext(const errortype& e) {
     // Where the installed build is known, it says that the game was updated, and which build it is.
     s += "与本汉化包对应的游戏版本不同，";
     s += e.release.empty() ? "游戏多半已经更新过了" : "游戏已经更新过了" + e.release;
-    return s +
-           "；强行写入会损坏游戏文件，因此游戏文件未作任何修改。请等待汉化组发布与这个游戏版本相符的汉化包。" +
+    return s + "；强行写入会损坏游戏文件，因此游戏文件未作任何修改。请等待汉化组发布与这个游戏版本相符的汉化包。" +
            steamverify;
 }
 
@@ -272,8 +271,10 @@ std::string recordtext(const errortype& e, bool testmode, filerules rules) {
         if (e.detail == "UTF-16")
             return "7rvktest\\English.csv是UTF-16编码的文本（Excel的“Unicode文本”），测试模式只接受UTF-8，游戏文件未作任何修改。请" +
                    repairway;
-        return "7rvktest\\English.csv不是UTF-8编码的文本（从第" + std::to_string(e.number) +
-               "行起），游戏文件未作任何修改。它多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）。请" +
+        // The row as the spreadsheet shows it, with its StringId where the table gave one.
+        return "7rvktest\\English.csv不是UTF-8编码的文本（从" +
+               (e.detail.empty() ? "第" + std::to_string(e.number) + "行" : texts::report::namedrows(e.detail, 1)) +
+               "起），游戏文件未作任何修改。它多半被保存成了GBK/ANSI编码（中文Windows上Excel和记事本的默认编码）。请" +
                repairway;
     case errorcode::nogamefolder: return nogamefolder(e.detail);
     case errorcode::folderdeclined:

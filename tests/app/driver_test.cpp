@@ -468,7 +468,7 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
              s.fs.put(testtablepath, testheader + "\"1\",\"UI_1\",\"\xBF\xAA\xCA\xBC\",\"\",\"\",\"\"\r\n");
          },
          "1\n",
-         {errorcode::notutf8, 2}},
+         {errorcode::notutf8, 2, "2\tx\tUI_1\n"}},  // the row and its StringId
         {"an English.csv without its header",
          true,
          [&](session& s) {

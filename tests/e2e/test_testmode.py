@@ -283,7 +283,9 @@ def test_table_in_gbk(run, tmp_path):
     table = b"".join(line + b"\n" for line in read(DATA).split(b"\n")[:40]).decode("utf-8").encode("gbk")
     folder = tmp_path / "gbk"
     before = makefolder(folder, PSIZE, table, f"0x{HS}\n0x{PSTART + 20000:x}\n", PSTART, 20000)
-    expect_refused_with(run(folder, "1\n"), before, "English.csv不是UTF-8编码的文本（从第2行起），游戏文件未作任何修改。")
+    # The row as the spreadsheet shows it, and its StringId.
+    sid = read(DATA).split(b"\n")[1].split(b'","')[1].decode()
+    expect_refused_with(run(folder, "1\n"), before, f"English.csv不是UTF-8编码的文本（从第2行（{sid}）起），游戏文件未作任何修改。")
 
 
 def test_table_without_header(run, tmp_path):

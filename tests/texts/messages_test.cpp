@@ -70,6 +70,7 @@ TEST(messages, TestersFilesRefusalsNameWhatWasWrong) {
         {"message-16", {errorcode::notextasset, 1374707, "0x2ca38f3c"}},
         {"message-16-norecord", {errorcode::notextasset, -1}},
         {"message-17", {errorcode::notutf8, 2}},
+        {"message-17-named", {errorcode::notutf8, 2, "2\tx\tID_UI_MENU_TITLE\n"}},
         {"message-18", {errorcode::noheader}},
     };
     for (const auto& c : cases) {
