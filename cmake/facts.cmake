@@ -24,7 +24,12 @@ if(NOT rvk_at EQUAL 0)
         "the version of project() in CMakeLists.txt")
 endif()
 
-# The text region of Data\sharedassets0.assets: byte offsets of the text asset's first byte and
+# The game file that holds the text, in the game's root folder: its folder and its name (the
+# installer names it with a backslash between the two, as Windows does).
+set(RVK_ASSET_FOLDER "Data")
+set(RVK_ASSET_NAME "sharedassets0.assets")
+
+# The text region of the game file: byte offsets of the text asset's first byte and
 # one past its last, in decimal. Testers can try another region with 7rvktest\pos.txt first.
 set(RVK_REGION_START 747541832 CACHE STRING "Offset of the text region in the asset file (decimal)")
 set(RVK_REGION_END 748916540 CACHE STRING "Offset one past the end of the text region (decimal)")

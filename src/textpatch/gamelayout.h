@@ -16,7 +16,7 @@ namespace rvk {
 // Paths relative to the game's root folder, with a backslash between the parts. The asset file
 // holds the game's text table; the name of the test folder existing switches test mode on, and
 // the tester's table and region file lie in it.
-inline constexpr const char* assetpath = "Data\\sharedassets0.assets";
+inline constexpr const char* assetpath = RVK_ASSET_PATH;
 inline constexpr const char* testfolder = "7rvktest";
 inline constexpr const char* testtablepath = "7rvktest\\English.csv";
 inline constexpr const char* regionfilepath = "7rvktest\\pos.txt";

@@ -28,7 +28,9 @@ error.
 
 The fixtures, their contracts (kept stable: new cases are written against them):
 
-    facts     the build's facts: facts.region_start, facts["restore_digest"], ...
+    facts     the build's facts: facts.region_start, facts["restore_digest"], ...;
+              facts.asset(folder) the game file in a game's folder (facts.asset(): its path
+              relative to the folder), facts.assetpath that path as the installer's texts name it
     program   the program under test: .installer (path), .windows (a .exe under wine),
               .system ("windows" or "posix", as the golden texts of two forms are named),
               .tool("7rvk-convert") (a program built beside it), .command(exe, args, temp)
@@ -37,7 +39,7 @@ The fixtures, their contracts (kept stable: new cases are written against them):
     digest    digest(path) -> the MD5 digest of the file, in capitals, memoised by content
     standin   the path of a pristine stand-in asset file (the worker's own; never write it)
     game      game(name="game", asset=True) -> a new folder tmp_path/name holding a sparse copy
-              of the stand-in as Data/sharedassets0.assets (asset=False: an empty folder)
+              of the stand-in as its game file, facts.asset(folder) (asset=False: an empty folder)
     runenv    the environment every run of the case starts from (a dict; see above)
     start     start(folder, input=None, args=(), env=None, exe=None, asset=None, temp=None,
               launcher=(), preexec=None) -> a run under way (endtoend.running): .send(data),
@@ -61,7 +63,7 @@ The fixtures, their contracts (kept stable: new cases are written against them):
 
 For start and run: folder is the working folder; args the program's arguments; env changes to
 runenv (a value None removes the name); exe another program than the installer (program.tool);
-asset the file whose state the result keeps (folder/Data/sharedassets0.assets by default); temp
+asset the file whose state the result keeps (the game file, facts.asset(folder), by default); temp
 the run's temporary folder (temp, TMPDIR, XDG_RUNTIME_DIR; by default a new one in tmp_path;
 False: the case's own, and a .exe started by wine directly, without the command processor that
 names it); launcher words put before the command (["setpriv", ...]); preexec a function run in
@@ -337,7 +339,7 @@ def standin(tmp_path_factory, facts):
     """The stand-in game's asset file, made once per session (the first worker to need it makes
     it, the others wait on the lock) and read-only from then on."""
     root = sessionroot(tmp_path_factory)
-    path = root / "standin" / "Data" / "sharedassets0.assets"
+    path = facts.asset(root / "standin")
     with open(root / "standin.lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         if not path.exists():
@@ -345,7 +347,7 @@ def standin(tmp_path_factory, facts):
             made = subprocess.run([os.path.join(SOURCE, "tools", "make-standin-game"), "--facts", facts.file, str(part)],
                                   capture_output=True, text=True)
             assert made.returncode == 0, f"make-standin-game: {made.stderr}"
-            os.chmod(part / "Data" / "sharedassets0.assets", 0o444)
+            os.chmod(facts.asset(part), 0o444)
             os.rename(part, root / "standin")
     return str(path)
 
@@ -354,14 +356,14 @@ def standin(tmp_path_factory, facts):
 
 
 @pytest.fixture
-def game(tmp_path, standin):
+def game(tmp_path, standin, facts):
     def make(name="game", asset=True):
         folder = tmp_path / name
         folder.mkdir(parents=True)
         if asset:
-            (folder / "Data").mkdir()
-            endtoend.sparsecopy(standin, folder / "Data" / "sharedassets0.assets")
-            os.chmod(folder / "Data" / "sharedassets0.assets", 0o644)
+            facts.asset(folder).parent.mkdir()
+            endtoend.sparsecopy(standin, facts.asset(folder))
+            os.chmod(facts.asset(folder), 0o644)
         return folder
     return make
 
@@ -375,7 +377,7 @@ def runenv(tmp_path, program):
 
 
 @pytest.fixture
-def start(request, tmp_path, program, runenv, console, digestcache):
+def start(request, tmp_path, program, runenv, console, digestcache, facts):
     runs = request.node.__dict__.setdefault("rvkruns", [])
 
     def begin(folder, input=None, args=(), env=None, exe=None, asset=None, temp=None, launcher=(), preexec=None):
@@ -394,7 +396,7 @@ def start(request, tmp_path, program, runenv, console, digestcache):
                                                                            "XDG_RUNTIME_DIR": temp})
         environ = endtoend.merged(environ, env)
         command = list(launcher) + program.command(exe and str(exe), [str(a) for a in args], temp)
-        asset = str(asset) if asset else os.path.join(str(folder), "Data", "sharedassets0.assets")
+        asset = str(asset or facts.asset(folder))
         tunebefore = temp is None or os.path.lexists(os.path.join(temp, endtoend.TUNE))
         stdin = subprocess.DEVNULL if input is nothing else subprocess.PIPE
         r = endtoend.running(f"run {number}", str(folder), command, environ, stdin,

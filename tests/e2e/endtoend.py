@@ -4,6 +4,7 @@ console bytes, runs and their results, and the explanation of a difference in by
 import difflib
 import json
 import os
+import pathlib
 import signal
 import stat
 import subprocess
@@ -31,6 +32,16 @@ class buildfacts(dict):
             return self[name]
         except KeyError:
             raise AttributeError(f"no build fact {name!r}") from None
+
+    def asset(self, folder=""):
+        """The game file in a game's folder, as a path (without a folder: the path relative to
+        the game's folder, as a command takes it)."""
+        return pathlib.Path(folder, self.asset_folder, self.asset_name)
+
+    @property
+    def assetpath(self):
+        """The game file's path as the installer's texts name it: a backslash between the parts."""
+        return self.asset_folder + "\\" + self.asset_name
 
 
 def loadfacts(path):

@@ -2,11 +2,13 @@
 stored texts; on Linux the stored texts for an example path, with the file's own absolute path
 in its place, quoted for the shell as the program quotes it."""
 import os
+import pathlib
 
 from endtoend import goldentext
 
-# The path the stored Linux texts name (tests/golden/texts/message-2N-posix-path.gbk), quoted.
-EXAMPLE = "'/home/玩家/My Games/Bob'\\''s/Tarvessa/Data/sharedassets0.assets'"
+# The game folder of the path the stored Linux texts name (tests/golden/texts/message-2N-posix-path.gbk):
+# the game file is below it as it is below the case's own.
+EXAMPLEGAME = "/home/玩家/My Games/Bob's/Tarvessa"
 
 
 def shellword(path):
@@ -27,5 +29,6 @@ def remedy(code, program, asset):
     if program.windows:
         return f"@texts/message-{code}-windows"
     text = goldentext(f"texts/message-{code}-posix-path")
-    assert text.count(EXAMPLE) == (2 if code == 21 else 1), f"the stored text of code {code} names no example path"
-    return text.replace(EXAMPLE, shellword(shownpath(asset)))
+    example = shellword(os.path.join(EXAMPLEGAME, *pathlib.PurePath(asset).parts[-2:]))
+    assert text.count(example) == (2 if code == 21 else 1), f"the stored text of code {code} names no example path"
+    return text.replace(example, shellword(shownpath(asset)))

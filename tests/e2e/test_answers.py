@@ -17,10 +17,10 @@ MENU = goldentext("normal-screen")
 MENU = MENU[MENU.rindex("\n") + 1 :].strip("\t")
 
 
-def altered(g):
+def altered(g, facts):
     """The stand-in with one byte outside the region changed: a state the installer does not know,
     whose text asset is as the pack's release has it, so the question is put."""
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     with open(asset, "r+b") as f:
         f.seek(100)
         f.write(b"X")
@@ -46,9 +46,9 @@ def readsconsole(t, program):
 
 
 @pytest.mark.parametrize("kind", TYPEDAHEAD)
-def test_an_answer_typed_ahead_does_not_answer(kind, game, terminal, digest, program):
+def test_an_answer_typed_ahead_does_not_answer(kind, game, terminal, digest, program, facts):
     g = game()
-    asset = altered(g)
+    asset = altered(g, facts)
     before = digest(asset)
     t = terminal(g, 130, {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
     assert t.expect(MENU), "the menu prompt did not appear"
@@ -64,11 +64,11 @@ def test_an_answer_typed_ahead_does_not_answer(kind, game, terminal, digest, pro
 
 
 @pytest.mark.posix  # wine's console takes no keys before the program reads it
-def test_keys_typed_during_the_dedication_choose_nothing(game, terminal, digest):
+def test_keys_typed_during_the_dedication_choose_nothing(game, terminal, digest, facts):
     """A choice and an answer typed while the dedication is shown: the menu waits for a choice
     typed once it is shown, and the question for its own answer."""
     g = game()
-    asset = altered(g)
+    asset = altered(g, facts)
     before = digest(asset)
     t = terminal(g, 130, {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
     t.send(b"1\ry\r")
@@ -93,7 +93,7 @@ FOUNDSEVERAL = FOUNDSEVERAL[FOUNDSEVERAL.rindex("\n") + 1 :]  # the question for
 
 @pytest.mark.posix  # the home folder's Steam libraries are the native program's
 @pytest.mark.parametrize("several", [False, True], ids=["one found", "several found"])
-def test_keys_typed_during_the_dedication_take_no_folder(several, tmp_path, standin, terminal, runenv, digest):
+def test_keys_typed_during_the_dedication_take_no_folder(several, tmp_path, standin, terminal, runenv, digest, facts):
     """Started outside the game, a "y" (or a number) and a choice typed during the dedication
     take no folder found in the Steam libraries: the question waits for what is typed after it,
     and a "no" then leaves every game as it was."""
@@ -101,11 +101,11 @@ def test_keys_typed_during_the_dedication_take_no_folder(several, tmp_path, stan
     libraries = [steam] + ([tmp_path / "sdcard"] if several else [])
     assets = []
     for library in libraries:
-        data = library / "steamapps" / "common" / "Tarvessa" / "Data"
-        data.mkdir(parents=True)
-        sparsecopy(standin, data / "sharedassets0.assets")
-        os.chmod(data / "sharedassets0.assets", 0o644)
-        assets.append(data / "sharedassets0.assets")
+        asset = facts.asset(library / "steamapps" / "common" / "Tarvessa")
+        asset.parent.mkdir(parents=True)
+        sparsecopy(standin, asset)
+        os.chmod(asset, 0o644)
+        assets.append(asset)
     entries = "".join(f'\t"{n}"\n\t{{\n\t\t"path"\t\t"{lib}"\n\t}}\n' for n, lib in enumerate(libraries))
     (steam / "steamapps" / "libraryfolders.vdf").write_text('"libraryfolders"\n{\n' + entries + "}\n")
     before = [digest(a) for a in assets]
@@ -139,7 +139,7 @@ def test_full_width_input_on_a_terminal(answer, game, terminal, digest, facts, p
     """Typed on a UTF-8 terminal: a full-width "Ｘ" is refused as any other key, "１" chooses
     and the full-width letter answers the question after it."""
     g = game()
-    asset = altered(g)
+    asset = altered(g, facts)
     before = digest(asset)
     one, yes, no = FULLWIDTH["UTF-8"]
     t = terminal(g, 130, {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
@@ -166,7 +166,7 @@ def test_full_width_input_piped(encoding, game, run, console, facts):
     """Piped in either encoding: a full-width "Ｘ" re-prompts at the menu and at the question,
     "１" chooses and the full-width yes answers."""
     g = game()
-    asset = altered(g)
+    asset = altered(g, facts)
     one, yes, _ = FULLWIDTH[encoding]
     x = "Ｘ".encode(encoding.lower())
     r = run(g, x + b"\n" + one + b"\n" + x + b"\n" + yes + b"\n")

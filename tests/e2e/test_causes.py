@@ -17,12 +17,12 @@ def accesserror(program):
     return 5 if program.windows else 13
 
 
-def test_no_file(tmp_path, run, console):
+def test_no_file(tmp_path, run, console, facts):
     """A tester's folder with the Data folder but without the file: no such file on either
     system, told in test mode's words. (A player's folder without it is not taken for the
     game's: the game is looked for elsewhere.)"""
     folder = tmp_path / "nofile"
-    (folder / "Data").mkdir(parents=True)
+    facts.asset(folder).parent.mkdir(parents=True)
     (folder / "7rvktest").mkdir()
     (folder / "7rvktest" / "English.csv").write_text('h\n"1","UI_1","x","","",""\n')
     r = run(folder, "1\n")
@@ -31,11 +31,11 @@ def test_no_file(tmp_path, run, console):
     assert not r.asset.exists, "a missing asset file was created"
 
 
-def test_read_only_file(game, run, console, program, digest, standin):
+def test_read_only_file(game, run, console, program, digest, standin, facts):
     """The file without any write permission (on Windows its read-only mark): the write is
     refused with what an open for writing gets, after the check."""
     g = game()
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     os.chmod(asset, 0o444)
     r = run(g, "1\n")
     os.chmod(asset, 0o644)
@@ -56,14 +56,14 @@ def othersfolder():
 
 @pytest.mark.posix
 @pytest.mark.skipif(os.geteuid() != 0 or not shutil.which("setpriv"), reason="needs root and setpriv")
-def test_another_users_game(othersfolder, run, console, program, digest, standin):
+def test_another_users_game(othersfolder, run, console, program, digest, standin, facts):
     """Another user's game folder, run by a player who may read it and not write it: no rights,
     EACCES."""
     subprocess.run(["id", "nobody"], check=True, capture_output=True)
     theirs = os.path.join(othersfolder, "game")
-    os.makedirs(os.path.join(theirs, "Data"), mode=0o755)
+    asset = str(facts.asset(theirs))
+    os.makedirs(os.path.dirname(asset), mode=0o755)
     os.chmod(theirs, 0o755)
-    asset = os.path.join(theirs, "Data", "sharedassets0.assets")
     sparsecopy(standin, asset)
     os.chmod(asset, 0o644)
     r = run(theirs, "1\n", launcher=["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"], temp=False)

@@ -3,6 +3,7 @@ table, a table with known bad lines, the refusals of test mode, wrong command li
 that cannot be written. Its output file is compared with the model's conversion
 (tools/convertmodel.py), its report with the stored texts."""
 import os
+import pathlib
 import resource
 import re
 import shutil
@@ -279,19 +280,21 @@ def test_command_line(convert, console, facts, tmp_path, args, status, text):
 # its name, a link, a hard link, another letter case or a backslash spelling (names the table
 # lookup folds as Windows does); the game file of the working folder by its name, another case
 # or a link; from inside the test folder the game file of another folder, which is no table; the
-# region file that --pos names; a folder; a file in a folder that does not exist.
+# region file that --pos names; a folder; a file in a folder that does not exist. {asset} is the
+# game file's path in the game's folder, {assetcase} the same in other letter cases and {data} its
+# folder.
 OUTPUTS = [
     pytest.param("", ["7rvktest/english.csv", "7rvktest/English.csv"], "outputistable", id="table"),
     pytest.param("", ["7rvktest/english.csv", "link.csv"], "outputistable", id="table-link"),
     pytest.param("", ["7rvktest/english.csv", "hard.csv"], "outputistable", id="table-hardlink"),
     pytest.param("", ["7rvktest/english.csv", "7rvktest/english.csv"], "outputistable", id="table-case"),
     pytest.param("", ["7rvktest/english.csv", "7rvktest\\English.csv"], "outputistable", id="table-backslash"),
-    pytest.param("", ["7rvktest/English.csv", "Data/sharedassets0.assets"], "outputisgame", id="game"),
-    pytest.param("", ["7rvktest/English.csv", "data/SharedAssets0.assets"], "outputisgame", id="game-case"),
+    pytest.param("", ["7rvktest/English.csv", "{asset}"], "outputisgame", id="game"),
+    pytest.param("", ["7rvktest/English.csv", "{assetcase}"], "outputisgame", id="game-case"),
     pytest.param("", ["7rvktest/English.csv", "game.link"], "outputisgame", id="game-link"),
-    pytest.param("7rvktest", ["English.csv", "../Data/sharedassets0.assets"], "outputnottable", id="other-game"),
+    pytest.param("7rvktest", ["English.csv", "../{asset}"], "outputnottable", id="other-game"),
     pytest.param("", ["--pos", "pos.txt", "7rvktest/English.csv", "pos.txt"], "outputispos", id="pos"),
-    pytest.param("", ["7rvktest/English.csv", "Data"], "outputnotfile", id="folder"),
+    pytest.param("", ["7rvktest/English.csv", "{data}"], "outputnotfile", id="folder"),
     pytest.param("", ["7rvktest/English.csv", "nofolder/out.csv"], None, id="no-folder"),
 ]
 
@@ -300,7 +303,7 @@ NOFOLDER = "无法写入输出文件：输出文件所在的文件夹不存在�
 
 
 @pytest.mark.parametrize("inside, args, report", OUTPUTS)
-def test_output_refused(convert, console, program, game, digest, standin, tmp_path, inside, args, report):
+def test_output_refused(convert, console, program, game, digest, standin, tmp_path, inside, args, report, facts):
     """Each refused, and nothing changes: the table, the game file, the region file; no
     temporary file is left."""
     folder = game("same")
@@ -308,8 +311,10 @@ def test_output_refused(convert, console, program, game, digest, standin, tmp_pa
     put(folder / "pos.txt", b"0x1000\n0x2000\n")
     os.symlink("7rvktest/English.csv", folder / "link.csv")
     os.link(folder / "7rvktest" / "English.csv", folder / "hard.csv")
-    os.symlink("Data/sharedassets0.assets", folder / "game.link")
-    r = convert(folder / inside, *args, asset=folder / "Data" / "sharedassets0.assets")
+    os.symlink(facts.asset(), folder / "game.link")
+    names = {"asset": facts.asset(), "assetcase": pathlib.Path(facts.asset_folder.lower(), facts.asset_name.title()),
+             "data": facts.asset_folder}
+    r = convert(folder / inside, *[a.format(**names) for a in args], asset=facts.asset(folder))
     assert r.status == 2
     assert r.out == console(f"@texts/convert-{report}" if report else NOFOLDER.format(3 if program.windows else 2))
     assert read(folder / "7rvktest" / "English.csv") == NOHEADER, "the table was overwritten"
@@ -612,7 +617,7 @@ def test_locate(convert, game, facts, program):
     """The region of the text asset in a game file, on standard output alone (the Windows program
     ends its lines with CR LF), a report on standard error."""
     folder = game("locate")
-    r = convert(folder, "--locate", "Data/sharedassets0.assets")
+    r = convert(folder, "--locate", facts.asset())
     assert r.status == 0
     newline = b"\r\n" if program.windows else b"\n"
     assert r.out == b"0x%x%s0x%x%s" % (facts.region_start, newline, facts.region_end, newline)

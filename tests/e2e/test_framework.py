@@ -163,8 +163,8 @@ def test_a_kept_digest_is_of_the_bytes_seen(tmp_path):
     assert endtoend.assetstate(str(tmp_path / "none"), cache).digest is None
 
 
-def test_a_game_folder_is_a_sparse_copy_of_the_standin(game, standin, digest):
-    asset = game() / "Data" / "sharedassets0.assets"
+def test_a_game_folder_is_a_sparse_copy_of_the_standin(game, standin, digest, facts):
+    asset = facts.asset(game())
     assert digest(asset) == digest(standin)
     assert os.stat(asset).st_blocks * 512 < 64 << 20, "the copy is not sparse"
     assert os.access(asset, os.W_OK)

@@ -10,7 +10,9 @@ import pytest
 from conftest import diskfolder
 from endtoend import goldentext, readat
 
-NOTFOUND = "当前文件夹中没有游戏文件Data\\sharedassets0.assets。\n"
+def notfound(facts):
+    """What the installer says first when the working folder holds no game file."""
+    return f"当前文件夹中没有游戏文件{facts.assetpath}。\n"
 # The game in the second library (below the case's folder), its folder named in capitals: found
 # in any case on Linux.
 INLIBRARY = "sdcard/steamapps/common/TARVESSA"
@@ -53,8 +55,8 @@ class steamsetup:
     home folder's usual folder, with its old name ~/.steam/steam a link to it; under wine the
     registry's SteamPath names it (or, with installpath, the machine's InstallPath alone)."""
 
-    def __init__(self, program, runenv, prefix, root):
-        self.program, self.prefix = program, prefix
+    def __init__(self, program, runenv, prefix, root, facts):
+        self.program, self.prefix, self.facts = program, prefix, facts
         self.sdcard = root / "sdcard"
         if program.windows:
             self.folder = root / "Steam"
@@ -108,12 +110,12 @@ class steamsetup:
 
     def question(self, folder):
         """The question for the one folder found."""
-        return f"{NOTFOUND}找到游戏文件夹：{self.shown(folder)}\n是否使用这个文件夹？（Y/N）:"
+        return f"{notfound(self.facts)}找到游戏文件夹：{self.shown(folder)}\n是否使用这个文件夹？（Y/N）:"
 
 
 @pytest.fixture
-def steam(program, runenv, steamprefix, tmp_path):
-    return steamsetup(program, runenv, steamprefix, tmp_path)
+def steam(program, runenv, steamprefix, tmp_path, facts):
+    return steamsetup(program, runenv, steamprefix, tmp_path, facts)
 
 
 def installed(folder, facts):
@@ -121,10 +123,10 @@ def installed(folder, facts):
     English one begins with the same header line)."""
     with open(facts.chinese_csv, "rb") as f:
         table = f.read()
-    return readat(folder / "Data" / "sharedassets0.assets", facts.region_start, len(table)) == table
+    return readat(facts.asset(folder), facts.region_start, len(table)) == table
 
 
-def test_nowhere(run, steam, program, console, tmp_path):
+def test_nowhere(run, steam, program, console, facts, tmp_path):
     """Nothing anywhere: code 23 before the menu, naming the folder started in, the program's
     folder and both libraries, each once; status 1 after the key."""
     folder = tmp_path / "nowhere"
@@ -132,7 +134,7 @@ def test_nowhere(run, steam, program, console, tmp_path):
     r = run(folder, "1\n", env=steam.env)
     assert r.status == 1
     looked = [steam.shown(folder), steam.shown(program.folder), steam.libgame(steam.folder), steam.libgame(steam.sdcard)]
-    assert console("没有找到游戏文件Data\\sharedassets0.assets。已经找过以下文件夹：\n",
+    assert console(f"没有找到游戏文件{facts.assetpath}。已经找过以下文件夹：\n",
                    *(f"\t{f}\n" for f in looked), "请把本程序放到Tarvessa文件夹") in r.out
     assert console("@texts/exit-prompt") in r.out
     assert console("请选择功能") not in r.out
@@ -199,7 +201,7 @@ def test_beside_first(run, steam, game, beside, console, facts, tmp_path):
     folder.mkdir()
     r = run(folder, "1\n1\n", env=steam.env, exe=beside)
     assert r.status == 0
-    assert console(f"{NOTFOUND}找到了以下几个游戏文件夹：\n\t1：{steam.shown(beside.parent)}\n"
+    assert console(f"{notfound(facts)}找到了以下几个游戏文件夹：\n\t1：{steam.shown(beside.parent)}\n"
                    f"\t2：{steam.shown(steam.game)}\n") in r.out
     assert console("@texts/done") in r.out
     assert installed(beside.parent, facts), "the game beside the program was not installed"
@@ -258,14 +260,14 @@ def test_names_are_shown_safely(run, steam, game, console, facts, tmp_path):
 
 
 @pytest.mark.posix
-def test_snap_steam(run, game, console, runenv, tmp_path):
+def test_snap_steam(run, game, console, runenv, facts, tmp_path):
     """Steam installed by Snap keeps its folder in ~/snap/steam/common."""
     found = game("home/snap/steam/common/.local/share/Steam/steamapps/common/Tarvessa")
     assert runenv["HOME"] == str(tmp_path / "home")
     folder = tmp_path / "snap"
     folder.mkdir()
     r = run(folder, "n\n")
-    assert console(f"{NOTFOUND}找到游戏文件夹：{os.path.realpath(found)}\n") in r.out
+    assert console(f"{notfound(facts)}找到游戏文件夹：{os.path.realpath(found)}\n") in r.out
 
 
 @pytest.mark.posix

@@ -46,7 +46,7 @@ def release(tmp_path, facts, name, start=0, length=None, edited=False):
 def byhand(game, facts, recorded):
     """The supported release with the length record before the region set to recorded."""
     g = game()
-    with open(g / "Data" / "sharedassets0.assets", "r+b") as f:
+    with open(facts.asset(g), "r+b") as f:
         f.seek(facts.region_start - 4)
         f.write(record(recorded))
     return g
@@ -66,7 +66,7 @@ RELEASES = {
 @pytest.mark.parametrize("kind", RELEASES)
 def test_an_updated_game_is_refused_before_the_question(kind, choice, tmp_path, game, run, console, facts, digest):
     g = RELEASES[kind](tmp_path, game, facts)
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     before = digest(asset)
     r = run(g, CHOICES[choice])
     assert r.status == 1
@@ -84,7 +84,7 @@ def test_the_record_of_the_supported_release_lets_the_question_be_put(game, run,
     """The control: the supported release with one byte outside the region changed matches no
     digest either, but its record fits the region; the question is put and Y installs."""
     g = game()
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     with open(asset, "r+b") as f:
         f.seek(100)
         f.write(b"X")

@@ -18,7 +18,7 @@ def test_another_release(game, run, console, facts, digest):
     does not match, and the installer finds no table where it would write: refused before the
     question."""
     g = game()
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     n = facts.region_end - facts.region_start
     region = readat(asset, facts.region_start, n)
     with open(asset, "r+b") as f:
@@ -33,19 +33,19 @@ def test_another_release(game, run, console, facts, digest):
     assert r.asset.digest == before
 
 
-def test_a_folder_at_the_assets_path(tmp_path, run, console):
+def test_a_folder_at_the_assets_path(tmp_path, run, console, facts):
     """Code 2 at once, no digest, no question."""
-    (tmp_path / "game" / "Data" / "sharedassets0.assets").mkdir(parents=True)
+    (facts.asset(tmp_path / "game")).mkdir(parents=True)
     r = run(tmp_path / "game", "1\n")
     refused(r, console, "@texts/message-2")
     assert console("（Y/N）:") not in r.out
 
 
 @pytest.mark.posix
-def test_a_pipe_at_the_assets_path(tmp_path, run, console):
+def test_a_pipe_at_the_assets_path(tmp_path, run, console, facts):
     """It must not hang the program (a run that has not ended in 60 s fails)."""
-    (tmp_path / "game" / "Data").mkdir(parents=True)
-    os.mkfifo(tmp_path / "game" / "Data" / "sharedassets0.assets")
+    facts.asset(tmp_path / "game").parent.mkdir(parents=True)
+    os.mkfifo(facts.asset(tmp_path / "game"))
     r = run(tmp_path / "game", "1\n", timeout=60)
     refused(r, console, "@texts/message-2")
 

@@ -41,15 +41,15 @@ def test_the_linux_guides_first_way(tmp_path, runenv, standin, program, facts, r
         t.add(program.installer, f"{folder}/7rvk-installer")
     # The game in the Steam folder's own library.
     game = home / ".local" / "share" / "Steam" / "steamapps" / "common" / "Tarvessa"
-    (game / "Data").mkdir(parents=True)
-    sparsecopy(standin, game / "Data" / "sharedassets0.assets")
-    os.chmod(game / "Data" / "sharedassets0.assets", 0o644)
+    facts.asset(game).parent.mkdir(parents=True)
+    sparsecopy(standin, facts.asset(game))
+    os.chmod(facts.asset(game), 0o644)
     script = " && ".join(commands)
     r = run(home, "y\n1\n", launcher=["sh", "-c", script])
     assert r.status == 0, r
     assert console(f"找到游戏文件夹：{os.path.realpath(game)}\n") in r.out
     assert console("@texts/done") in r.out
-    assert installed(game / "Data" / "sharedassets0.assets", facts), "the game was not installed"
+    assert installed(facts.asset(game), facts), "the game was not installed"
     assert os.access(downloads / folder / "7rvk-installer", os.X_OK)
 
 

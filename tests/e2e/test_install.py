@@ -14,7 +14,7 @@ def test_install_then_restore(game, run, console, facts, digest, standin):
     """The stand-in is the supported release, so no question is asked; the restore finds this
     version's Chinese table and asks none either, and gives back the original file."""
     g = game()
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     r = run(g, "1\n")
     assert r.status == 0
     assert console("@texts/checking") in r.out
@@ -33,15 +33,15 @@ def test_install_then_restore(game, run, console, facts, digest, standin):
     assert r.asset.digest == digest(standin), "the restore did not give back the original file"
 
 
-def test_restore_on_english_writes_nothing(game, run, console):
+def test_restore_on_english_writes_nothing(game, run, console, facts):
     """Restore on the game as released: it is English already. The "y" after the choice is
     never read as an answer; the file is not written (its times stay)."""
     g = game()
-    before = stamp(g / "Data" / "sharedassets0.assets")
+    before = stamp(facts.asset(g))
     r = run(g, "2y\n")
     assert r.status == 0
     assert r.out == console("@dedication", "@normal-screen", "@texts/checking", "@texts/already-english")
-    assert stamp(g / "Data" / "sharedassets0.assets") == before, "restoring an English file wrote to it"
+    assert stamp(facts.asset(g)) == before, "restoring an English file wrote to it"
 
 
 def test_install_twice_writes_nothing(game, run, console, facts):
@@ -53,11 +53,11 @@ def test_install_twice_writes_nothing(game, run, console, facts):
     assert console("@texts/done") in first.out
     if facts.standin_digests:
         assert first.asset.digest == facts.restore_digest, "the install did not leave the restore digest"
-    before = stamp(g / "Data" / "sharedassets0.assets")
+    before = stamp(facts.asset(g))
     r = run(g, "1n\n")
     assert r.status == 0
     assert r.out == console("@dedication", "@normal-screen", "@texts/checking", "@texts/already-installed")
-    assert stamp(g / "Data" / "sharedassets0.assets") == before, "installing on an installed file wrote to it"
+    assert stamp(facts.asset(g)) == before, "installing on an installed file wrote to it"
     assert r.asset.digest == first.asset.digest, "a second install changed the file"
 
 

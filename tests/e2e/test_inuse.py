@@ -9,24 +9,24 @@ import pytest
 from endtoend import refused
 
 
-def test_two_installers_on_one_game(game, tmp_path, start, run, console, program, digest):
+def test_two_installers_on_one_game(game, tmp_path, start, run, console, program, digest, facts):
     """The first waits at its question, holding the game file; the second, started meanwhile
     by another name of the same folder, is told the file is in use (the lock's error:
     EWOULDBLOCK, on Windows ERROR_LOCK_VIOLATION) and writes nothing; the first then goes on."""
     g = game("two")
-    with open(g / "Data" / "sharedassets0.assets", "r+b") as f:
+    with open(facts.asset(g), "r+b") as f:
         f.seek(100)
         f.write(b"X")  # outside the text region: the install asks
-    altered = digest(g / "Data" / "sharedassets0.assets")
+    altered = digest(facts.asset(g))
     first = start(g)
     first.send("1\n")
     assert first.waitfor("（Y/N）:"), "the first installer never asked"
     second = tmp_path / "second"
     second.mkdir()
-    (second / "Data").symlink_to(g / "Data")
+    facts.asset(second).parent.symlink_to(facts.asset(g).parent)
     r = run(second, "1y\n")
     refused(r, console, "@texts/message-20", f"（代码20，系统错误 {33 if program.windows else 11}）")
-    assert digest(g / "Data" / "sharedassets0.assets") == altered
+    assert digest(facts.asset(g)) == altered
     first.send("y\n")
     done = first.finish()
     assert done.status == 0, "the first installer did not finish"
@@ -74,7 +74,7 @@ def test_another_process_holds_the_file(holder, game, run, console, digest, stan
     the file open, another with it only mapped (its descriptor closed), each started before the
     installer and ready once it has said so; each is checked to hold the file as it says."""
     g = game()
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     # Each is named by its command name, as ps shows it.
     if holder == "open":
         with open(asset, "rb") as f:

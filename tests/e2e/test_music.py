@@ -96,11 +96,11 @@ def tune(start, program, facts, tmp_path):
     return go
 
 
-def unopenable(game, name):
+def unopenable(game, facts, name):
     """A game folder whose asset file cannot be opened, a folder standing at its name: the run
     shows the menu and fails at the choice."""
     folder = game(name, asset=False)
-    os.makedirs(folder / "Data" / "sharedassets0.assets")
+    os.makedirs(facts.asset(folder))
     return folder
 
 
@@ -111,10 +111,10 @@ def test_completed(tune, game, console, tmp_path):
     assert console("@texts/done") in r.out
 
 
-def test_declined(tune, game, console, tmp_path):
+def test_declined(tune, game, console, tmp_path, facts):
     """The game file changed outside the text: the install asks, and "n" ends the run."""
     g = game()
-    with open(g / "Data" / "sharedassets0.assets", "r+b") as f:
+    with open(facts.asset(g), "r+b") as f:
         os.pwrite(f.fileno(), b"X", 100)
     r = tune(g, tmp_path / "t2", "1\nn\n")
     assert r.status == 0
@@ -122,19 +122,19 @@ def test_declined(tune, game, console, tmp_path):
     assert console("完成！") not in r.out
 
 
-def test_failed(tune, game, console, tmp_path):
+def test_failed(tune, game, console, tmp_path, facts):
     """The game file cannot be opened."""
-    folder = unopenable(game, "failed")
+    folder = unopenable(game, facts, "failed")
     r = tune(folder, tmp_path / "t3", "1\n")
     assert r.status == 1
     assert console("访问游戏文件失败") in r.out
 
 
 @pytest.mark.windows
-def test_file_of_an_earlier_run(tune, game, tmp_path):
+def test_file_of_an_earlier_run(tune, game, tmp_path, facts):
     """A file of that name left by a run that was killed: played as it is, never rewritten, and
     deleted at the end. The folder is the user's own, which no other user can write."""
-    folder = unopenable(game, "earlier")
+    folder = unopenable(game, facts, "earlier")
     temp = tmp_path / "t4"
     temp.mkdir()
     left = b"left behind by a run that was killed"
@@ -143,20 +143,20 @@ def test_file_of_an_earlier_run(tune, game, tmp_path):
 
 
 @pytest.mark.windows
-def test_folder_with_a_blank(tune, game, tmp_path):
+def test_folder_with_a_blank(tune, game, tmp_path, facts):
     """A temporary folder with a blank in its name: the file is made and removed there all the
     same."""
-    folder = unopenable(game, "blank")
+    folder = unopenable(game, facts, "blank")
     assert tune(folder, tmp_path / "my temp", "1\n").status == 1
 
 
 @pytest.mark.posix
 @pytest.mark.parametrize("plant", ["fifo", "file", "link"])
-def test_planted(tune, game, tmp_path, plant):
+def test_planted(tune, game, tmp_path, plant, facts):
     """Planted at the old name by another user of the machine. A FIFO held every run at its end
     (the music thread waited to open it, and the driver for the music thread); a file was played
     and deleted; a link was followed. Now each stays as it was, and the run ends as usual."""
-    folder = unopenable(game, f"plant-{plant}")
+    folder = unopenable(game, facts, f"plant-{plant}")
     temp = tmp_path / f"plant-{plant}-temp"
     temp.mkdir()
     target = tmp_path / "target.txt"
@@ -175,21 +175,21 @@ def test_planted(tune, game, tmp_path, plant):
 
 
 @pytest.mark.posix
-def test_no_temporary_variables(run, game, tmp_path):
+def test_no_temporary_variables(run, game, tmp_path, facts):
     """With none of the variables set (sudo, su, ssh without a login manager, containers) the
     shared /tmp was taken. Its name is never reached now, nor any other name of the tune's: seen
     in the file calls the program makes, where strace can watch them."""
     strace = shutil.which("strace")
     if not strace or subprocess.run([strace, "-f", "-o", "/dev/null", "true"], capture_output=True).returncode:
         pytest.skip("strace cannot watch a program here: the run without the variables is not traced")
-    folder = unopenable(game, "unset")
+    folder = unopenable(game, facts, "unset")
     trace = tmp_path / "unset.trace"
     r = run(folder, "1\n", env={"temp": None, "TMPDIR": None, "XDG_RUNTIME_DIR": None, "RVK_AUDIODRIVER": "file",
                                 "RVK_AUDIOFILE": str(tmp_path / "unset.wav")},
             launcher=[strace, "-f", "-qq", "-e", "trace=%file", "-o", str(trace)])
     assert r.status == 1
     calls = trace.read_text(errors="replace")
-    assert "sharedassets0" in calls, "strace saw none of the program's file calls"
+    assert facts.asset_name in calls, "strace saw none of the program's file calls"
     reached = [line for line in calls.splitlines() if TUNE in line]
     assert not reached, f"the program reached the tune's old name: {reached}"
 

@@ -88,9 +88,9 @@ def test_a_whole_install_runs_nothing_planted(plantedgame, run, console, program
         assert elsewhere == [], f"the installer loaded another {dll}: {elsewhere}"
 
 
-def test_the_tools_run_nothing_planted(plantedgame, run, program, digest, standin):
+def test_the_tools_run_nothing_planted(plantedgame, run, program, digest, standin, facts):
     shutil.copy(os.path.join(SOURCE, "res", "chinese-tester.csv"), plantedgame / "table.csv")
-    r = run(plantedgame, None, exe=plantedgame / "7rvk-digest.exe", args=["Data\\sharedassets0.assets"], temp=False,
+    r = run(plantedgame, None, exe=plantedgame / "7rvk-digest.exe", args=[facts.assetpath], temp=False,
             env=overrides(program))
     assert digest(standin).encode() in r.out + r.err, "7rvk-digest did not run"
     r = run(plantedgame, None, exe=plantedgame / "7rvk-convert.exe", args=["table.csv"], temp=False,

@@ -41,8 +41,8 @@ def test_read_only_game_found_elsewhere(tmp_path, runenv, standin, run, console,
     from yet another folder, it makes the file writable, and the next run installs."""
     library = tmp_path / "my games" / "Bob's library"
     game = library / "steamapps" / "common" / "Tarvessa"
-    (game / "Data").mkdir(parents=True)
-    asset = game / "Data" / "sharedassets0.assets"
+    asset = facts.asset(game)
+    asset.parent.mkdir(parents=True)
     sparsecopy(standin, asset)
     os.chmod(asset, 0o444)
     steamwith(tmp_path, runenv, library)
@@ -72,15 +72,15 @@ def othersfolder():
 
 @pytest.mark.posix
 @pytest.mark.skipif(os.geteuid() != 0 or not shutil.which("setpriv"), reason="needs root and setpriv")
-def test_no_rights_names_the_file(othersfolder, run, console, program, digest, standin):
+def test_no_rights_names_the_file(othersfolder, run, console, program, digest, standin, facts):
     """Another user's game in a folder whose name holds a blank and a quote, run by a player who
     may read it and not write it: code 21 names the file by its absolute path, quoted, in both
     commands, and the command to look at it works as shown."""
     subprocess.run(["id", "nobody"], check=True, capture_output=True)
     theirs = os.path.join(othersfolder, "it's a game")
-    os.makedirs(os.path.join(theirs, "Data"), mode=0o755)
+    asset = str(facts.asset(theirs))
+    os.makedirs(os.path.dirname(asset), mode=0o755)
     os.chmod(theirs, 0o755)
-    asset = os.path.join(theirs, "Data", "sharedassets0.assets")
     sparsecopy(standin, asset)
     os.chmod(asset, 0o644)
     r = run(theirs, "1\n", launcher=["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"], temp=False)
@@ -117,18 +117,19 @@ def test_program_in_the_data_folder_is_told_to_move_up(where, game, program, run
     another folder or in the Data folder itself (a double click): code 23 names that folder
     with the word to move the program one folder up; moved so, it finds the game and installs."""
     g = game("copy")
-    data = g / "Data"
+    asset = facts.asset(g)
+    data = asset.parent
     copy = data / os.path.basename(program.installer)
     shutil.copy2(program.installer, copy)
     started = data if where == "in Data" else tmp_path / "elsewhere"
     started.mkdir(exist_ok=True)
     shown = program.winpath(os.path.realpath(data)) if program.windows else os.path.realpath(data)
-    r = run(started, "1\n", exe=copy, asset=data / "sharedassets0.assets")
+    r = run(started, "1\n", exe=copy, asset=asset)
     assert r.status == 1, r
     assert console(f"\t{shown}{INDATA}\n") in r.out
     assert console("（代码23）", "@texts/exit-prompt") in r.out
     up = g / copy.name
     os.rename(copy, up)
-    r = run(started, "y\n1\n", exe=up, asset=data / "sharedassets0.assets")
+    r = run(started, "y\n1\n", exe=up, asset=asset)
     assert r.status == 0, r
-    assert installed(data / "sharedassets0.assets", facts), "the game one folder up was not installed"
+    assert installed(asset, facts), "the game one folder up was not installed"

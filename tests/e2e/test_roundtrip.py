@@ -48,13 +48,13 @@ def test_spreadsheet_save_repairs_to_the_export_and_installs_as_it(how, game, ru
     assert r.status == 0
     with open(facts.chinese_csv, "rb") as f:
         converted = f.read().replace(b"\r\n", b"\n")
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     assert readat(asset, facts.region_start, len(converted)) == converted, "the region does not hold the export"
     rest = facts.region_end - facts.region_start - len(converted)
     assert readat(asset, facts.region_start + len(converted), rest) == b"\0" * rest
 
 
-def test_repair_never_writes_over_its_input_or_a_file_that_is_no_table(game, run, program, console, digest, standin):
+def test_repair_never_writes_over_its_input_or_a_file_that_is_no_table(game, run, program, console, digest, standin, facts):
     """The repaired table goes to a new file beside OUTPUT and takes its place only when OUTPUT
     may be replaced: never the input by any name or link, never the game file, never a file that
     is no table. A table that cannot be repaired writes nothing at all."""
@@ -65,18 +65,18 @@ def test_repair_never_writes_over_its_input_or_a_file_that_is_no_table(game, run
     (g / "notes.txt").write_bytes(b"notes\n")
     convert = program.tool("7rvk-convert")
     for output, report in [("saved.csv", "convert-outputistable"), ("link.csv", "convert-outputistable"),
-                           ("Data/sharedassets0.assets", "convert-outputisgame"),
+                           (facts.asset(), "convert-outputisgame"),
                            ("notes.txt", "convert-outputnottable")]:
         r = run(g, args=["--repair", "saved.csv", output], exe=convert)
         assert r.status == 2, output
         assert r.out == console(f"@texts/{report}"), output
     assert (g / "saved.csv").read_bytes() == sheet
     assert (g / "notes.txt").read_bytes() == b"notes\n"
-    assert digest(g / "Data" / "sharedassets0.assets") == digest(standin)
+    assert digest(facts.asset(g)) == digest(standin)
 
     (g / "cut.csv").write_bytes(sheet[: len(sheet) // 2].rsplit(b",", 1)[0] + b',"never closed\r\n')
     r = run(g, args=["--repair", "cut.csv", "new.csv"], exe=convert)
     assert r.status == 1
     assert r.out.endswith(console("双引号直到文件末尾都没有闭合（表头为第1行）。请在该行中补上右引号，或删去多余的引号。\n",
                                   "无法修复这个表格，没有写入任何文件。\n"))
-    assert sorted(p.name for p in g.iterdir()) == ["Data", "cut.csv", "link.csv", "notes.txt", "saved.csv"]
+    assert sorted(p.name for p in g.iterdir()) == sorted([facts.asset_folder, "cut.csv", "link.csv", "notes.txt", "saved.csv"])

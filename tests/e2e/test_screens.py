@@ -16,15 +16,15 @@ def quiet(program, r):
 
 
 @pytest.mark.parametrize("mode", ["normal", "test"])
-def test_screen(mode, tmp_path, run, console, program):
+def test_screen(mode, tmp_path, run, console, program, facts):
     """The input ends at the menu. A player's folder holds the game file (any bytes); a
     tester's a region file, which is read after the screen: the screen shows the built-in
     positions."""
     folder = tmp_path / mode
     folder.mkdir()
     if mode == "normal":
-        (folder / "Data").mkdir()
-        (folder / "Data" / "sharedassets0.assets").write_text("x\n")
+        facts.asset(folder).parent.mkdir()
+        facts.asset(folder).write_text("x\n")
     else:
         (folder / "7rvktest").mkdir()
         (folder / "7rvktest" / "pos.txt").write_text("0x10\n0x20\n")

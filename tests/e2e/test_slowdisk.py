@@ -57,11 +57,11 @@ def test_a_pipe_gets_no_progress(game, run, console, slowread):
     assert r.out == console("@dedication", "@normal-screen", "@texts/checking", "@texts/done")
 
 
-def test_a_game_that_has_the_file_is_told_at_once(game, start, console, digest, standin, slowread):
+def test_a_game_that_has_the_file_is_told_at_once(game, start, console, digest, standin, slowread, facts):
     """At 1 MB/s the check would take twelve minutes: a process that has the file open (the game)
     is told right after the choice, within the case's minute, and nothing is written."""
     g = game()
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     with open(asset, "rb") as f:
         holder = subprocess.Popen(["sleep", "600"], stdin=f)
     try:

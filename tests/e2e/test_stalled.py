@@ -206,13 +206,13 @@ def test_a_library_that_stops_answering_is_passed_over(tmp_path, game, start, co
     assert r.status == 0
     assert console(f"找到游戏文件夹：{folder}\n") in r.out
     assert console("@texts/done") in r.out
-    asset = folder / "Data" / "sharedassets0.assets"
+    asset = facts.asset(folder)
     assert endtoend.installed(asset, facts), "the healthy library's game does not hold the whole table"
     if facts.standin_digests:
         assert digest(asset) == facts.restore_digest, "the healthy library's game is not as an install leaves it"
 
 
-def test_a_library_that_stops_answering_is_named(tmp_path, game, start, console, stallfs, runenv):
+def test_a_library_that_stops_answering_is_named(tmp_path, game, start, console, stallfs, runenv, facts):
     """Nothing found elsewhere: the list of places looked at names the stalled library as not
     answering, and the run ends with the no-game message."""
     nas = stallfs("nas", stalled=True)
@@ -221,7 +221,7 @@ def test_a_library_that_stops_answering_is_named(tmp_path, game, start, console,
     r = ended(start(work, "", launcher=nas.enter(work)), nas)
     assert r.status == 1
     assert console(f"\t{nas.point}/steamapps/common/Tarvessa（没有响应，已跳过）\n") in r.out
-    assert console("没有找到游戏文件Data\\sharedassets0.assets。") in r.out
+    assert console(f"没有找到游戏文件{facts.assetpath}。") in r.out
 
 
 def test_a_file_held_on_a_mount_that_stops_answering_stops_nothing(tmp_path, game, start, console, stallfs, digest,

@@ -23,10 +23,10 @@ def atmenu(start, folder):
     return r
 
 
-def test_renamed_away_and_a_copy_put_there(game, start, console, digest, standin):
+def test_renamed_away_and_a_copy_put_there(game, start, console, digest, standin, facts):
     """Neither file is written."""
     g = game("renamed")
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     r = atmenu(start, g)
     os.rename(asset, g / "old.assets")
     sparsecopy(standin, asset)
@@ -37,9 +37,9 @@ def test_renamed_away_and_a_copy_put_there(game, start, console, digest, standin
     assert r.asset.digest == digest(standin), "the file now at the path was written"
 
 
-def test_renamed_away_and_a_link_put_there(game, start, console, digest, standin):
+def test_renamed_away_and_a_link_put_there(game, start, console, digest, standin, facts):
     g = game("linked")
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     r = atmenu(start, g)
     os.rename(asset, g / "old.assets")
     sparsecopy(standin, g / "other.assets")
@@ -51,11 +51,11 @@ def test_renamed_away_and_a_link_put_there(game, start, console, digest, standin
     assert digest(g / "other.assets") == digest(standin), "the file the link leads to was written"
 
 
-def test_a_byte_changed_and_the_time_set_back(game, start, console, digest):
+def test_a_byte_changed_and_the_time_set_back(game, start, console, digest, facts):
     """The file no longer matches, so the question is asked; "n" leaves it as the change left
     it."""
     g = game("timeback")
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     r = atmenu(start, g)
     before = os.stat(asset)
     with open(asset, "r+b") as f:
@@ -86,11 +86,11 @@ def rewrite(path, at, data):
 # still fits the region then.
 DURING = {
     "the record rewritten in place": lambda g, facts, standin: rewrite(
-        g / "Data" / "sharedassets0.assets", facts.region_start - 4, record(facts.region_end - facts.region_start + 4096)),
+        facts.asset(g), facts.region_start - 4, record(facts.region_end - facts.region_start + 4096)),
     "a byte in the middle rewritten": lambda g, facts, standin: rewrite(
-        g / "Data" / "sharedassets0.assets", facts.region_start // 2, b"Y"),
-    "replaced": lambda g, facts, standin: (os.rename(g / "Data" / "sharedassets0.assets", g / "old.assets"),
-                                           sparsecopy(standin, g / "Data" / "sharedassets0.assets")),
+        facts.asset(g), facts.region_start // 2, b"Y"),
+    "replaced": lambda g, facts, standin: (os.rename(facts.asset(g), g / "old.assets"),
+                                           sparsecopy(standin, facts.asset(g))),
 }
 
 
@@ -100,12 +100,12 @@ def test_changed_during_the_question(change, choice, game, start, console, diges
     """"y" after the change writes nothing: not into the file at the path, nor into the one
     renamed away."""
     g = game(f"{change.replace(' ', '-')}-{choice}")
-    rewrite(g / "Data" / "sharedassets0.assets", 100, b"X")
+    rewrite(facts.asset(g), 100, b"X")
     r = atmenu(start, g)
     r.send(f"{choice}\n")
     assert r.waitfor(QUESTION), "the question was not put"
     DURING[change](g, facts, standin)
-    after = {p: digest(p) for p in (g / "Data" / "sharedassets0.assets", g / "old.assets") if p.exists()}
+    after = {p: digest(p) for p in (facts.asset(g), g / "old.assets") if p.exists()}
     r.send("y\n")
     r = r.finish()
     refused(r, console, *CHANGED)

@@ -49,7 +49,7 @@ def test_c_locale(game, terminal, facts):
     assert t.finish() == 0
     wellleft(t)
     assert t.leftover() == []
-    assert installed(g / "Data" / "sharedassets0.assets", facts), "the Chinese table was not written"
+    assert installed(facts.asset(g), facts), "the Chinese table was not written"
 
 
 @pytest.mark.posix
@@ -70,7 +70,7 @@ def test_narrow_terminal(game, terminal, facts):
     t.send(b"\x1b[A")
     assert t.finish() == 0
     wellleft(t)
-    assert installed(g / "Data" / "sharedassets0.assets", facts), "the Chinese table was not written"
+    assert installed(facts.asset(g), facts), "the Chinese table was not written"
 
 
 @pytest.fixture(scope="module")
@@ -126,7 +126,7 @@ def test_wine_console(codepage, cols, game, terminal, facts):
     t.send(b"x")
     assert t.finish() == 0
     assert t.leftover() == []
-    assert installed(g / "Data" / "sharedassets0.assets", facts), "the Chinese table was not written"
+    assert installed(facts.asset(g), facts), "the Chinese table was not written"
 
 
 @pytest.mark.parametrize("how", ["pipe", "closed"])
@@ -145,4 +145,4 @@ def test_output_that_closes(how, game, run, tmp_path, facts, program, console):
     assert os.listdir(temp) == [], "the run left files in its temporary folder"
     if how == "pipe":
         assert head.read_bytes() == console("@dedication")[:10]
-    assert installed(g / "Data" / "sharedassets0.assets", facts), "the Chinese table was not written"
+    assert installed(facts.asset(g), facts), "the Chinese table was not written"

@@ -52,7 +52,7 @@ ANSWERS = {
 def test_answer_to_the_install_question(answer, game, run, console, facts, standin):
     typed, outcome, reprompts = ANSWERS[answer]
     g = game()
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     altered(asset)
     r = run(g, typed)
     assert console("@texts/checking", "@texts/install-prompt") in r.out
@@ -77,7 +77,7 @@ def test_declined_restore(game, run, console, facts, digest):
     bytes: the restore prompt (on the release's own file the run says it is English already).
     It starts from a Chinese region, which a restore that wrote would change."""
     g = game()
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     alteredchinese(asset, facts)
     before = digest(asset)
     r = run(g, "2\nn\n")
@@ -92,7 +92,7 @@ def test_the_rest_of_the_restore_line_is_no_answer(game, run, console, facts):
     """"2n" then "y": the "n" on the menu line does not decline; the "y" after the question
     accepts."""
     g = game()
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     altered(asset)
     r = run(g, "2n\ny\n")
     assert r.status == 0
@@ -102,12 +102,12 @@ def test_the_rest_of_the_restore_line_is_no_answer(game, run, console, facts):
 
 def test_accepted_restore(game, run, console, facts, digest):
     g = game()
-    alteredchinese(g / "Data" / "sharedassets0.assets", facts)
+    alteredchinese(facts.asset(g), facts)
     r = run(g, "2\ny\n")
     assert r.status == 0
     assert console("@texts/checking", "@texts/restore-prompt") in r.out
     assert console("@texts/done") in r.out
-    english = game("alteredenglish") / "Data" / "sharedassets0.assets"
+    english = facts.asset(game("alteredenglish"))
     altered(english)
     assert r.asset.digest == digest(english), "the English table was not written back"
 
@@ -120,13 +120,13 @@ def test_the_release_asks_nothing(game, run, console, facts):
     assert r.status == 0
     assert console("@texts/checking") in r.out
     assert console("（Y/N）:") not in r.out
-    assert installed(g / "Data" / "sharedassets0.assets", facts)
+    assert installed(facts.asset(g), facts)
 
 
 @pytest.mark.skipif(os.geteuid() == 0, reason="root reads any file")
 def test_an_unreadable_file(game, run, console, facts, standin, program):
     g = game()
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     os.chmod(asset, 0)
     r = run(g, "1\ny\n")
     os.chmod(asset, 0o644)

@@ -99,7 +99,7 @@ def test_a_program_in_the_game_folder_stops_the_install(game, start, run, progra
     exe = g / where
     exe.parent.mkdir(exist_ok=True)
     shutil.copy(program.tool("rvk-holder"), exe)
-    h = holder(start, program, g, exe, hold(program, g / "Data" / "sharedassets0.assets", how))
+    h = holder(start, program, g, exe, hold(program, facts.asset(g), how))
     refused(run(g, "1\n"), console, digest, standin)
     h.stop()
     installed(run(g, "1\n"), console, facts)
@@ -129,13 +129,13 @@ def test_neighbours_and_the_installer_itself_do_not_count(game, tmp_path, start,
 
 
 @pytest.mark.parametrize("how", ["share1", "share3", "share7", "view1", "view3", "view7"])
-def test_a_holder_elsewhere_stops_the_install_after_the_wait(game, start, program, console, digest, standin, how):
+def test_a_holder_elsewhere_stops_the_install_after_the_wait(game, start, program, console, digest, standin, how, facts):
     """Outside the game folder, open by any share mode, mapped or not: the write, which shares
     nothing, cannot have the file; after about 2 s of trying it is refused with code 20, named
     where the Restart Manager names the holder (Windows' does; wine's names nobody). (A view
     left without its handle is met by no share mode: only the Restart Manager sees it, below.)"""
     g = game()
-    h = holder(start, program, g, program.tool("rvk-holder"), hold(program, g / "Data" / "sharedassets0.assets", how))
+    h = holder(start, program, g, program.tool("rvk-holder"), hold(program, facts.asset(g), how))
     r, took = choose(start, g)
     named = console(HOLDERNAMED) in r.out
     refused(r, console, digest, standin, HOLDERNAMED if named else UNNAMED)
@@ -177,12 +177,12 @@ def fakerm(fakermprefix, program, tmp_path):
 
 @pytest.mark.parametrize("share", ["3", "7", "mapped"])
 def test_a_holder_the_restart_manager_lists_stops_the_install(game, start, run, program, console, digest, standin,
-                                                              fakerm, share):
+                                                              fakerm, share, facts):
     """A program elsewhere that shares writing (or only maps the file) is named through the
     Restart Manager: code 20 names its program file, not the name the list gives it."""
     env, log = fakerm
     g = game()
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     h = holder(start, program, g, program.tool("rvk-holder"),
                hold(program, asset, "mapped" if share == "mapped" else "share" + share), env)
     r = run(g, "1\n", env=dict(env, RVK_FAKERM_PIDS=str(h.pid)))
@@ -203,7 +203,7 @@ def test_the_installer_that_the_restart_manager_lists_is_itself(game, run, conso
 
 @pytest.mark.parametrize("failing", [False, True], ids=["lists-the-installer", "fails"])
 def test_a_holder_the_restart_manager_does_not_name_is_another_program(game, start, run, program, console, digest,
-                                                                       standin, fakerm, failing):
+                                                                       standin, fakerm, failing, facts):
     """A holder the list leaves out (the list holds the installer only) is no reason to name
     the installer; a Restart Manager that fails names nobody either. Either way the install is
     stopped."""
@@ -211,7 +211,7 @@ def test_a_holder_the_restart_manager_does_not_name_is_another_program(game, sta
     if failing:
         env = dict(env, RVK_FAKERM_FAIL="1")
     g = game()
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     h = holder(start, program, g, program.tool("rvk-holder"), hold(program, asset, "share3"), env)
     r = run(g, "1\n", env=env)
     refused(r, console, digest, standin, UNNAMED)
@@ -253,7 +253,7 @@ def test_a_holder_that_lets_go_within_the_wait_is_waited_for(request, game, tmp_
     env = request.getfixturevalue("fakerm")[0] if listed else None
     g = game()
     go = tmp_path / "go"
-    args = hold(program, g / "Data" / "sharedassets0.assets", how) + ["after", program.winpath(go), str(after)]
+    args = hold(program, facts.asset(g), how) + ["after", program.winpath(go), str(after)]
     h = holder(start, program, g, program.tool("rvk-holder"), args, env)
     r = start(g, env=dict(env, RVK_FAKERM_PIDS=f"{h.pid}:{program.winpath(go)}") if listed else None)
     assert r.waitfor(MENU), "the menu never came"
