@@ -2,10 +2,10 @@
 """The build's facts as tools and test scripts read them.
 
 cmake/facts.cmake holds the facts that the program, its tools and its tests share (version
-text, the game file's folder and name, text region, resource numbers, banner rule, digests); configuring a build folder writes
-them to generated/facts.json there. A tool takes them from, in this order: the file it is
-given (--facts), $RVK_FACTS (the tests set it to the facts of the build they test), or the
-native build of this source tree (build/native/generated/facts.json).
+text, the game file's folder and name, text region, resource numbers, banner rule, digests);
+configuring a build folder writes them to generated/facts.json there. A tool takes them from,
+in this order: the file it is given (--facts), $RVK_FACTS (the tests set it to the facts of the
+build they test), or the native build of this source tree (build/native/generated/facts.json).
 
 usage: tools/buildfacts.py [--facts FILE] [--shell] [NAME...]
   NAME      print the value of each fact named

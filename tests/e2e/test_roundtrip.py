@@ -54,7 +54,8 @@ def test_spreadsheet_save_repairs_to_the_export_and_installs_as_it(how, game, ru
     assert readat(asset, facts.region_start + len(converted), rest) == b"\0" * rest
 
 
-def test_repair_never_writes_over_its_input_or_a_file_that_is_no_table(game, run, program, console, digest, standin, facts):
+def test_repair_never_writes_over_its_input_or_a_file_that_is_no_table(game, run, program, console, digest, standin,
+                                                                        facts):
     """The repaired table goes to a new file beside OUTPUT and takes its place only when OUTPUT
     may be replaced: never the input by any name or link, never the game file, never a file that
     is no table. A table that cannot be repaired writes nothing at all."""
@@ -79,4 +80,5 @@ def test_repair_never_writes_over_its_input_or_a_file_that_is_no_table(game, run
     assert r.status == 1
     assert r.out.endswith(console("双引号直到文件末尾都没有闭合（表头为第1行）。请在该行中补上右引号，或删去多余的引号。\n",
                                   "无法修复这个表格，没有写入任何文件。\n"))
-    assert sorted(p.name for p in g.iterdir()) == sorted([facts.asset_folder, "cut.csv", "link.csv", "notes.txt", "saved.csv"])
+    assert sorted(p.name for p in g.iterdir()) == sorted([facts.asset_folder, "cut.csv", "link.csv", "notes.txt",
+                                                          "saved.csv"])

@@ -42,7 +42,7 @@ def put(path, data):
         f.write(data)
 
 
-def makefolder(folder, size, table=None, pos=None, at=None, length=None):
+def makefolder(facts, folder, size, table=None, pos=None, at=None, length=None):
     """A tester's folder: an asset file of size random bytes (the same for the same folder name)
     with the old table at offset at (none if None) and the record of a text asset of length
     bytes before it (none if None), English.csv holding table and pos.txt holding pos (each
@@ -53,7 +53,7 @@ def makefolder(folder, size, table=None, pos=None, at=None, length=None):
         if length is not None:
             asset[at - 4:at] = record(length)
     asset = bytes(asset[:size])
-    put(os.path.join(folder, "Data", "sharedassets0.assets"), asset)
+    put(str(facts.asset(folder)), asset)
     os.makedirs(os.path.join(folder, "7rvktest"), exist_ok=True)
     for name, data in (("English.csv", table), ("pos.txt", pos)):
         if data is not None:
@@ -92,7 +92,7 @@ FORMS = ["\t\t0x%x\n\t\t0x%x\n", "0X%X\n0X%X", "0x%x 0x%x\r\n"]  # regions as te
 
 
 @pytest.mark.parametrize("seed", [1, 2, 3, 4, 5, 6])
-def test_random_table(run, tmp_path, seed):
+def test_random_table(run, tmp_path, seed, facts):
     """Random tables at regions given in the forms testers write. Seed 1 is a table of no row:
     refused, the game's table is not replaced by a header; seed 2 converts to exactly its
     region's length; seeds 5 and 6 have rows not in the export form, which refuse the table."""
@@ -101,7 +101,7 @@ def test_random_table(run, tmp_path, seed):
     start = 4096 + seed * 1000 + 3
     end = start + len(model(table)) + (0 if seed == 2 else seed * 9973)
     folder = tmp_path / f"random{seed}"
-    before = makefolder(folder, end + 5000, table, FORMS[seed % 3] % (start, end), start, end - start)
+    before = makefolder(facts, folder, end + 5000, table, FORMS[seed % 3] % (start, end), start, end - start)
     r = run(folder, "1\n")
     if seed == 1:
         expect_refused(r, before, "@texts/message-12")
@@ -113,18 +113,18 @@ def test_random_table(run, tmp_path, seed):
         expect_installed(r, before, table, start, end)
 
 
-def test_big_table(run, tmp_path):
+def test_big_table(run, tmp_path, facts):
     """A table whose converted form is longer than one read of the program: about 4 MB."""
     table = testertables.randomtable(77, 40000, awkward=False)
     end = 100 + len(model(table)) + 123
-    before = makefolder(tmp_path / "big", end + 10, table, f"0x64\n0x{end:x}\n", 100, end - 100)
+    before = makefolder(facts, tmp_path / "big", end + 10, table, f"0x64\n0x{end:x}\n", 100, end - 100)
     expect_installed(run(tmp_path / "big", "1\n"), before, table, 100, end)
 
 
-def test_empty_table(run, tmp_path):
+def test_empty_table(run, tmp_path, facts):
     """An empty table file converts to no row: refused, the game's table is not replaced by a
     header."""
-    before = makefolder(tmp_path / "emptytable", 9000, b"", "0x100\n0x1100\n", 256, 4096)
+    before = makefolder(facts, tmp_path / "emptytable", 9000, b"", "0x100\n0x1100\n", 256, 4096)
     expect_refused(run(tmp_path / "emptytable", "1\n"), before, "@texts/message-12")
 
 
@@ -144,7 +144,7 @@ def test_own_data(run, facts, tmp_path):
     a pos.txt: the tester's form of the Chinese table becomes the Chinese table with LF line
     ends, and what will be written is shown first."""
     folder = tmp_path / "data"
-    asset = folder / "Data" / "sharedassets0.assets"
+    asset = facts.asset(folder)
     start, end = facts.region_start, facts.region_end
     size = end - start
     marks = os.urandom(100)
@@ -191,9 +191,9 @@ REFUSALS = [
 
 
 @pytest.mark.parametrize("table, pos, at, length, message", REFUSALS)
-def test_refused(run, tmp_path, table, pos, at, length, message):
+def test_refused(run, tmp_path, table, pos, at, length, message, facts):
     folder = tmp_path / "refused"
-    before = makefolder(folder, ASIZE, None if table == "folder" else table, pos, at, length)
+    before = makefolder(facts, folder, ASIZE, None if table == "folder" else table, pos, at, length)
     if table == "folder":
         (folder / "7rvktest" / "English.csv").mkdir()
     expect_refused(run(folder, "1\n"), before, f"@texts/{message}")
@@ -205,7 +205,7 @@ def test_huge_table(run, digest, facts, tmp_path):
     folder = tmp_path / "huge"
     row = b'"1","UI_1","' + b"x" * 1000 + b'","HERO","",""\r\n'
     put(folder / "7rvktest" / "English.csv", testertables.HEADER + b"\r\n" + row * 60000)
-    asset = folder / "Data" / "sharedassets0.assets"
+    asset = facts.asset(folder)
     fullsize(asset, facts)
     before = digest(asset)
     r = run(folder, "1\n")
@@ -230,9 +230,9 @@ POSREFUSED = [
 
 
 @pytest.mark.parametrize("pos, why", POSREFUSED)
-def test_region_file_refused(run, tmp_path, pos, why):
+def test_region_file_refused(run, tmp_path, pos, why, facts):
     folder = tmp_path / "pos"
-    before = makefolder(folder, PSIZE, SMALL, pos, PSTART, PEND - PSTART)
+    before = makefolder(facts, folder, PSIZE, SMALL, pos, PSTART, PEND - PSTART)
     r = run(folder, "1\n")
     expect_refused_with(r, before, "pos.txt的内容不符合格式，游戏文件未作任何修改。")
     if why:
@@ -243,10 +243,10 @@ def test_region_file_refused(run, tmp_path, pos, why):
     pytest.param(b"\xef\xbb\xbf" + f"0x{HS}\r\n0x{HE}\r\n".encode(), id="bom"),
     pytest.param(f"0X{PSTART:X}\t0x{HE}", id="tab"),
 ])
-def test_region_file_taken(run, tmp_path, pos):
+def test_region_file_taken(run, tmp_path, pos, facts):
     """Forms that are right: a byte-order mark, capitals, a tab and no line end at the end."""
     folder = tmp_path / "pos"
-    before = makefolder(folder, PSIZE, SMALL, pos, PSTART, PEND - PSTART)
+    before = makefolder(facts, folder, PSIZE, SMALL, pos, PSTART, PEND - PSTART)
     expect_installed(run(folder, "1\n"), before, SMALL, PSTART, PEND)
 
 
@@ -264,34 +264,34 @@ RECORDS = [
 
 
 @pytest.mark.parametrize("pos, text", RECORDS)
-def test_region_not_the_asset(run, tmp_path, pos, text):
+def test_region_not_the_asset(run, tmp_path, pos, text, facts):
     folder = tmp_path / "record"
-    before = makefolder(folder, PSIZE, SMALL, pos, PSTART, PEND - PSTART)
+    before = makefolder(facts, folder, PSIZE, SMALL, pos, PSTART, PEND - PSTART)
     expect_refused_with(run(folder, "1\n"), before, text)
 
 
-def test_region_padded(run, tmp_path):
+def test_region_padded(run, tmp_path, facts):
     """The region may run to the asset's length rounded up to four bytes."""
     folder = tmp_path / "padded"
-    before = makefolder(folder, PSIZE, SMALL, f"0x{HS}\n0x{PEND4:x}\n", PSTART, PEND4 - PSTART - 3)
+    before = makefolder(facts, folder, PSIZE, SMALL, f"0x{HS}\n0x{PEND4:x}\n", PSTART, PEND4 - PSTART - 3)
     expect_installed(run(folder, "1\n"), before, SMALL, PSTART, PEND4)
 
 
-def test_table_in_gbk(run, tmp_path):
+def test_table_in_gbk(run, tmp_path, facts):
     """A table saved as GBK, not as the platform exports it: refused, naming the first line
     that is not UTF-8."""
     table = b"".join(line + b"\n" for line in read(DATA).split(b"\n")[:40]).decode("utf-8").encode("gbk")
     folder = tmp_path / "gbk"
-    before = makefolder(folder, PSIZE, table, f"0x{HS}\n0x{PSTART + 20000:x}\n", PSTART, 20000)
+    before = makefolder(facts, folder, PSIZE, table, f"0x{HS}\n0x{PSTART + 20000:x}\n", PSTART, 20000)
     # The row as the spreadsheet shows it, and its StringId.
     sid = read(DATA).split(b"\n")[1].split(b'","')[1].decode()
     expect_refused_with(run(folder, "1\n"), before, f"English.csv不是UTF-8编码的文本（从第2行（{sid}）起），游戏文件未作任何修改。")
 
 
-def test_table_without_header(run, tmp_path):
+def test_table_without_header(run, tmp_path, facts):
     folder = tmp_path / "noheader"
     table = SMALL.split(b"\n", 1)[1]
-    before = makefolder(folder, PSIZE, table, f"0x{HS}\n0x{HE}\n", PSTART, PEND - PSTART)
+    before = makefolder(facts, folder, PSIZE, table, f"0x{HS}\n0x{HE}\n", PSTART, PEND - PSTART)
     expect_refused(run(folder, "1\n"), before, "@texts/message-18")
 
 
@@ -333,7 +333,7 @@ def test_moved_release(run, program, game, facts):
     7rvk-convert --locate, stores what it prints as pos.txt, and test mode installs there
     exactly."""
     folder = game("moved")
-    asset = folder / "Data" / "sharedassets0.assets"
+    asset = facts.asset(folder)
     start, end = facts.region_start, facts.region_end
     movedstart = 0x10000000
     movedend = movedstart + end - start
@@ -342,7 +342,7 @@ def test_moved_release(run, program, game, facts):
         data = os.pread(f.fileno(), end - start + 4, start - 4)
         os.pwrite(f.fileno(), bytes(len(data)), start - 4)
         os.pwrite(f.fileno(), data, movedstart - 4)
-    located = run(folder, args=["--locate", "Data/sharedassets0.assets"], exe=program.tool("7rvk-convert"))
+    located = run(folder, args=["--locate", facts.asset()], exe=program.tool("7rvk-convert"))
     assert located.status == 0, "--locate on the moved release"
     assert located.out.replace(b"\r", b"") == b"0x%x\n0x%x\n" % (movedstart, movedend)
     put(folder / "7rvktest" / "pos.txt", located.out)
@@ -372,12 +372,12 @@ SAVEDREFUSED = [
 
 
 @pytest.mark.parametrize("saved, code, row", SAVEDREFUSED)
-def test_spreadsheet_save_refused(run, tmp_path, saved, code, row):
+def test_spreadsheet_save_refused(run, tmp_path, saved, code, row, facts):
     """The save in 7rvktest: refused naming its first row as the spreadsheet shows it, the game
     file unchanged, no "完成！"."""
     folder = tmp_path / "saved"
     table = read(os.path.join(SAVES, saved))
-    before = makefolder(folder, PSIZE, table, f"0x{HS}\n0x{HE}\n", PSTART, PEND - PSTART)
+    before = makefolder(facts, folder, PSIZE, table, f"0x{HS}\n0x{HE}\n", PSTART, PEND - PSTART)
     r = run(folder, "1\n")
     expect_refused_with(r, before, code)
     assert r.console(row) in r.out

@@ -129,7 +129,8 @@ def test_neighbours_and_the_installer_itself_do_not_count(game, tmp_path, start,
 
 
 @pytest.mark.parametrize("how", ["share1", "share3", "share7", "view1", "view3", "view7"])
-def test_a_holder_elsewhere_stops_the_install_after_the_wait(game, start, program, console, digest, standin, how, facts):
+def test_a_holder_elsewhere_stops_the_install_after_the_wait(game, start, program, console, digest, standin, how,
+                                                             facts):
     """Outside the game folder, open by any share mode, mapped or not: the write, which shares
     nothing, cannot have the file; after about 2 s of trying it is refused with code 20, named
     where the Restart Manager names the holder (Windows' does; wine's names nobody). (A view
