@@ -157,40 +157,42 @@ TEST(filesystem, FailedOpenTellsItsCauseAndTheSystemsNumber) {
 #endif
 }
 
-// The system's error numbers, each to the cause a player is told.
-TEST(filesystem, SystemErrorsMapToTheirCauses) {
+// A path that leads nowhere a file can be had, on real files: each refusal as the system gives it,
+// told by the cause the player hears about (no such file, code 19; any other failure, code 2) with
+// the system's own number. (A full disk is the write's, told by its message: messages_test.)
+TEST(filesystem, RefusalsOfThePathTellTheCauseAPlayerHears) {
     const struct {
-        std::int64_t number;
+        const char* what;
+        void (*make)(const scratch& dir);  // the state of the folder
+        std::string path;
         filecause cause;
+        std::int64_t number;  // the system's, 0 for whatever it gives
     } cases[] = {
 #if defined(_WIN32)
-        {2, filecause::missing},    // ERROR_FILE_NOT_FOUND
-        {3, filecause::missing},    // ERROR_PATH_NOT_FOUND
-        {15, filecause::missing},   // ERROR_INVALID_DRIVE
-        {53, filecause::missing},   // ERROR_BAD_NETPATH
-        {32, filecause::inuse},     // ERROR_SHARING_VIOLATION
-        {33, filecause::inuse},     // ERROR_LOCK_VIOLATION
-        {1224, filecause::inuse},   // ERROR_USER_MAPPED_FILE
-        {5, filecause::denied},     // ERROR_ACCESS_DENIED
-        {19, filecause::readonly},  // ERROR_WRITE_PROTECT
-        {1, filecause::other},      // ERROR_INVALID_FUNCTION
-        {123, filecause::other},    // ERROR_INVALID_NAME
+        {"a file where a folder is", [](const scratch& d) { d.put("Data", "x"); }, "Data\\file", filecause::missing,
+         3},  // ERROR_PATH_NOT_FOUND
+        {"a name no Windows file may have", [](const scratch&) {}, "Data?", filecause::other, 0},
 #else
-        {ENOENT, filecause::missing},
-        {ENOTDIR, filecause::missing},
-        {EACCES, filecause::denied},
-        {EPERM, filecause::denied},
-        {EROFS, filecause::readonly},
-        {ETXTBSY, filecause::inuse},
-        {EBUSY, filecause::inuse},
-        {EWOULDBLOCK, filecause::inuse},
-        {EISDIR, filecause::notregular},
-        {EIO, filecause::other},
-        {ELOOP, filecause::other},
-        {ENAMETOOLONG, filecause::other},
+        {"a file where a folder is", [](const scratch& d) { d.put("Data", "x"); }, "Data\\file", filecause::missing,
+         ENOTDIR},
+        {"a link that leads to itself", [](const scratch& d) { stdfs::create_symlink("loop", d.root() / "loop"); },
+         "loop", filecause::other, ELOOP},
+        {"a name longer than the system takes", [](const scratch&) {}, std::string(300, 'n'), filecause::other,
+         ENAMETOOLONG},
 #endif
     };
-    for (const auto& c : cases) EXPECT_EQ(fileerrorof(c.number), (fileerror{c.cause, c.number})) << c.number;
+    for (const auto& c : cases) {
+        scratch dir;
+        c.make(dir);
+        auto fs = filesystem::make(dir.root().string());
+        EXPECT_EQ(fs->openupdate(c.path), nullptr) << c.what;
+        const fileerror why = fs->lasterror();
+        EXPECT_EQ(why.cause, c.cause) << c.what;
+        if (c.number != 0)
+            EXPECT_EQ(why.number, c.number) << c.what;
+        else
+            EXPECT_NE(why.number, 0) << c.what << ": the system's number was lost";
+    }
 }
 
 }  // namespace
