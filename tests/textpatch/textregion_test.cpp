@@ -8,10 +8,12 @@
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
 #include "support/gameasset.h"
+#include "support/golden.h"
 #include "support/memoryfs.h"
 #include "support/testinstall.h"
 #include "textpatch/convertcsv.h"
 #include "textpatch/textregion.h"
+#include "texts/messages.h"
 
 namespace rvk {
 namespace {
@@ -38,32 +40,29 @@ std::string assetwithtable(std::size_t length, std::size_t at, const std::string
     return file;
 }
 
+// Either table at the start of the built-in region, zero bytes after it up to the region's end, and
+// nothing outside the region touched.
 TEST(writeregion, WritesEitherTableIntoTheDefaultRegion) {
     auto res = fakeresources::withprogramdata();
-    struct row {
-        std::uint16_t id;
-        std::int64_t fill;
-    };
-    for (row r : {row{resid::english, 1}, row{resid::chinese, 780241}}) {
+    for (const std::uint16_t id : {resid::english, resid::chinese}) {
         memoryfs fs;
         fakeinterrupts intr;
         const std::int64_t length = defaults.end + 100;
         // The other table in the region, marks on both sides of it that must survive.
-        const std::string& other = res.data[r.id == resid::english ? resid::chinese : resid::english];
+        const std::string& other = res.data[id == resid::english ? resid::chinese : resid::english];
         fs.sparse(asset, length, std::string(100, 'S') + other, defaults.start - 100);
         fs.bytes(asset).write(defaults.end, std::string(100, 'T').data(), 100);
         restext holder(res);
-        holder.loadres(r.id);
+        holder.loadres(id);
         auto file = openasset(fs);
         writeregion(*file, defaults, holder.bytes(), intr, {file->stamp()});
-        const std::string& table = res.data[r.id];
+        const std::string& table = res.data[id];
         EXPECT_EQ(fs.length(asset), length);
         EXPECT_EQ(fs.get(asset, defaults.start - 100, 100), std::string(100, 'S'));
         EXPECT_EQ(fs.get(asset, defaults.start, table.size()), table);
-        const auto fill = static_cast<std::size_t>(r.fill);
-        EXPECT_EQ(fs.get(asset, defaults.start + static_cast<std::int64_t>(table.size()), fill),
-                  std::string(fill, '\0'));
-        EXPECT_EQ(static_cast<std::int64_t>(table.size()) + r.fill, defaults.end - defaults.start);
+        const std::int64_t tableend = defaults.start + static_cast<std::int64_t>(table.size());
+        const auto fill = static_cast<std::size_t>(defaults.end - tableend);
+        EXPECT_EQ(fs.get(asset, tableend, fill), std::string(fill, '\0')) << "the rest of the region";
         EXPECT_EQ(fs.get(asset, defaults.end, 100), std::string(100, 'T'));
         EXPECT_FALSE(fs.held(asset)) << "closed after the read-back";
     }
@@ -186,6 +185,68 @@ TEST(writeregion, ReadErrorWhereTheRegionIsCheckedIsToldAsSuchAndNothingIsWritte
     }
 }
 
+// The region at offset 4, the first with room for the length record before it: the record is the
+// file's first four bytes, read and held to the region, and the write leaves it as it is. A region
+// that starts earlier has no record at all; one whose record gives another length is not the text
+// asset. Either is refused, by the text asset's check and at the write alike, before anything is
+// written.
+TEST(writeregion, RegionAtOffsetFourTakesItsRecordFromTheFilesStart) {
+    const std::string text = header + pattern(20);
+    const struct {
+        const char* what;
+        std::int64_t start, end;
+        std::uint32_t record;  // the length at bytes 0 to 3, where they lie before the region
+        std::int64_t number;   // the refusal's: the length found, -1 for none; 0: written
+        std::string detail;    // the end that length gives
+    } cases[] = {
+        {"a record that fits", 4, 104, 100, 0, ""},
+        {"a record that fits, padded to four bytes", 4, 104, 97, 0, ""},
+        {"a record of another length", 4, 104, 5000, 5000, "0x138c"},
+        {"a region at 3", 3, 103, 100, -1, ""},
+        {"a region at 0", 0, 100, 100, -1, ""},
+    };
+    for (const auto& c : cases) {
+        // Bytes 0 to 3 hold the record where they lie before the region; otherwise the table's
+        // header begins among them.
+        std::string file = assetwithtable(256, static_cast<std::size_t>(c.start));
+        if (c.start >= 4) file.replace(0, 4, test::lengthrecord(c.record));
+        for (bool atwrite : {false, true}) {
+            const std::string where = std::string(c.what) + (atwrite ? ", at the write" : ", the asset's check");
+            memoryfs fs;
+            fakeinterrupts intr;
+            fs.put(asset, file);
+            errortype got{0};
+            try {
+                auto f = openasset(fs);
+                if (atwrite)
+                    writeregion(*f, {c.start, c.end}, text, intr, {f->stamp(), errorcode::notextasset});
+                else
+                    checktextasset(*f, {c.start, c.end}, errorcode::notextasset);
+            } catch (const errortype& e) {
+                got = e;
+            }
+            if (c.number == 0) {
+                EXPECT_EQ(got.code, 0) << where;
+                std::string expect = file;
+                if (atwrite) {
+                    const auto room = static_cast<std::size_t>(c.end - c.start);
+                    expect.replace(static_cast<std::size_t>(c.start), room,
+                                   text + std::string(room - text.size(), '\0'));
+                }
+                EXPECT_EQ(fs.get(asset), expect) << where;
+                EXPECT_EQ(fs.get(asset, 0, 4), test::lengthrecord(c.record))
+                    << where << ": the record was written over";
+            } else {
+                EXPECT_EQ(got.code, errorcode::notextasset) << where;
+                EXPECT_EQ(got.number, c.number) << where;
+                EXPECT_EQ(got.detail, c.detail) << where;
+                EXPECT_EQ(fs.get(asset), file) << where << ": written although refused";
+                EXPECT_EQ(intr.holds, 0) << where;
+            }
+        }
+    }
+}
+
 TEST(writeregion, TablesEndedByCrLfOrLfAreBothTables) {
     for (const char* end : {"\r\n", "\n"}) {
         memoryfs fs;
@@ -228,30 +289,57 @@ TEST(writeregion, ReadOnlyFileIsCode22AndLeftAlone) {
     EXPECT_EQ(fs.get(asset), before);
 }
 
-// Each cause of a file that cannot be had has its code and keeps the system's number; any other
-// cause is code 2, which names none. A program that has the file goes with code 20 by its name.
-TEST(assetfailure, EachCauseHasItsCode) {
+// What the player reads when the game file cannot be had, from the file system's refusal of the
+// open to the message: each cause by its own text, code and the system's number; the program that
+// has the file by its name; under POSIX rules the file's path in the commands of the remedy; a
+// stalled disk and a path that names another file by theirs; and what no player can do anything
+// particular about (no regular file, any other failure) by the game file's code 2, which names no
+// number and no program.
+TEST(openasset, EachRefusalOfTheOpenReachesThePlayerByItsCause) {
+    const std::string close = "\xa3\xa9";  // the full-width closing bracket
+    const auto coded = [&](int code, std::int64_t number) {
+        return test::golden("texts/code") + std::to_string(code) +
+               (number != 0 ? test::golden("texts/code-system-error") + std::to_string(number) : "") + close;
+    };
+    // The path the stored remedies name.
+    const std::string path = "/home/\xe7\x8e\xa9\xe5\xae\xb6/My Games/Bob's/Tarvessa/Data/sharedassets0.assets";
     const struct {
+        const char* what;
         fileerror why;
-        std::int32_t code;
-        std::int64_t number;
-        const char* detail;
+        std::string shown;  // the message under POSIX rules, or (named) what it begins with
+        bool named = false;
     } cases[] = {
-        {{filecause::missing, 2}, errorcode::gamefilemissing, 2, ""},
-        {{filecause::missing, 3}, errorcode::gamefilemissing, 3, ""},
-        {{filecause::inuse, 32}, errorcode::gamefileinuse, 32, ""},
-        {{filecause::inuse, 32, "Tarvessa.exe"}, errorcode::gamefileinuse, 32, "Tarvessa.exe"},
-        {{filecause::denied, 13}, errorcode::gamefiledenied, 13, ""},
-        {{filecause::readonly, 30}, errorcode::gamefilereadonly, 30, ""},
-        {{filecause::notregular, 21}, errorcode::gamefile, 0, ""},
-        {{filecause::other, 5, "Tarvessa.exe"}, errorcode::gamefile, 0, ""},
-        {{filecause::none, 0}, errorcode::gamefile, 0, ""},
+        {"no such file", {filecause::missing, 2}, test::golden("texts/message-19") + coded(19, 2)},
+        {"another program has it",
+         {filecause::inuse, 11, "Tarvessa.exe"},
+         test::golden("texts/message-20-named"),
+         true},
+        {"no rights", {filecause::denied, 13, "", path}, test::golden("texts/message-21-posix-path") + coded(21, 13)},
+        {"read-only", {filecause::readonly, 30, "", path}, test::golden("texts/message-22-posix-path") + coded(22, 30)},
+        {"the disk does not answer", {filecause::stalled, 0}, test::golden("texts/message-28") + coded(28, 0)},
+        {"the path names another file", {filecause::replaced, 0}, test::golden("texts/message-27") + coded(27, 0)},
+        {"no regular file", {filecause::notregular, 21}, test::golden("texts/message-2")},
+        {"any other failure", {filecause::other, 5, "Tarvessa.exe", path}, test::golden("texts/message-2")},
     };
     for (const auto& c : cases) {
-        const errortype e = assetfailure(c.why);
-        EXPECT_EQ(e.code, c.code) << c.why.number;
-        EXPECT_EQ(e.number, c.number) << c.why.number;
-        EXPECT_EQ(e.detail, c.detail) << c.why.number;
+        memoryfs fs;
+        fs.put(asset, assetwithtable(256, 0));
+        fs.fault(asset).openerror = c.why;
+        errortype raised{0};
+        try {
+            openasset(fs);
+        } catch (const errortype& e) {
+            raised = e;
+        }
+        ASSERT_NE(raised.code, 0) << c.what << ": the open was not refused";
+        const std::string shown = message(raised, false, filerules::posix);
+        if (c.named) {
+            EXPECT_TRUE(shown.starts_with(c.shown)) << c.what << ": " << shown;
+            EXPECT_TRUE(shown.ends_with(coded(20, 11))) << c.what << ": " << shown;
+        } else {
+            EXPECT_EQ(shown, c.shown) << c.what;
+        }
+        EXPECT_FALSE(fs.held(asset)) << c.what << ": a refused file is held";
     }
 }
 
