@@ -23,32 +23,28 @@ def atmenu(start, folder):
     return r
 
 
-def test_renamed_away_and_a_copy_put_there(game, start, console, digest, standin, facts):
-    """Neither file is written."""
-    g = game("renamed")
+# What is put at the path once the file checked is renamed away: a copy of it (rsync, an editor
+# that saves by rename), or a link to a copy elsewhere.
+PUTTHERE = {
+    "a copy": lambda g, asset, standin: sparsecopy(standin, asset),
+    "a link": lambda g, asset, standin: (sparsecopy(standin, g / "other.assets"), asset.symlink_to("../other.assets")),
+}
+
+
+@pytest.mark.parametrize("there", PUTTHERE)
+def test_renamed_away_and_another_put_there(there, game, start, console, digest, standin, facts):
+    """Neither the file renamed away nor the one at the path now (the one a link there leads to)
+    is written."""
+    g = game(there.replace(" ", "-"))
     asset = facts.asset(g)
     r = atmenu(start, g)
     os.rename(asset, g / "old.assets")
-    sparsecopy(standin, asset)
+    PUTTHERE[there](g, asset, standin)
     r.send("1\n")
     r = r.finish()
     refused(r, console, *CHANGED)
     assert digest(g / "old.assets") == digest(standin), "the file renamed away was written"
-    assert r.asset.digest == digest(standin), "the file now at the path was written"
-
-
-def test_renamed_away_and_a_link_put_there(game, start, console, digest, standin, facts):
-    g = game("linked")
-    asset = facts.asset(g)
-    r = atmenu(start, g)
-    os.rename(asset, g / "old.assets")
-    sparsecopy(standin, g / "other.assets")
-    asset.symlink_to("../other.assets")
-    r.send("1\n")
-    r = r.finish()
-    refused(r, console, *CHANGED)
-    assert digest(g / "old.assets") == digest(standin), "the file renamed away was written"
-    assert digest(g / "other.assets") == digest(standin), "the file the link leads to was written"
+    assert digest(asset) == digest(standin), "the file now at the path was written"
 
 
 def test_a_byte_changed_and_the_time_set_back(game, start, console, digest, facts):

@@ -72,44 +72,39 @@ def test_answer_to_the_install_question(answer, game, run, console, facts, stand
         assert r.out.count(console("@texts/install-prompt")) == 1, "the prompt was repeated"
 
 
-def test_declined_restore(game, run, console, facts, digest):
-    """Restore on a file that holds neither this version's Chinese table nor the release's
-    bytes: the restore prompt (on the release's own file the run says it is English already).
-    It starts from a Chinese region, which a restore that wrote would change."""
+# The restore's question, on a file in no state the installer knows: (input, the file's region,
+# what the run does with the question). A Chinese region is what a restore that wrote would
+# change; the English one with a byte changed outside it is the release's but for that byte. As at
+# the install, the rest of the menu line ("2n") is no answer.
+RESTORES = {
+    "yes": ("2\ny\n", "chinese", "accepted"),
+    "no": ("2\nn\n", "chinese", "declined"),
+    "sameline": ("2n\ny\n", "english", "accepted"),
+}
+
+
+@pytest.mark.parametrize("answer", RESTORES)
+def test_answer_to_the_restore_question(answer, game, run, console, facts, digest):
+    typed, region, outcome = RESTORES[answer]
     g = game()
     asset = facts.asset(g)
-    alteredchinese(asset, facts)
+    if region == "chinese":
+        alteredchinese(asset, facts)
+    else:
+        altered(asset)
     before = digest(asset)
-    r = run(g, "2\nn\n")
+    r = run(g, typed)
     assert r.status == 0
     assert console("@texts/checking", "@texts/restore-prompt") in r.out
-    assert console("完成！") not in r.out
-    assert console("按任意键退出程序") not in r.out
-    assert r.asset.digest == before, "the declined restore wrote"
-
-
-def test_the_rest_of_the_restore_line_is_no_answer(game, run, console, facts):
-    """"2n" then "y": the "n" on the menu line does not decline; the "y" after the question
-    accepts."""
-    g = game()
-    asset = facts.asset(g)
-    altered(asset)
-    r = run(g, "2n\ny\n")
-    assert r.status == 0
-    assert console("@texts/checking", "@texts/restore-prompt") in r.out
-    assert console("@texts/done") in r.out
-
-
-def test_accepted_restore(game, run, console, facts, digest):
-    g = game()
-    alteredchinese(facts.asset(g), facts)
-    r = run(g, "2\ny\n")
-    assert r.status == 0
-    assert console("@texts/checking", "@texts/restore-prompt") in r.out
-    assert console("@texts/done") in r.out
-    english = facts.asset(game("alteredenglish"))
-    altered(english)
-    assert r.asset.digest == digest(english), "the English table was not written back"
+    if outcome == "accepted":
+        assert console("@texts/done") in r.out
+        english = facts.asset(game("alteredenglish"))
+        altered(english)
+        assert r.asset.digest == digest(english), "the English table was not written back"
+    else:
+        assert console("完成！") not in r.out
+        assert console("按任意键退出程序") not in r.out
+        assert r.asset.digest == before, "the declined restore wrote"
 
 
 def test_the_release_asks_nothing(game, run, console, facts):
