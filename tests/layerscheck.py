@@ -24,19 +24,6 @@ cases = [
      ['textpatch/a.cpp:1: textpatch/ includes "texts/messages.h" of texts/, a layer above it']),
     ("the bottom reaching up", {"platform/a.cpp": '#include "music/musicloop.h"\n'},
      ["platform/a.cpp:1: platform/ includes"]),
-    # The three siblings of one layer, each reaching for another: every pair both ways.
-    ("textpatch including verify", {"textpatch/a.cpp": '#include "verify/md5.h"\n'},
-     ['textpatch/a.cpp:1: textpatch/ includes "verify/md5.h" of verify/, a sibling']),
-    ("textpatch including music", {"textpatch/a.h": '#include "music/musicloop.h"\n'},
-     ['textpatch/a.h:1: textpatch/ includes "music/musicloop.h" of music/, a sibling']),
-    ("verify including textpatch", {"verify/a.cpp": '#include "textpatch/gamelayout.h"\n'},
-     ['verify/a.cpp:1: verify/ includes "textpatch/gamelayout.h" of textpatch/, a sibling']),
-    ("verify including music", {"verify/a.cpp": '#include "music/bgmplayer.h"\n'},
-     ['verify/a.cpp:1: verify/ includes "music/bgmplayer.h" of music/, a sibling']),
-    ("music including textpatch", {"music/a.cpp": '#include "textpatch/textregion.h"\n'},
-     ['music/a.cpp:1: music/ includes "textpatch/textregion.h" of textpatch/, a sibling']),
-    ("music including verify", {"music/a.cpp": '#include "verify/assetdigest.h"\n'},
-     ['music/a.cpp:1: music/ includes "verify/assetdigest.h" of verify/, a sibling']),
     ("a shared header including a folder", {"errortype.h": '#include "platform/files.h"\n'},
      ['src/errortype.h:1: a header below every folder includes "platform/files.h"']),
     ("a folder with no place", {"extras/a.cpp": "\n"}, ["extras: a folder that is no layer"]),
@@ -44,6 +31,12 @@ cases = [
     ("a folder building another's source", {"music/CMakeLists.txt": "add_library(m ../platform/x.cpp)\n"},
      ["music/CMakeLists.txt:1: builds a source of another folder"]),
 ]
+
+# The three siblings of one layer, each reaching for another's header: every pair, both ways.
+SIBLINGS = {"textpatch": "textpatch/gamelayout.h", "verify": "verify/md5.h", "music": "music/musicloop.h"}
+cases += [(f"{mine} including {theirs}", {f"{mine}/a.cpp": f'#include "{header}"\n'},
+           [f'{mine}/a.cpp:1: {mine}/ includes "{header}" of {theirs}/, a sibling'])
+          for mine in SIBLINGS for theirs, header in SIBLINGS.items() if theirs != mine]
 
 failed = 0
 for what, files, expected in cases:
