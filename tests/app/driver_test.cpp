@@ -961,38 +961,26 @@ TEST(driver, RunningGameIsToldAtOnce) {
 }
 
 // Another program changed the file while the player sat at the menu: the digest taken before no
-// longer counts, and the changed file no longer matches.
+// longer counts, and the changed file no longer matches; a change with its time of last write set
+// back, as "touch -r" does, is a change all the same.
 TEST(driver, DigestIsTakenAgainWhenTheFileChangedMeanwhile) {
-    // Found installed already, were it the file digested before.
-    digestrig r;
-    r.already = r.digesttext;
-    r.expected = "another";
-    r.run("1\nn\n", [&] {
-        r.s.fs.bytes(asset).write(999, "x", 1);
-        r.s.fs.touch(asset);
-    });
-    // (Then once more: a file in no known state whose region lies outside it is searched once
-    // for a text an update moved, and this one holds none.)
-    EXPECT_EQ(r.after, 2 * r.length) << "read again from its start";
-    EXPECT_EQ(r.s.out.str().find(golden("texts/already-installed")), std::string::npos) << "the changed file matched";
-}
-
-// A change with its time of last write set back, as "touch -r" does, is a change all the same.
-TEST(driver, ChangeWithItsWriteTimeSetBackIsDigestedAgain) {
-    // Found installed already, were it the file digested before.
-    digestrig r;
-    r.already = r.digesttext;
-    r.expected = "another";
-    r.run("1\nn\n", [&] {
-        const std::int64_t written = r.s.fs.info(asset).modified;
-        r.s.fs.bytes(asset).write(999, "x", 1);
-        r.s.fs.touch(asset);
-        r.s.fs.settime(asset, written);
-    });
-    // (Then once more: a file in no known state whose region lies outside it is searched once
-    // for a text an update moved, and this one holds none.)
-    EXPECT_EQ(r.after, 2 * r.length) << "read again from its start";
-    EXPECT_EQ(r.s.out.str().find(golden("texts/already-installed")), std::string::npos) << "the changed file matched";
+    for (bool timesetback : {false, true}) {
+        // Found installed already, were it the file digested before.
+        digestrig r;
+        r.already = r.digesttext;
+        r.expected = "another";
+        r.run("1\nn\n", [&] {
+            const std::int64_t written = r.s.fs.info(asset).modified;
+            r.s.fs.bytes(asset).write(999, "x", 1);
+            r.s.fs.touch(asset);
+            if (timesetback) r.s.fs.settime(asset, written);
+        });
+        // (Then once more: a file in no known state whose region lies outside it is searched once
+        // for a text an update moved, and this one holds none.)
+        EXPECT_EQ(r.after, 2 * r.length) << "read again from its start, " << timesetback;
+        EXPECT_EQ(r.s.out.str().find(golden("texts/already-installed")), std::string::npos)
+            << "the changed file matched, " << timesetback;
+    }
 }
 
 // A disk or a file system that fails a read of the game file: the run ends with the read error and
