@@ -17,7 +17,6 @@
 #endif
 
 #include "support/digestof.h"
-#include "support/fakeinterrupts.h"
 #include "support/fakes.h"
 #include "support/memoryfs.h"
 
@@ -28,8 +27,7 @@ using test::digestof;
 
 std::string wholedigest(memoryfs& fs, const std::string& name) {
     auto file = fs.openupdate(name);
-    test::fakeinterrupts intr;
-    assetdigest d(*file, intr);
+    assetdigest d(*file);
     return d.finish().value_or("unreadable");
 }
 
@@ -57,8 +55,7 @@ TEST(assetdigest, ReadsTheWholeFileWithoutWaitingToBeAsked) {
     std::atomic<std::int64_t> read{0};
     fs.fault("f").afterread = [&](std::int64_t, std::size_t n) { read += static_cast<std::int64_t>(n); };
     auto file = fs.openupdate("f");
-    test::fakeinterrupts intr;
-    assetdigest d(*file, intr);
+    assetdigest d(*file);
     for (int i = 0; i < 1000 && d.done() < static_cast<std::int64_t>(bytes.size()); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(d.done(), static_cast<std::int64_t>(bytes.size())) << "the digest stopped before the file's end";
@@ -148,8 +145,7 @@ TEST(assetdigest, FileChangedWhileItIsReadIsReadAgain) {
         };
         if (changed) bytes[0] = 'y';
         auto file = fs.openupdate("f");
-        test::fakeinterrupts intr;
-        assetdigest d(*file, intr);
+        assetdigest d(*file);
         EXPECT_EQ(d.finish(), digestof(bytes)) << changed;
         EXPECT_EQ(read, static_cast<std::int64_t>(bytes.size()) * (changed ? 2 : 1)) << changed;
         EXPECT_EQ(d.stamp(), file->stamp()) << changed << ": the digest's stamp is not the file's now";
@@ -166,8 +162,7 @@ TEST(assetdigest, WaitHearsHowFarTheDigestHasCome) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
     auto file = fs.openupdate("f");
-    test::fakeinterrupts intr;
-    assetdigest d(*file, intr);
+    assetdigest d(*file);
     std::vector<std::int64_t> heard;
     EXPECT_EQ(d.finish(
                   [&](std::int64_t done, std::int64_t length) {
@@ -194,8 +189,7 @@ TEST(assetdigest, EndingStopsTheReading) {
     };
     auto file = fs.openupdate("f");
     {
-        test::fakeinterrupts intr;
-        assetdigest d(*file, intr);
+        assetdigest d(*file);
         while (read == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     const std::int64_t atend = read;
@@ -232,8 +226,7 @@ TEST(assetdigest, FileThatCannotBeReadWholeHasNoDigest) {
             fs.fault("f").endat = c.endat;
             fs.fault("f").readerror = c.readerror;
             auto file = fs.openupdate("f");
-            test::fakeinterrupts intr;
-            assetdigest d(*file, intr);
+            assetdigest d(*file);
             if (later) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             EXPECT_EQ(d.finish(), std::nullopt) << c.name << later;
             EXPECT_EQ(d.readerror(), c.readerror) << c.name << later;
@@ -255,8 +248,7 @@ TEST(assetdigest, FailedReadCountsUntilTheFileIsReadAgain) {
     fs.put("f", bytes);
     fs.fault("f").failat = 1 << 20;
     auto file = fs.openupdate("f");
-    test::fakeinterrupts intr;
-    assetdigest d(*file, intr);
+    assetdigest d(*file);
     EXPECT_EQ(d.finish(), std::nullopt);
     EXPECT_EQ(d.finish(), std::nullopt) << "the same file, still unread";
     fs.fault("f").failat = -1;
