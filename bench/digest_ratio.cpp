@@ -134,29 +134,25 @@ int main(int argc, char** argv) {
     };
     // As the installer holds the file: watched, every read made on the file's own thread and
     // copied out of its buffer; and the same file held directly, which is what the watch costs.
-    const auto installer = [&] {
+    const auto watched = [&] {
         rvk::fileerror why;
-        auto file = rvk::openwatched(
+        return rvk::openwatched(
             [&](rvk::fileerror& failed) {
                 auto f = files->openupdate(name);
                 if (!f) failed = files->lasterror();
                 return f;
             },
             std::chrono::seconds(15), intr, why);
+    };
+    const auto installer = [&] {
+        auto file = watched();
         rvk::assetdigest d(*file, intr);
         return d.finish().value_or("unreadable");
     };
     // The search of a file in no known state for a text an update moved: the whole file read once
     // more through the watched file, looking for the text assets that could be the pack's.
     const auto movedsearch = [&] {
-        rvk::fileerror why;
-        auto file = rvk::openwatched(
-            [&](rvk::fileerror& failed) {
-                auto f = files->openupdate(name);
-                if (!f) failed = files->lasterror();
-                return f;
-            },
-            std::chrono::seconds(15), intr, why);
+        auto file = watched();
         bool readerror = false;
         const auto places = rvk::textassetsfor(*file, rvk::textregion{}.end - rvk::textregion{}.start, readerror);
         return std::string(readerror ? "unreadable" : places.empty() ? "none" : "some");
