@@ -37,7 +37,6 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/interrupts.h"
 #include "platform/pagebuffer.h"
 #include "platform/watchedfile.h"
 #include "textpatch/gamelayout.h"
@@ -121,7 +120,6 @@ int main(int argc, char** argv) {
     makefile(path, size);
     auto files = rvk::filesystem::make(path.parent_path().string());
     const std::string name = path.filename().string();
-    rvk::interrupts& intr = rvk::interrupts::system();
 
     rvk::pagebuffer core(1 << 20);
     std::fill(core.data(), core.data() + core.size(), static_cast<unsigned char>(0x5a));
@@ -142,11 +140,11 @@ int main(int argc, char** argv) {
                 if (!f) failed = files->lasterror();
                 return f;
             },
-            std::chrono::seconds(15), intr, why);
+            std::chrono::seconds(15), why);
     };
     const auto installer = [&] {
         auto file = watched();
-        rvk::assetdigest d(*file, intr);
+        rvk::assetdigest d(*file);
         return d.finish().value_or("unreadable");
     };
     // The search of a file in no known state for a text an update moved: the whole file read once
@@ -159,7 +157,7 @@ int main(int argc, char** argv) {
     };
     const auto direct = [&] {
         auto file = files->openupdate(name);
-        rvk::assetdigest d(*file, intr);
+        rvk::assetdigest d(*file);
         return d.finish().value_or("unreadable");
     };
     const auto tool = [&] {

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/interrupts.h"
 #include "verify/assetdigest.h"
 #include "verify/md5.h"
 
@@ -128,7 +127,7 @@ void installerdigest(benchmark::State& state) {
     cachedfile f(size);
     measure(state, static_cast<std::int64_t>(size), [&] {
         auto file = f.fs->openupdate(f.name);
-        rvk::assetdigest digest(*file, rvk::interrupts::system());
+        rvk::assetdigest digest(*file);
         benchmark::DoNotOptimize(digest.finish());
     });
 }

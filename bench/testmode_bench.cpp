@@ -29,8 +29,6 @@ class nointerrupts final : public rvk::interrupts {
 public:
     void hold() override {}
     void release() override {}
-    void beforethread() override {}
-    void afterthread() override {}
 };
 
 // A game folder with the tester's table of about inputbytes and an asset file whose region, a

@@ -4,13 +4,12 @@
 #include <memory>
 #include <optional>
 #include <ostream>
-#include <system_error>
-#include <thread>
 
 #include "app/dialogue.h"
 #include "app/gamefile.h"
 #include "app/gamefolder.h"
 #include "errortype.h"
+#include "platform/quietthread.h"
 #include "platform/restext.h"
 #include "textpatch/regionfile.h"
 #include "textpatch/textregion.h"
@@ -26,39 +25,31 @@ namespace {
 constexpr std::uint32_t dedicationms = 6500;
 
 // The music thread with its flag. Whatever way the run ends, the owner's end clears the flag and
-// joins the thread, so the tune is stopped and let go before the run returns.
+// joins the thread, so the tune is stopped and let go before the run returns. Interrupts go to the
+// main thread, which holds them during the write: the thread takes none.
 class musicthread {
 public:
-    musicthread(const std::function<void(std::atomic<bool>&)>& body, interrupts& intr) {
+    explicit musicthread(const std::function<void(std::atomic<bool>&)>& body) {
         if (!body) return;
-        // Interrupts go to the main thread, which holds them during the write.
-        intr.beforethread();
-        struct restore {
-            interrupts& i;
-            ~restore() { i.afterthread(); }
-        } restored{intr};
-        try {
-            thread_ = std::thread([this, body] {
-                try {
-                    body(keepplaying_);
-                } catch (...) {
-                    // The music never reports anything; the installer goes on without it.
-                }
-            });
-        } catch (const std::system_error&) {
-            // No second thread to be had: the run goes on in silence.
-        }
+        // Without a second thread to be had, the run goes on in silence.
+        thread_ = startthread([this, body] {
+            try {
+                body(keepplaying_);
+            } catch (...) {
+                // The music never reports anything; the installer goes on without it.
+            }
+        });
     }
     ~musicthread() {
         keepplaying_ = false;
-        if (thread_.joinable()) thread_.join();
+        thread_.join();
     }
     musicthread(const musicthread&) = delete;
     musicthread& operator=(const musicthread&) = delete;
 
 private:
     std::atomic<bool> keepplaying_{true};  // set before the thread exists
-    std::thread thread_;
+    quietthread thread_;
 };
 
 // The folders looked in, one a line, for the message that none was taken.
@@ -181,7 +172,7 @@ int runwithmusic(services& sv, const knownrelease& expected) {
 }  // namespace
 
 int runinstaller(services& sv, const knownrelease& expected) {
-    musicthread music(sv.music, sv.intr);
+    musicthread music(sv.music);
     return runwithmusic(sv, expected);
 }
 

@@ -32,8 +32,8 @@ void gamefile::open(bool digest) {
             if (!f) failed = fs->lasterror();
             return f;
         },
-        sv_.stallbound, sv_.intr, why_);
-    if (file_ && digest) digest_.emplace(*file_, sv_.intr);
+        sv_.stallbound, why_);
+    if (file_ && digest) digest_.emplace(*file_);
 }
 
 updatefile& gamefile::held() {

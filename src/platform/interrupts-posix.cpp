@@ -109,21 +109,7 @@ public:
         if (holds.fetch_sub(1) != 1) return;
         if (int sig = pending.exchange(0)) endwith(sig);
     }
-    // A fault in the thread is that thread's own and is not blocked; all the rest go to the main
-    // thread.
-    void beforethread() override {
-        sigset_t s = signalset(false);
-        pthread_sigmask(SIG_BLOCK, &s, &saved);
-    }
-    void afterthread() override { pthread_sigmask(SIG_SETMASK, &saved, nullptr); }
-
-private:
-    // Each thread's own: threads start threads of their own (the digest's its reader) while the
-    // main thread starts others.
-    static thread_local sigset_t saved;
 };
-
-thread_local sigset_t posixinterrupts::saved{};
 
 }  // namespace
 

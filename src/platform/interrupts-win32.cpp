@@ -63,8 +63,6 @@ public:
         if (pending.exchange(false)) end();
     }
     // Control events come on a thread of their own; no thread of the program takes them.
-    void beforethread() override {}
-    void afterthread() override {}
 };
 
 }  // namespace

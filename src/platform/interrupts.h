@@ -15,11 +15,6 @@ public:
     virtual ~interrupts() = default;
     virtual void hold() = 0;
     virtual void release() = 0;
-    // Around the start of a thread that must never be the one to take an interrupt: the thread
-    // started between the two calls takes none. startthread (quietthread.h) starts one so in a
-    // single call, whoever the interrupts are.
-    virtual void beforethread() = 0;
-    virtual void afterthread() = 0;
 
     // Something to undo when an interrupt ends the run: called from the interrupt's own context,
     // so on POSIX systems it may only use async-signal-safe calls. At most a few are kept.

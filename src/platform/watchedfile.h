@@ -9,7 +9,6 @@
 #include <memory>
 
 #include "platform/files.h"
-#include "platform/interrupts.h"
 
 namespace rvk {
 
@@ -23,10 +22,5 @@ namespace rvk {
 // the file then. Null when the open failed or stalled, with why set.
 using fileopener = std::function<std::unique_ptr<updatefile>(fileerror& why)>;
 std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, fileerror& why);
-// The same for a caller that hands its interrupts along; the thread takes none whatever they are.
-inline std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, interrupts&,
-                                               fileerror& why) {
-    return openwatched(open, bound, why);
-}
 
 }  // namespace rvk

@@ -254,7 +254,8 @@ std::string recordtext(const errortype& e, bool testmode, filerules rules) {
             return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后移走7rvktest文件夹，重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
         return "写入游戏文件时发生错误（例如磁盘空间不足），游戏文件可能已被部分修改。请排除问题后重新运行本程序并选择2（还原游戏英文），即可恢复游戏的英文文本。";
     case errorcode::noheader:
-        return "7rvktest\\English.csv的第一行不是游戏导出的表头（NumberId,StringId,Text,CharacterId,FabricEventString,FabricFilePath），游戏文件未作任何修改。请使用从翻译平台导出的表格，详情可用7rvk-convert查看。";
+        return "7rvktest\\English.csv的第一行不是游戏导出的表头（" + std::string(tablecolumns) +
+               "），游戏文件未作任何修改。请使用从翻译平台导出的表格，详情可用7rvk-convert查看。";
     case errorcode::regionfile:
         return "7rvktest\\pos.txt的内容不符合格式，游戏文件未作任何修改。" + posfaulttext(e.pos) + posform();
     case errorcode::notextasset: return regionrecordtext(e);

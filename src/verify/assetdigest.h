@@ -13,7 +13,6 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/interrupts.h"
 #include "platform/quietthread.h"
 #include "verify/md5.h"
 
@@ -25,8 +24,6 @@ public:
     // its own with a reading thread of its own (see readahead) while it hashes, both started by
     // startthread (so that they take no interrupt). The file must outlive this.
     explicit assetdigest(updatefile& file);
-    // The same for a caller that hands its interrupts along; the threads take none whatever they are.
-    assetdigest(updatefile& file, interrupts&) : assetdigest(file) {}
     // Stops the reading after the piece under way and waits for it.
     ~assetdigest();
     assetdigest(const assetdigest&) = delete;

@@ -524,12 +524,7 @@ TEST(driver, RefusalsTellWhyAndLeaveTheGameFileAlone) {
             EXPECT_EQ(s.fs.get(asset, 0, 8192), head) << c.name;
             EXPECT_EQ(s.fs.get(asset, layout.start - 8192, 8192 * 2 + 2000000), region) << c.name;
         }
-        // Threads that take no interrupts (the music's, the digest's reader) and nothing else.
-        std::vector<std::string> threadsonly;
-        for (std::size_t i = 0; i < s.intr.events.size(); ++i)
-            threadsonly.push_back(i % 2 == 0 ? "beforethread" : "afterthread");
-        EXPECT_FALSE(s.intr.events.empty()) << c.name << ": the music thread was started as one that takes none";
-        EXPECT_EQ(s.intr.events, threadsonly) << c.name << ": interrupts were held, so a write began";
+        EXPECT_TRUE(s.intr.events.empty()) << c.name << ": interrupts were held, so a write began";
     }
 }
 
@@ -620,8 +615,7 @@ TEST(driver, UpdatedGameIsRefusedBeforeTheQuestionOnRestore) { updatedgame("2\ny
 TEST(driver, KnownStatesAreNotHeldToTheLengthRecord) {
     const auto digestof = [](memoryfs& fs) {
         auto f = fs.openupdate(asset);
-        test::fakeinterrupts intr;
-        return assetdigest(*f, intr).finish().value();
+        return assetdigest(*f).finish().value();
     };
     session first;
     first.standin();  // no record before the region
@@ -825,8 +819,7 @@ struct digestrig {
         s.fs.sparse(asset, length, "some bytes", 12345678);
         s.region = {length + 4096, length + 8192};  // past the file's end: nothing is written
         auto f = s.fs.openupdate(asset);
-        test::fakeinterrupts intr;
-        assetdigest d(*f, intr);
+        assetdigest d(*f);
         digesttext = d.finish().value();
         expected = digesttext;
         f.reset();
@@ -1049,7 +1042,6 @@ TEST(driver, InterruptDuringTheWriteEndsTheRunOnlyOnceTheRegionIsWhole) {
     EXPECT_EQ(s.intr.ended, 1);
     EXPECT_TRUE(whole) << "the run ended with the region half written";
     EXPECT_EQ(s.out.str().substr(printed).find(done), 0u) << "the end came before the completion text";
-    EXPECT_EQ(s.intr.events.front(), "beforethread") << "the music thread must not take interrupts";
 }
 
 // Input that does something the moment the answer to the question is first read: what another

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,15 +24,6 @@ public:
             end();
         }
     }
-    // Threads are started from other threads too (the digest's reader from the digest's own).
-    void beforethread() override {
-        const std::lock_guard lock(m_);
-        events.push_back("beforethread");
-    }
-    void afterthread() override {
-        const std::lock_guard lock(m_);
-        events.push_back("afterthread");
-    }
 
     // An interrupt arrives now: it ends the run at once, or when the hold in place ends.
     void arrive() {
@@ -51,7 +41,6 @@ public:
     std::function<void()> onend;  // the moment the process would end
 
 private:
-    std::mutex m_;
     void end() {
         ++ended;
         events.push_back("end");
