@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files-holders.h"
+#include "platform/files-holders-posix.h"
 #include "platform/procfs-posix.h"
 
 namespace rvk {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/anycase-posix.h"
-#include "platform/files-holders.h"
+#include "platform/files-holders-posix.h"
 
 namespace rvk {
 namespace {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/files-holders.h"
+#include "platform/files-holders-posix.h"
 #include "platform/procfs-posix.h"
 
 namespace rvk {
