@@ -7,20 +7,10 @@
 #include <windows.h>
 
 #include "platform/holders-win32.h"
+#include "platform/utf8-win32.h"
 
 namespace rvk {
 namespace {
-
-std::wstring widen(const std::string& s) {
-    // Names are UTF-8 text, whatever the system's code page: the installer's own paths are ASCII,
-    // and the tools take their arguments as wide characters and hand them on as UTF-8, so that
-    // any file name can be opened.
-    if (s.empty()) return {};
-    int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
 
 // Access denied says no more than that Windows would not: a folder opened as a file and a file
 // marked read-only opened for writing get it too, and the path's attributes tell them apart. (An
@@ -274,13 +264,7 @@ public:
         do {
             const std::wstring name = entry.cFileName;
             if (name == L"." || name == L"..") continue;
-            const int n = WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0,
-                                              nullptr, nullptr);
-            std::string utf8(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-            if (n > 0)
-                WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), utf8.data(), n, nullptr,
-                                    nullptr);
-            found.push_back(utf8);
+            found.push_back(encode(name));
         } while (FindNextFileW(h, &entry));
         FindClose(h);
         return found;

@@ -1,6 +1,7 @@
 // Other programs that use the asset file or run from the game's folder, seen through the Restart
 // Manager and a snapshot of the processes, and the wait for one that lets go of the file.
 #include "platform/holders-win32.h"
+#include "platform/utf8-win32.h"
 
 #include <algorithm>
 #include <vector>
@@ -24,15 +25,6 @@ std::wstring plain(std::wstring_view path) {
 bool samenames(std::wstring_view a, std::wstring_view b) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
            CSTR_EQUAL;
-}
-
-std::string utf8(std::wstring_view w) {
-    if (w.empty()) return {};
-    const int size = static_cast<int>(w.size());
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0) WideCharToMultiByte(CP_UTF8, 0, w.data(), size, s.data(), n, nullptr, nullptr);
-    return s;
 }
 
 std::wstring_view filenameof(std::wstring_view path) {
@@ -170,7 +162,7 @@ std::string runningin(const std::wstring& folder) {
     const std::wstring full = fullpath(folder);
     for (std::wstring f : {full, finalpath(full)})
         if (!f.empty()) folders.push_back(std::move(f));
-    return utf8(filenameof(findin(folders, GetCurrentProcessId())));
+    return encode(filenameof(findin(folders, GetCurrentProcessId())));
 }
 
 std::string userof(const std::wstring& file) {
@@ -179,8 +171,8 @@ std::string userof(const std::wstring& file) {
     for (const RM_PROCESS_INFO& user : users(fullpath(file))) {
         if (user.Process.dwProcessId == self) continue;  // the installer's own handle
         const std::wstring image = imageof(user.Process.dwProcessId);
-        if (!image.empty()) return utf8(filenameof(image));
-        if (user.strAppName[0]) return utf8(user.strAppName);
+        if (!image.empty()) return encode(filenameof(image));
+        if (user.strAppName[0]) return encode(user.strAppName);
     }
     return {};
 }

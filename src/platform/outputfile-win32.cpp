@@ -9,25 +9,10 @@
 #include <vector>
 
 #include "platform/outputfile.h"
+#include "platform/utf8-win32.h"
 
 namespace rvk {
 namespace {
-
-std::wstring widen(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::string narrow(const std::wstring& w) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
 
 // A user's quota used up (NTFS quotas): named in Windows' SDK, not in MinGW's headers.
 constexpr DWORD quotaexceeded = 1295;
@@ -263,7 +248,7 @@ public:
                 const std::wstring final = finalpath(h), full = fullpath(wide);
                 if (!final.empty() && !full.empty() &&
                     CompareStringOrdinal(plain(final).c_str(), -1, full.c_str(), -1, TRUE) != CSTR_EQUAL)
-                    place.path = narrow(final);
+                    place.path = encode(final);
             }
         }
         CloseHandle(h);
@@ -273,7 +258,7 @@ public:
     std::unique_ptr<outputfile> create(const std::string& path, writeerror& why) override {
         const std::wstring wide = widen(path);
         const std::wstring folder = wide.substr(0, lastpart(wide));
-        const std::string name = narrow(wide.substr(lastpart(wide)));
+        const std::string name = encode(wide.substr(lastpart(wide)));
         // 255 UTF-16 units a name on NTFS, FAT32 and exFAT. Fewer where the folder says so on
         // trying: a path past MAX_PATH, or wine on a Unix file system of 255 bytes a name, which
         // tells of a name too long as of one not found. So in a folder that is there, a name that

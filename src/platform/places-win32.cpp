@@ -9,29 +9,14 @@
 #include <windows.h>
 
 #include "platform/showntext.h"
+#include "platform/utf8-win32.h"
 
 namespace rvk {
 namespace {
 
-std::wstring widen(const std::string& s) {
-    if (s.empty()) return {};
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    std::wstring w(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-    return w;
-}
-
-std::string encode(UINT codepage, const std::wstring& w) {
-    if (w.empty()) return {};
-    const int n = WideCharToMultiByte(codepage, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr, nullptr);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(codepage, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr, nullptr);
-    return s;
-}
-
 // The UTF-8 form of w, when it widens back to w itself (a lone surrogate does not).
 std::optional<std::string> narrow(const std::wstring& w) {
-    std::string s = encode(CP_UTF8, w);
+    std::string s = encode(w);
     if (widen(s) != w) return std::nullopt;
     return s;
 }
