@@ -158,8 +158,15 @@ TEST(assetdigest, WaitHearsHowFarTheDigestHasCome) {
     memoryfs fs;
     const std::string bytes(8 << 20, 'w');
     fs.put("f", bytes);
-    fs.fault("f").afterread = [](std::int64_t, std::size_t) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Each read after the first waits (a few seconds at most) until the waiter has been told
+    // once more, so that a loaded machine's scheduling cannot let the digest finish unheard.
+    std::atomic<int> told{0};
+    int reads = 0;
+    fs.fault("f").afterread = [&](std::int64_t, std::size_t) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (told < reads && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ++reads;
     };
     auto file = fs.openupdate("f");
     assetdigest d(*file);
@@ -168,6 +175,7 @@ TEST(assetdigest, WaitHearsHowFarTheDigestHasCome) {
                   [&](std::int64_t done, std::int64_t length) {
                       EXPECT_EQ(length, static_cast<std::int64_t>(bytes.size()));
                       heard.push_back(done);
+                      ++told;
                   },
                   std::chrono::milliseconds(2)),
               digestof(bytes));
