@@ -35,7 +35,10 @@ class holder:
 
     def __init__(self, start, program, folder, exe, args, env=None):
         self.ready = folder / f"ready-{time.monotonic_ns()}"
-        self.run = start(folder, exe=exe, args=[program.winpath(self.ready), *args], env=env)
+        # Started by wine itself, not through the command processor: it needs no temporary
+        # folder, and a loaded machine's cmd has failed now and then to start a program whose
+        # name is not ASCII ("ShellExecuteEx failed").
+        self.run = start(folder, exe=exe, args=[program.winpath(self.ready), *args], env=env, temp=False)
         for _ in range(600):
             if self.ready.exists():
                 break
