@@ -40,6 +40,8 @@ The fixtures, their contracts (kept stable: new cases are written against them):
     standin   the path of a pristine stand-in asset file (the worker's own; never write it)
     game      game(name="game", asset=True) -> a new folder tmp_path/name holding a sparse copy
               of the stand-in as its game file, facts.asset(folder) (asset=False: an empty folder)
+    othersfolder  a new folder outside the case's own (which is private to this user) that
+              another user can pass through; removed when the case ends
     runenv    the environment every run of the case starts from (a dict; see above)
     start     start(folder, input=None, args=(), env=None, exe=None, asset=None, temp=None,
               launcher=(), preexec=None) -> a run under way (endtoend.running): .send(data),
@@ -366,6 +368,16 @@ def game(tmp_path, standin, facts):
             os.chmod(facts.asset(folder), 0o644)
         return folder
     return make
+
+
+@pytest.fixture
+def othersfolder():
+    """A folder another user can pass through (the case's own is private to this user), for a
+    game that user owns; it goes when the case ends."""
+    folder = tempfile.mkdtemp(prefix="rvk-theirs.")
+    os.chmod(folder, 0o711)
+    yield folder
+    shutil.rmtree(folder, ignore_errors=True)
 
 
 @pytest.fixture

@@ -4,7 +4,6 @@ Nothing is written and nothing is created."""
 import os
 import shutil
 import subprocess
-import tempfile
 
 import pytest
 
@@ -43,15 +42,6 @@ def test_read_only_file(game, run, console, program, digest, standin, facts):
     assert console("@texts/checking", remedy(22, program, asset), f"（代码22，系统错误 {accesserror(program)}）",
                    "@texts/exit-prompt") in r.out
     assert r.asset.digest == digest(standin), "the read-only file was written"
-
-
-@pytest.fixture
-def othersfolder():
-    """A folder another user can pass through (the case's own is private to this user)."""
-    folder = tempfile.mkdtemp(prefix="rvk-theirs.")
-    os.chmod(folder, 0o711)
-    yield folder
-    shutil.rmtree(folder, ignore_errors=True)
 
 
 @pytest.mark.posix

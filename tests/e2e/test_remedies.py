@@ -6,7 +6,6 @@ but that is not there, and tells a program put in the game's Data folder to move
 import os
 import shutil
 import subprocess
-import tempfile
 
 import pytest
 
@@ -59,15 +58,6 @@ def test_read_only_game_found_elsewhere(tmp_path, runenv, standin, run, console,
     r = run(downloads, "y\n1\n")
     assert r.status == 0, r
     assert installed(asset, facts), "the mended file was not installed"
-
-
-@pytest.fixture
-def othersfolder():
-    """A folder another user can pass through (the case's own is private to this user)."""
-    folder = tempfile.mkdtemp(prefix="rvk-remedies.")
-    os.chmod(folder, 0o711)
-    yield folder
-    shutil.rmtree(folder, ignore_errors=True)
 
 
 @pytest.mark.posix
