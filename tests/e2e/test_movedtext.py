@@ -30,7 +30,7 @@ def movedgame(tmp_path, facts, name, changed=False):
 
 def test_a_text_moved_by_an_update_is_installed_and_restored_there(tmp_path, facts, run, console, digest):
     g = movedgame(tmp_path, facts, "moved")
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     released = digest(asset)
     start, end = facts.region_start + MOVED, facts.region_end + MOVED
     with open(facts.chinese_csv, "rb") as f:
@@ -64,14 +64,12 @@ def test_a_text_moved_by_an_update_is_installed_and_restored_there(tmp_path, fac
 @pytest.mark.parametrize("choice", ["1\ny\n", "2\ny\n"], ids=["install", "restore"])
 def test_a_moved_text_that_changed_is_refused(choice, tmp_path, facts, run, console, digest):
     g = movedgame(tmp_path, facts, "changed", changed=True)
-    asset = g / "Data" / "sharedassets0.assets"
+    asset = facts.asset(g)
     before = digest(asset)
     r = run(g, choice)
-    assert r.status == 1
-    assert console("（代码24）", "@texts/exit-prompt") in r.out
+    refused(r, console, "（代码24）")
     assert console("（Y/N）:") not in r.out
     assert digest(asset) == before
-    refused(r, console, "（代码24）")
 
 
 def test_a_changed_release_in_a_steam_library_is_named_by_its_build(tmp_path, facts, run, console, digest):
@@ -82,9 +80,8 @@ def test_a_changed_release_in_a_steam_library_is_named_by_its_build(tmp_path, fa
     (library / "appmanifest_2415010.acf").write_text(
         '"AppState"\n{\n\t"appid"\t\t"2415010"\n\t"installdir"\t\t"Tarvessa"\n'
         '\t"LastUpdated"\t\t"1767225600"\n\t"buildid"\t\t"16823317"\n}\n')
-    before = digest(g / "Data" / "sharedassets0.assets")
+    before = digest(facts.asset(g))
     r = run(g, "1\ny\n")
-    assert r.status == 1
+    refused(r, console, "（代码24）")
     assert console(f"（已安装的是Steam版本16823317，2026年1月1日更新；本汉化包对应的是版本{facts.game_buildid}）") in r.out
-    assert console("（代码24）", "@texts/exit-prompt") in r.out
-    assert digest(g / "Data" / "sharedassets0.assets") == before
+    assert digest(facts.asset(g)) == before

@@ -23,10 +23,10 @@ MENU = "\t键入相应的选项编号并回车："
 BOUND = 15  # seconds the installer gives its disk to answer a call
 
 
-def gameon(nas, standin):
+def gameon(nas, standin, facts):
     """The stand-in game in the mount's files: the run is started in the mount."""
-    (nas.files / "Data").mkdir()
-    sparsecopy(standin, nas.files / "Data" / "sharedassets0.assets")
+    facts.asset(nas.files).parent.mkdir()
+    sparsecopy(standin, facts.asset(nas.files))
 
 
 def inmount(nas):
@@ -42,9 +42,9 @@ def stallwhilereading(nas, r):
     nas.stall()
 
 
-def test_a_digest_that_stops_is_told_within_the_bound(stallfs, standin, start, console):
+def test_a_digest_that_stops_is_told_within_the_bound(stallfs, standin, start, console, facts):
     nas = stallfs("nas")
-    gameon(nas, standin)
+    gameon(nas, standin, facts)
     began = time.monotonic()
     r = start(nas.point, launcher=inmount(nas))
     stallwhilereading(nas, r)
@@ -61,11 +61,11 @@ def test_a_digest_that_stops_is_told_within_the_bound(stallfs, standin, start, c
     assert r.status == 1
 
 
-def test_ctrl_c_while_the_disk_does_not_answer_ends_the_run(stallfs, standin, start, console):
+def test_ctrl_c_while_the_disk_does_not_answer_ends_the_run(stallfs, standin, start, console, facts):
     """The check waits on the mount after the choice: Ctrl-C ends the run then and there, by the
     signal (a run that took no interrupt would go on to a message once the mount was gone)."""
     nas = stallfs("nas")
-    gameon(nas, standin)
+    gameon(nas, standin, facts)
     r = start(nas.point, launcher=inmount(nas))  # nsenter and sh run the installer in their place
     assert r.waitfor(MENU, timeout=60), "the menu never came"
     nas.stall()
