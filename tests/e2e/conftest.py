@@ -40,8 +40,9 @@ The fixtures, their contracts (kept stable: new cases are written against them):
     standin   the path of a pristine stand-in asset file (the worker's own; never write it)
     game      game(name="game", asset=True) -> a new folder tmp_path/name holding a sparse copy
               of the stand-in as its game file, facts.asset(folder) (asset=False: an empty folder)
-    othersfolder  a new folder outside the case's own (which is private to this user) that
-              another user can pass through; removed when the case ends
+    othersgame  othersgame(name) -> a new game folder outside the case's own (which is
+              private to this user) that another user may read and not write, run by him with
+              launcher=endtoend.ASNOBODY; removed when the case ends; skips the case unless root
     runenv    the environment every run of the case starts from (a dict; see above)
     start     start(folder, input=None, args=(), env=None, exe=None, asset=None, temp=None,
               launcher=(), preexec=None) -> a run under way (endtoend.running): .send(data),
@@ -371,12 +372,25 @@ def game(tmp_path, standin, facts):
 
 
 @pytest.fixture
-def othersfolder():
-    """A folder another user can pass through (the case's own is private to this user), for a
-    game that user owns; it goes when the case ends."""
+def othersgame(standin, facts):
+    """Makes games that belong to this user (root) in a folder outside the case's own, which is
+    private to this user, where another user may read them and not write them; they go when the
+    case ends. The case is skipped where no other user can be taken on."""
+    if os.geteuid() != 0 or not shutil.which("setpriv"):
+        pytest.skip("needs root and setpriv")
+    subprocess.run(["id", "nobody"], check=True, capture_output=True)
     folder = tempfile.mkdtemp(prefix="rvk-theirs.")
     os.chmod(folder, 0o711)
-    yield folder
+
+    def make(name):
+        game = os.path.join(folder, name)
+        asset = str(facts.asset(game))
+        os.makedirs(os.path.dirname(asset), mode=0o755)
+        os.chmod(game, 0o755)
+        endtoend.sparsecopy(standin, asset)
+        os.chmod(asset, 0o644)
+        return game
+    yield make
     shutil.rmtree(folder, ignore_errors=True)
 
 

@@ -135,6 +135,10 @@ def goldentext(name):
         return f.read().decode("gbk")
 
 
+# The words that run a program as another user, who may not write this user's files.
+ASNOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
 def refused(r, console, *pieces):
     """Asserts that the run r was refused: status 1, its output ending with the console bytes of
     the pieces and the exit prompt, and no completion text."""

@@ -2,12 +2,10 @@
 files: no file, a read-only file, and (native, as root) a player without the rights to it.
 Nothing is written and nothing is created."""
 import os
-import shutil
-import subprocess
 
 import pytest
 
-from endtoend import sparsecopy
+from endtoend import ASNOBODY
 from remedies import remedy
 
 
@@ -45,18 +43,12 @@ def test_read_only_file(game, run, console, program, digest, standin, facts):
 
 
 @pytest.mark.posix
-@pytest.mark.skipif(os.geteuid() != 0 or not shutil.which("setpriv"), reason="needs root and setpriv")
-def test_another_users_game(othersfolder, run, console, program, digest, standin, facts):
+def test_another_users_game(othersgame, run, console, program, digest, standin, facts):
     """Another user's game folder, run by a player who may read it and not write it: no rights,
     EACCES."""
-    subprocess.run(["id", "nobody"], check=True, capture_output=True)
-    theirs = os.path.join(othersfolder, "game")
+    theirs = othersgame("game")
     asset = str(facts.asset(theirs))
-    os.makedirs(os.path.dirname(asset), mode=0o755)
-    os.chmod(theirs, 0o755)
-    sparsecopy(standin, asset)
-    os.chmod(asset, 0o644)
-    r = run(theirs, "1\n", launcher=["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"], temp=False)
+    r = run(theirs, "1\n", launcher=ASNOBODY, temp=False)
     assert r.status == 1
     assert console("@texts/checking", remedy(21, program, asset), "（代码21，系统错误 13）", "@texts/exit-prompt") in r.out
     assert r.asset.digest == digest(standin), "another user's file was written"

@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from endtoend import installed, sparsecopy
+from endtoend import ASNOBODY, installed, sparsecopy
 from remedies import remedy, shellword, shownpath
 
 MISSING = "（不存在，可能是SD卡或移动硬盘没有插入）"
@@ -61,19 +61,13 @@ def test_read_only_game_found_elsewhere(tmp_path, runenv, standin, run, console,
 
 
 @pytest.mark.posix
-@pytest.mark.skipif(os.geteuid() != 0 or not shutil.which("setpriv"), reason="needs root and setpriv")
-def test_no_rights_names_the_file(othersfolder, run, console, program, digest, standin, facts):
+def test_no_rights_names_the_file(othersgame, run, console, program, digest, standin, facts):
     """Another user's game in a folder whose name holds a blank and a quote, run by a player who
     may read it and not write it: code 21 names the file by its absolute path, quoted, in both
     commands, and the command to look at it works as shown."""
-    subprocess.run(["id", "nobody"], check=True, capture_output=True)
-    theirs = os.path.join(othersfolder, "it's a game")
+    theirs = othersgame("it's a game")
     asset = str(facts.asset(theirs))
-    os.makedirs(os.path.dirname(asset), mode=0o755)
-    os.chmod(theirs, 0o755)
-    sparsecopy(standin, asset)
-    os.chmod(asset, 0o644)
-    r = run(theirs, "1\n", launcher=["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"], temp=False)
+    r = run(theirs, "1\n", launcher=ASNOBODY, temp=False)
     assert r.status == 1, r
     assert console(remedy(21, program, asset), "（代码21，系统错误 13）", "@texts/exit-prompt") in r.out
     word = shellword(shownpath(asset))
