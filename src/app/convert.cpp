@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -110,7 +111,14 @@ bool istable(const std::string& name, filesystem& fs) {
 // file (not a folder, a pipe that would hang the program, a device), not the file the report goes
 // to, and a text table (not a game asset by another name, a program, a document): only a table is
 // replaced. A link that leads nowhere, or one the system makes for an open file, is refused.
-const char* refuseoutput(inputfile& table, const std::string& tablename, const std::string* posname,
+// A file the run reads besides the table (null: none named), and what the output is told when it
+// names that file.
+struct readfile {
+    const std::string* name;
+    const char* refusal;
+};
+
+const char* refuseoutput(inputfile& table, const std::string& tablename, std::initializer_list<readfile> others,
                          const std::string& outputname, filesystem& fs, outputfiles& files, std::string& where) {
     const outputplace place = files.find(outputname);
     switch (place.kind) {
@@ -128,9 +136,9 @@ const char* refuseoutput(inputfile& table, const std::string& tablename, const s
     if (kind == entrykind::none && place.kind == outputkind::none) return nullptr;
     if (kind != entrykind::file) return report::outputnotfile;
     if (samefile(table, tablename, fs, where, files)) return report::outputistable;
-    if (posname) {
-        if (auto pos = fs.openread(*posname); pos && samefile(*pos, *posname, fs, where, files))
-            return report::outputispos;
+    for (const readfile& other : others) {
+        if (!other.name) continue;
+        if (auto f = fs.openread(*other.name); f && samefile(*f, *other.name, fs, where, files)) return other.refusal;
     }
     if (auto asset = fs.openread(assetpath); asset && samefile(*asset, assetpath, fs, where, files))
         return report::outputisgame;
@@ -273,7 +281,8 @@ int repair(const std::string& inputname, const std::string& outputname, const st
     }
     // Checked before the table is read; made once it is repaired.
     std::string where;
-    if (const char* refusal = refuseoutput(*input, inputname, nullptr, outputname, fs, files, where)) {
+    if (const char* refusal =
+            refuseoutput(*input, inputname, {{against, report::outputisagainst}}, outputname, fs, files, where)) {
         out << refusal << std::flush;
         return 2;
     }
@@ -281,7 +290,7 @@ int repair(const std::string& inputname, const std::string& outputname, const st
     switch (readall(*input, bytes)) {
     case readwhole::read: break;
     case readwhole::unreadable: out << report::repairunreadable << std::flush; return 1;
-    case readwhole::toolarge: out << report::repairtoolarge(repairmost) << std::flush; return 1;
+    case readwhole::toolarge: out << report::toolarge(repairmost, true) << std::flush; return 1;
     }
     input.reset();
     const repairresult r = repairtable(bytes, all);
@@ -389,19 +398,21 @@ int runcommand(const convertcommand& command, filesystem& fs, outputfiles& files
             c.refusal = errorcode::testtable;
             out << reportof(c) << std::flush;
             return 1;
-        case readwhole::toolarge: out << report::repairtoolarge(repairmost) << std::flush; return 1;
+        case readwhole::toolarge: out << report::toolarge(repairmost, false) << std::flush; return 1;
         }
         exported = readexport(*against, fs, out);
         if (!exported) return 2;
         const repairresult saved = repairtable(bytes, all);
-        compared = compareexport(saved.rows, exported->rows, false, all);
+        compared = compareexport(saved.rows, exported->rows, saved.encoding == tableencoding::gbk, all);
     }
     // The output is created only once the table is known to be readable, and never over what the
     // program reads or over the game.
     std::unique_ptr<tableoutput> output;
     if (outputname) {
         std::string where;
-        if (const char* refusal = refuseoutput(*table, tablename, pos, *outputname, fs, files, where)) {
+        if (const char* refusal =
+                refuseoutput(*table, tablename, {{pos, report::outputispos}, {against, report::outputisagainst}},
+                             *outputname, fs, files, where)) {
             out << refusal << std::flush;
             return 2;
         }

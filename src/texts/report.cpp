@@ -220,6 +220,7 @@ std::string outputfailed(const writeerror& e) {
 
 const char* const outputistable = "输出文件就是表格本身，不能覆盖它；请另给一个输出文件。\n";
 const char* const outputispos = "输出文件就是--pos给出的区域文件，不能覆盖它；请另给一个输出文件。\n";
+const char* const outputisagainst = "输出文件就是--against给出的导出表格，不能覆盖它；请另给一个输出文件。\n";
 const char* const outputisgame =
     "输出文件就是游戏文件Data\\sharedassets0.assets，本程序从不写入游戏文件；请另给一个输出文件。\n";
 const char* const outputnotfile =
@@ -403,8 +404,8 @@ const char* const againstrefused =
 
 const char* const repairunreadable = "无法读取该表格。请确认该文件存在、是普通文件并且可以读取。\n";
 
-std::string repairtoolarge(std::uint64_t most) {
-    return "该文件超过" + number(most >> 20) + " MiB，不可能是测试表格，没有修复。\n";
+std::string toolarge(std::uint64_t most, bool repair) {
+    return "该文件超过" + number(most >> 20) + " MiB，不可能是测试表格，" + (repair ? "没有修复。\n" : "没有转换。\n");
 }
 
 }  // namespace texts::report

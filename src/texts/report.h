@@ -92,11 +92,12 @@ extern const char* const accepted;
 std::string refusal(std::int32_t code);
 // An output that could not be written: what failed, why, and the system's error number.
 std::string outputfailed(const writeerror& e);
-// The outputs never written: the table, the region file, the game file, anything but a regular
-// file, the file the report itself goes to, a link the system makes for an open file, a link that
-// leads nowhere, and a file that is no table.
+// The outputs never written: the table, the region file, the export it is held to, the game
+// file, anything but a regular file, the file the report itself goes to, a link the system makes
+// for an open file, a link that leads nowhere, and a file that is no table.
 extern const char* const outputistable;
 extern const char* const outputispos;
+extern const char* const outputisagainst;
 extern const char* const outputisgame;
 extern const char* const outputnotfile;
 extern const char* const outputisconsole;
@@ -139,7 +140,9 @@ extern const char* const exportunreadable;
 extern const char* const exportrefused;
 extern const char* const againstrefused;
 extern const char* const repairunreadable;
-std::string repairtoolarge(std::uint64_t most);
+// A table read whole (by the repair, or by the conversion held to an export) larger than most
+// bytes: nothing repaired, or converted.
+std::string toolarge(std::uint64_t most, bool repair);
 }  // namespace texts::report
 
 }  // namespace rvk

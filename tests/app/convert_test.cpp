@@ -1062,6 +1062,67 @@ TEST(convertrepair, OutputRulesAreTheConvertersAndWrongCommandLinesGetTheUsage) 
     }
 }
 
+// The conversion held to the export the table was made from: a translation converts, a table
+// whose other columns changed is refused with no output, and the export itself is never written.
+TEST(convertagainst, OnlyTheTextMayDifferAndTheExportIsNeverTheOutput) {
+    const std::string translated = quotedheader + "\r\n" +
+                                   "\"1\",\"UI_1\",\"\xE5\xBC\x80\xE5\xB1\x80\",\"\",\"\",\"\"\r\n" +
+                                   rows.substr(rows.find("\"2\""));
+    std::string renamed = translated;
+    renamed.replace(renamed.find("UI_1"), 4, "UI_X");
+    struct tcase {
+        const char* name;
+        std::string input;
+        std::vector<std::string> args;
+        int status;
+        const char* golden;  // the whole output, or null when it is the conversion's report
+    };
+    const tcase cases[] = {
+        {"a translation", translated, {"--against", "e.csv", "t.csv", "out.csv"}, 0, nullptr},
+        {"a changed StringId", renamed, {"t.csv", "out.csv", "--against", "e.csv"}, 2, "convert-against-differs"},
+        {"the export as the output",
+         translated,
+         {"--against", "e.csv", "t.csv", "e.csv"},
+         2,
+         "convert-outputisagainst"},
+        {"another name of the export",
+         translated,
+         {"--against", "e.csv", "t.csv", "again.csv"},
+         2,
+         "convert-outputisagainst"},
+        {"the export as the repair's output",
+         translated,
+         {"--repair", "t.csv", "e.csv", "--against", "e.csv"},
+         2,
+         "convert-outputisagainst"},
+    };
+    for (const tcase& c : cases) {
+        memoryfs fs;
+        fs.put("e.csv", table);
+        fs.link("e.csv", "again.csv");
+        fs.put("t.csv", c.input);
+        fakeoutputs files;
+        const result r = run(c.args, fs, files);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        if (c.golden) {
+            EXPECT_EQ(r.console, stored(r.console, std::string("texts/") + c.golden)) << c.name;
+            EXPECT_TRUE(files.closed.empty()) << c.name << ": written though refused (over the export, maybe)";
+        } else {
+            EXPECT_EQ(r.console.find(texts::report::againstrefused), std::string::npos) << c.name;
+            EXPECT_EQ(files.closed["out.csv"], converted(translated)) << c.name;
+        }
+    }
+    // Held to the export, the table is read whole: one too large for any table is not converted.
+    memoryfs fs;
+    fs.put("e.csv", table);
+    fs.sparse("huge.csv", std::int64_t{65} << 20);
+    fakeoutputs files;
+    const result r = run({"--against", "e.csv", "huge.csv", "out.csv"}, fs, files);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.console, stored(r.console, "texts/convert-against-toolarge"));
+    EXPECT_TRUE(files.created.empty());
+}
+
 struct located {
     int status;
     std::string out, err;
