@@ -31,13 +31,15 @@ int main(int argc, char** argv) {
     case rvk::request::run: break;
     }
     rvk::takeconsolewindow();
-    auto fs = rvk::filesystem::make("");
+    // Never destroyed: a call on the game file left behind on a disk that never answered may come
+    // back into it while the process ends, after main has returned.
+    static rvk::filesystem& fs = *rvk::filesystem::make("").release();
     const rvk::musicservices music{rvk::mididevice::system(), rvk::clock::system(), rvk::resources::program()};
     rvk::services sv{rvk::consolein(),
                      rvk::consoleout(),
                      rvk::console::system(),
                      rvk::clock::system(),
-                     *fs,
+                     fs,
                      rvk::resources::program(),
                      rvk::interrupts::system(),
                      [&music](std::atomic<bool>& keepplaying) { rvk::musicloop(keepplaying, music); },
