@@ -125,13 +125,12 @@ int runwithmusic(services& sv, const knownrelease& expected) {
             return 1;
         }
         // Each mode prepares what it writes, and both write the same way. A tester's table is
-        // prepared and shown before anything is written; test mode opens the file from the
-        // choice on, here.
+        // prepared and shown before anything is written; test mode has the file opened from the
+        // choice on, when its preparation first asks for it.
         restext table(sv.res);
         std::optional<preparedtable> tester;
         std::optional<towrite> w;
         if (testmode) {
-            asset.open(false);
             w = asset.preparetester(region, posfile, tester);
         } else {
             const job install{expected.install, texts::installprompt,    resid::chinese,

@@ -51,10 +51,11 @@ public:
     // with digest, its digest begins at once and reads on by itself. A failure is kept: held()
     // raises it.
     void open(bool digest);
-    // The file held. A file that could not be had when it was opened (missing, or held by another
-    // installer then) is asked for once more, as it would be at this moment without the early
-    // open, and the failure of that open raised (assetfailure's record); one whose disk did not
-    // answer is not waited for again.
+    // The file held; opened here (without a digest) when nothing opened it yet. A file that could
+    // not be had when it was opened early (missing, or held by another installer then) is asked
+    // for once more, as it would be at this moment without the early open, and the failure of
+    // that open raised (assetfailure's record); one whose disk did not answer is not waited for
+    // again.
     updatefile& held();
 
     // Outside test mode, the check before a write for job j: the file's digest against the job's,

@@ -1019,6 +1019,17 @@ TEST(driver, NothingIsReadEarlyInTestMode) {
     EXPECT_EQ(r.s.fs.asked.front(), "kind 7rvktest") << "the test folder is looked for before anything is opened";
 }
 
+// A game file that cannot be had is asked for once in test mode, at the choice; outside it, once
+// at the start and once more at the choice (another installer may have let go meanwhile).
+TEST(driver, AMissingGameFileIsAskedForOnceEachTimeItIsNeeded) {
+    for (const bool testmode : {true, false}) {
+        session s;
+        if (testmode) s.testfolder();
+        EXPECT_EQ(s.run("1\n"), 1) << testmode;
+        EXPECT_EQ(std::count(s.fs.asked.begin(), s.fs.asked.end(), "update " + asset), testmode ? 1 : 2) << testmode;
+    }
+}
+
 // An interrupt during the write waits for the whole region, then ends the run before the
 // completion text.
 TEST(driver, InterruptDuringTheWriteEndsTheRunOnlyOnceTheRegionIsWhole) {
