@@ -53,6 +53,9 @@ std::vector<textregion> textassetsfor(updatefile& file, std::int64_t room, bool&
     if (readerror) return places;
     const locateresult located = locatetext(file);
     readerror = located.readerror;
+    // More text assets than the look keeps: another place of the pack's text could be among those
+    // not kept, so none is taken.
+    if (located.count > located.found.size()) return places;
     const std::int64_t length = file.length();
     for (const textregion& asset : located.found) {
         const textregion region{asset.start, asset.start + room};

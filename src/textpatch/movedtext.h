@@ -25,7 +25,8 @@ struct packtexts {
 
 // The text assets of the whole file (read once from its start, as locatetext reads it) whose
 // recorded length fits a region of room bytes from their first byte inside the file: the places
-// the pack's text may lie. readerror is set when the file could not be read to its end.
+// the pack's text may lie; none in a file with more text assets than locatetext keeps, where
+// another place could go unseen. readerror is set when the file could not be read to its end.
 std::vector<textregion> textassetsfor(updatefile& file, std::int64_t room, bool& readerror);
 
 // Of those places, the ones that are this pack's: english and chinese are the two tables as the

@@ -7,6 +7,7 @@
 
 #include "support/gameasset.h"
 #include "support/memoryfs.h"
+#include "textpatch/locate.h"
 
 namespace rvk {
 namespace {
@@ -81,7 +82,7 @@ TEST(findpacktexts, TakesNothingElseForIt) {
     const std::int64_t length = 6 << 20;
     const std::int64_t at = 2 << 20;
     std::string onebyte = english;
-    onebyte[onebyte.size() / 2] ^= 1;
+    onebyte[onebyte.find("Hello")] ^= 1;  // in a row: the header stays whole
     std::string headless = english;
     headless[0] = 'n';
     std::string dirtyfill = chinese + std::string(static_cast<std::size_t>(room) - chinese.size(), '\0');
@@ -99,6 +100,14 @@ TEST(findpacktexts, TakesNothingElseForIt) {
         {"running past the file's end", [&](gamefile& g) { g.text(length - room + 2, english, length32); }, 0, 0},
         {"two of the English table", [&](gamefile& g) { g.english(at), g.english(at + (1 << 20)); }, 2, 0},
         {"the English table and an install", [&](gamefile& g) { g.english(at), g.installed(at + (1 << 20)); }, 1, 1},
+        {"a second English table after more other texts than the look keeps",
+         [&](gamefile& g) {
+             g.english(at);
+             std::int64_t other = at + 4096;
+             for (std::size_t n = 0; n < locateresult::kept; ++n, other += 4096) g.text(other, onebyte, length32);
+             g.english(other);
+         },
+         0, 0},
     };
     for (const auto& c : cases) {
         gamefile g(length);
