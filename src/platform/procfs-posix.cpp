@@ -111,7 +111,11 @@ std::optional<std::vector<std::string>> numbered(const std::string& folder) {
 class systemprocfs final : public procfs {
 public:
     std::vector<std::string> processes() override { return numbered("/proc").value_or(std::vector<std::string>()); }
-    std::string self() override { return std::to_string(::getpid()); }
+    // Not getpid(): /proc may have been mounted from another PID namespace than this process's
+    // (a sandbox that shares the host's /proc, unshare --pid without a /proc of its own), and
+    // there this process has another number. Empty where /proc does not show this process at
+    // all: then none of the numbers it lists is this one's.
+    std::string self() override { return linktext("/proc/self").value_or(std::string()); }
     std::optional<std::string> maps(const std::string& process) override { return readproc(at(process) + "/maps"); }
     std::optional<std::vector<std::string>> descriptors(const std::string& process) override {
         return numbered(at(process) + "/fd");

@@ -60,7 +60,7 @@ public:
     virtual ~procfs() = default;
     // The numbers of the processes there now, this one's among them.
     virtual std::vector<std::string> processes() = 0;
-    // This process's number, as processes() gives it.
+    // This process's number, as processes() gives it (which need not be its own getpid()).
     virtual std::string self() = 0;
     virtual std::optional<std::string> maps(const std::string& process) = 0;
     // The process's descriptors, by number; nothing where the user may not look.
