@@ -65,25 +65,28 @@ TEST(quietthread, JoinAndTheOwnersEndWaitForTheBody) {
 }
 
 // A thread taken over by another owner is the new owner's to wait for; the one it held before is
-// waited for first.
+// waited for first. The taken thread waits at a gate opened only after the assignment: at that
+// point the first has ended and the second cannot have.
 TEST(quietthread, MovedThreadIsTheNewOwnersAndTheOneHeldBeforeIsWaitedFor) {
-    std::atomic<int> ended{0};
+    std::atomic<bool> firstended{false}, secondended{false};
     gate second;
     quietthread a = startthread([&] {
         std::this_thread::sleep_for(20ms);
-        ++ended;
+        firstended = true;
     });
     quietthread b = startthread([&] {
         second.wait();
-        ++ended;
+        secondended = true;
     });
-    second.open();
     a = std::move(b);
-    EXPECT_GE(ended, 1) << "the thread held before was not waited for";
+    EXPECT_TRUE(firstended) << "the thread held before was not waited for";
+    EXPECT_FALSE(secondended) << "the taken thread ended before its gate was opened";
     EXPECT_TRUE(a.joinable());
     EXPECT_FALSE(b.joinable());  // NOLINT(bugprone-use-after-move): moved from, so it holds none
+    second.open();
     a.join();
-    EXPECT_EQ(ended, 2);
+    EXPECT_TRUE(secondended) << "join did not wait for the taken thread";
+    EXPECT_FALSE(a.joinable());
 }
 
 // A thread let go runs on after its owner has gone, and is waited for by nobody: the caller goes
