@@ -5,6 +5,7 @@
 
 #include "textpatch/gamelayout.h"
 #include "textpatch/gbk.h"
+#include "textpatch/utf16.h"
 
 namespace rvk {
 
@@ -373,18 +374,6 @@ void rows(std::string_view text, const decoder& d, repairresult& r, bool all) {
     r.unclosed = in.unclosed();
 }
 
-// Whether the bytes are UTF-16 without a mark: the zero bytes of the header's ASCII characters,
-// every other byte, in the first line's place.
-int utf16bare(std::string_view s) {
-    const std::size_t pairs = std::min<std::size_t>(s.size(), 200) / 2;
-    std::size_t even = 0, odd = 0;
-    for (std::size_t i = 0; i < 2 * pairs; ++i)
-        if (s[i] == '\0') ++(i % 2 ? odd : even);
-    if (pairs >= 4 && odd * 2 >= pairs && even == 0) return 1;   // little-endian
-    if (pairs >= 4 && even * 2 >= pairs && odd == 0) return -1;  // big-endian
-    return 0;
-}
-
 }  // namespace
 
 repairresult repairtable(std::string_view input, bool all) {
@@ -395,9 +384,10 @@ repairresult repairtable(std::string_view input, bool all) {
         const bool little = input[0] == '\xFF';
         r.encoding = little ? tableencoding::utf16le : tableencoding::utf16be;
         utf16(input.substr(2), little, d);
-    } else if (const int bare = utf16bare(input); bare != 0) {
-        r.encoding = bare > 0 ? tableencoding::utf16lebare : tableencoding::utf16bebare;
-        utf16(input, bare > 0, d);
+    } else if (const utf16order bare = unmarkedutf16(input.substr(0, 200)); bare != utf16order::none) {
+        const bool little = bare == utf16order::little;
+        r.encoding = little ? tableencoding::utf16lebare : tableencoding::utf16bebare;
+        utf16(input, little, d);
     } else if (input.find('\0') != std::string_view::npos &&
                input.substr(0, std::min(input.find_first_of("\r\n"), input.size())).find('\0') !=
                    std::string_view::npos) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "textpatch/regionfile.h"
+#include "textpatch/utf16.h"
 
 namespace rvk {
 
@@ -111,12 +112,8 @@ std::int64_t emptyreason(const convertstats& s) {
 bool utf16table(const convertstats& s) {
     const std::string_view start = std::string_view(s.header).substr(0, 2);
     if (start == "\xFF\xFE" || start == "\xFE\xFF") return true;
-    // The header's names are ASCII: in UTF-16 every one of their characters has a zero byte.
-    const std::size_t pairs = s.header.size() / 2;
-    std::size_t even = 0, odd = 0;
-    for (std::size_t i = 0; i < 2 * pairs; ++i)
-        if (s.header[i] == '\0') ++(i % 2 ? odd : even);
-    return pairs >= 4 && ((odd * 2 >= pairs && even == 0) || (even * 2 >= pairs && odd == 0));
+    // The first line's first bytes are all the converter keeps of it.
+    return unmarkedutf16(s.header) != utf16order::none;
 }
 
 void readregion(filesystem& fs, const std::string* pos, tablecheck& c) {
