@@ -80,20 +80,16 @@ bool gamefile::findmovedtext(const job& j, textregion& region, errortype refused
     refused.release = installed;
     const std::int64_t room = region.end - region.start;
     // A search of part of the file could miss another place of the text: no guess from it.
-    const auto unreadable = [&] {
-        if (file_->stalled()) return errortype{errorcode::gamefilestalled};
-        return errortype{errorcode::gamefileunreadable, file_->lastreaderror()};
-    };
     bool readerror = false;
     const std::vector<textregion> places = textassetsfor(*file_, room, readerror);
-    if (readerror) throw unreadable();
+    if (readerror) throw errortype{errorcode::gamefileunreadable, file_->lastreaderror()};
     // No text asset that could be the pack's: the tables are not even looked at.
     if (places.empty()) throw refused;
     restext english(sv_.res), chinese(sv_.res);
     english.loadres(resid::english);
     chinese.loadres(resid::chinese);
     const packtexts found = packtextsamong(*file_, places, english.bytes(), chinese.bytes(), room);
-    if (found.readerror) throw unreadable();
+    if (found.readerror) throw errortype{errorcode::gamefileunreadable, file_->lastreaderror()};
     if (found.english.size() + found.installed.size() != 1) throw refused;
     const bool install = j.table == resid::chinese;
     const bool isenglish = !found.english.empty();
@@ -109,51 +105,55 @@ std::optional<towrite> gamefile::prepare(const job& j, const textregion& builtin
     // flushed because the digest of the whole file takes a while.
     sv_.out << texts::checking << std::flush;
     updatefile& file = held();
-    // A game that is running is told at once, not after the rest of the digest; the write looks
-    // again, and further.
-    if (const fileerror holder = file.holder(); holder.cause == filecause::inuse) throw assetfailure(holder);
-    const std::optional<std::string> digest = finishdigest();
-    // The digest of part of the file would pass for another release's: a disk or a file system
-    // that fails is told as such, and nothing is asked.
-    if (!digest && file.stalled()) throw errortype{errorcode::gamefilestalled};
-    if (!digest) throw errortype{errorcode::gamefileunreadable, digest_->readerror()};
-    // The digest holds for the file as it was when its reading began.
-    towrite w{{}, builtin, {digest_->stamp()}};
-    // The expected digest is judged first: a build whose two digests are the same writes.
-    if (digest != j.expected) {
-        if (digest == j.already) return std::nullopt;
-        // Another state than the known ones: the player may say go on only where the region still
-        // holds the game's text asset as it is long. After a game update the text has another
-        // length, and the region would cut into it or into what follows it; no answer must force
-        // that. (A known digest is its own proof: the real release's record is not known here.)
-        try {
-            checktextasset(file, w.region, errorcode::gameupdated);
-        } catch (const errortype& e) {
-            if (e.code != errorcode::gameupdated && e.code != errorcode::notatable &&
-                e.code != errorcode::regionoutside)
-                throw;
-            if (findmovedtext(j, w.region, e)) return std::nullopt;
+    return beforewrite(file, [&]() -> std::optional<towrite> {
+        // A game that is running is told at once, not after the rest of the digest; the write
+        // looks again, and further.
+        if (const fileerror holder = file.holder(); holder.cause == filecause::inuse) throw assetfailure(holder);
+        const std::optional<std::string> digest = finishdigest();
+        // The digest of part of the file would pass for another release's: a disk or a file
+        // system that fails is told as such, and nothing is asked.
+        if (!digest) throw errortype{errorcode::gamefileunreadable, digest_->readerror()};
+        // The digest holds for the file as it was when its reading began.
+        towrite w{{}, builtin, {digest_->stamp()}};
+        // The expected digest is judged first: a build whose two digests are the same writes.
+        if (digest != j.expected) {
+            if (digest == j.already) return std::nullopt;
+            // Another state than the known ones: the player may say go on only where the region
+            // still holds the game's text asset as it is long. After a game update the text has
+            // another length, and the region would cut into it or into what follows it; no answer
+            // must force that. (A known digest is its own proof: the real release's record is not
+            // known here.)
+            try {
+                checktextasset(file, w.region, errorcode::gameupdated);
+            } catch (const errortype& e) {
+                if (e.code != errorcode::gameupdated && e.code != errorcode::notatable &&
+                    e.code != errorcode::regionoutside)
+                    throw;
+                if (findmovedtext(j, w.region, e)) return std::nullopt;
+            }
+            confirm(j.prompt, sv_.in, sv_.out, sv_.con);
+            w.checked.misfit = errorcode::gameupdated;
         }
-        confirm(j.prompt, sv_.in, sv_.out, sv_.con);
-        w.checked.misfit = errorcode::gameupdated;
-    }
-    // The pack's table is the program's own, loaded once the file has passed its check.
-    table.loadres(j.table);
-    w.text = table.bytes();
-    return w;
+        // The pack's table is the program's own, loaded once the file has passed its check.
+        table.loadres(j.table);
+        w.text = table.bytes();
+        return w;
+    });
 }
 
 towrite gamefile::preparetester(const textregion& region, bool posfile, std::optional<preparedtable>& prepared) {
     // The asset file first: when it cannot be had, the tester's table is never opened.
     updatefile& file = held();
-    if (const fileerror holder = file.holder(); holder.cause == filecause::inuse) throw assetfailure(holder);
-    // No digest proves a tester's file: the region's record is held to it again at the write, and
-    // the file must be as it was when its checks began.
-    const checkedfile checked{file.stamp(), errorcode::notextasset};
-    prepared = preparetable(testtablepath, region, *fs_, file);
-    sv_.out << testsummary(prepared->check, posfile) << texts::testwayback;
-    sv_.out.flush();
-    return {prepared->text, region, checked};
+    return beforewrite(file, [&] {
+        if (const fileerror holder = file.holder(); holder.cause == filecause::inuse) throw assetfailure(holder);
+        // No digest proves a tester's file: the region's record is held to it again at the write,
+        // and the file must be as it was when its checks began.
+        const checkedfile checked{file.stamp(), errorcode::notextasset};
+        prepared = preparetable(testtablepath, region, *fs_, file);
+        sv_.out << testsummary(prepared->check, posfile) << texts::testwayback;
+        sv_.out.flush();
+        return towrite{prepared->text, region, checked};
+    });
 }
 
 }  // namespace rvk

@@ -90,16 +90,18 @@ void checktextasset(updatefile& file, const textregion& region, std::int32_t mis
 
 void writeregion(updatefile& file, const textregion& region, std::string_view text, interrupts& intr,
                  const checkedfile& checked) {
-    checkroom(file, region, text.size());
-    checktable(file, region);
-    if (!file.startwrite()) throw assetfailure(file.lasterror());
-    // What was checked (a digest, a record, the player's answer) holds only for the file as it was
-    // then: a game update that rewrote it in place meanwhile, however long the player took to
-    // answer, shows in its stamp. Write access is had by now, so no other installer can change it
-    // after this; what a digest cannot prove is proved again from the bytes themselves.
-    if (file.stamp() != checked.stamp) throw errortype{errorcode::gamefilechanged};
-    if (checked.misfit != 0) checktextasset(file, region, checked.misfit);
-    if (!file.seek(region.start)) throw errortype{errorcode::gamefile};
+    beforewrite(file, [&] {
+        checkroom(file, region, text.size());
+        checktable(file, region);
+        if (!file.startwrite()) throw assetfailure(file.lasterror());
+        // What was checked (a digest, a record, the player's answer) holds only for the file as it
+        // was then: a game update that rewrote it in place meanwhile, however long the player took
+        // to answer, shows in its stamp. Write access is had by now, so no other installer can
+        // change it after this; what a digest cannot prove is proved again from the bytes.
+        if (file.stamp() != checked.stamp) throw errortype{errorcode::gamefilechanged};
+        if (checked.misfit != 0) checktextasset(file, region, checked.misfit);
+        if (!file.seek(region.start)) throw errortype{errorcode::gamefile};
+    });
     const std::int64_t fill = region.end - region.start - static_cast<std::int64_t>(text.size());
 
     // From the first byte on, the region is either whole or reported as partly written.

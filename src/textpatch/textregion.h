@@ -54,6 +54,19 @@ void checkroom(updatefile& file, const textregion& region, std::uint64_t textsiz
 // region in a game file in none of the states the installer knows, gameupdated.
 void checktextasset(updatefile& file, const textregion& region, std::int32_t misfit);
 
+// Runs checks on the opened asset file before anything is written into it. Once the file's disk
+// has stopped answering (see watchedfile.h), the answers a check failed on were none (no length,
+// no stamp, no bytes): whatever the check raised, the failure raised is gamefilestalled.
+template <class checksfn>
+auto beforewrite(updatefile& file, checksfn checks) -> decltype(checks()) {
+    try {
+        return checks();
+    } catch (const errortype&) {
+        if (file.stalled()) throw errortype{errorcode::gamefilestalled};
+        throw;
+    }
+}
+
 // What a write must find its file to be right before the first byte: the stamp the file had when
 // its check began (the digest; test mode's checks of the region), and for a file whose state the
 // digest does not prove (none of the known ones, or test mode's) the code of the refusal when the
@@ -66,7 +79,8 @@ struct checkedfile {
 // Writes text at region.start and zero bytes up to region.end into the opened asset file, makes
 // sure it was handed to the disk, reads it back and closes the file. Interrupts are held from the
 // first byte written until the region has been read back.
-// Raises, before anything is written: regionoutside when the region does not lie inside the file,
+// Raises, before anything is written (gamefilestalled for any of these once the file's disk has
+// stopped answering): regionoutside when the region does not lie inside the file,
 // texttoolong when the text is longer than the region, notatable when the region does not begin
 // with a text table's header line (only a text table is ever overwritten), gamefileunreadable when
 // that line cannot be read, assetfailure's record when the file cannot be written (startwrite

@@ -19,6 +19,7 @@
 #include "app/driver.h"
 #include "errortype.h"
 #include "platform/restext.h"
+#include "support/digestof.h"
 #include "support/fakeinterrupts.h"
 #include "support/fakes.h"
 #include "support/gameasset.h"
@@ -1217,7 +1218,10 @@ struct quietfs : forwardingfs {
             inner.reset();
             g->leave();
         }
-        std::int64_t length() override { return inner->length(); }
+        std::int64_t length() override {
+            if (read_ >= lengthfrom) g->pass();
+            return inner->length();
+        }
         std::int64_t read(void* data, std::size_t n) override {
             if (read_ >= from) g->pass();
             const std::int64_t got = inner->read(data, n);
@@ -1235,7 +1239,7 @@ struct quietfs : forwardingfs {
         bool close() override { return inner->close(); }
         std::unique_ptr<updatefile> inner;
         std::shared_ptr<gate> g;
-        std::int64_t from, read_ = 0;
+        std::int64_t from, lengthfrom = INT64_MAX, read_ = 0;
     };
 
     using forwardingfs::forwardingfs;
@@ -1245,42 +1249,53 @@ struct quietfs : forwardingfs {
         if (atopen) gt->pass();
         auto f = inner_.openupdate(path);
         std::unique_ptr<updatefile> file;
-        if (f) file = std::make_unique<quietfile>(std::move(f), gt, quietfrom);
+        if (f) {
+            auto q = std::make_unique<quietfile>(std::move(f), gt, quietfrom);
+            q->lengthfrom = lengthquietfrom;
+            file = std::move(q);
+        }
         gt->leave();
         return file;
     }
     std::shared_ptr<gate> g = std::make_shared<gate>();
-    bool atopen = false;                 // the open itself waits
-    std::int64_t quietfrom = INT64_MAX;  // the calls after so many bytes were read wait
+    bool atopen = false;                       // the open itself waits
+    std::int64_t quietfrom = INT64_MAX;        // the calls after so many bytes were read wait
+    std::int64_t lengthquietfrom = INT64_MAX;  // only its length waits, after so many bytes
 };
 
 // A game file whose disk stops answering is told as such within the bound, and nothing is
-// written: its open during the dedication, its digest after some bytes. The calls left behind
-// come back once the disk answers, without touching the run that went on without them.
+// written: its open during the dedication, its digest after some bytes, or after the digest the
+// checks before the write (whatever a check would make of a length it never got). The calls left
+// behind come back once the disk answers, without touching the run that went on without them.
 TEST(driver, DiskThatStopsAnsweringIsToldAndNothingIsWritten) {
+    constexpr std::int64_t length = 8 << 20;  // a digest of several pieces
     const struct {
         const char* name;
         bool atopen;
-        std::int64_t from;
-        bool menu;  // the menu is shown first
+        std::int64_t from, lengthfrom;
+        bool known;  // the file's digest is the one an install expects
     } cases[] = {
-        {"the open", true, INT64_MAX, true},
-        {"the digest's first read", false, 0, true},
-        {"the digest's middle", false, 3 << 20, true},
+        {"the open", true, INT64_MAX, INT64_MAX, false},
+        {"the digest's first read", false, 0, INT64_MAX, false},
+        {"the digest's middle", false, 3 << 20, INT64_MAX, false},
+        {"the write's look at the length of a known file", false, INT64_MAX, length, true},
+        {"the check of a file in no known state", false, INT64_MAX, length, false},
     };
     for (const auto& c : cases) {
         session s;
         s.standin(true);
-        s.fs.bytes(asset).resize(8 << 20);  // a digest of several pieces
+        s.fs.bytes(asset).resize(length);
+        const std::string digest = c.known ? test::digestof(s.fs.get(asset)) : std::string();
         quietfs q(s.fs);
         q.atopen = c.atopen;
         q.quietfrom = c.from;
+        q.lengthquietfrom = c.lengthfrom;
         q.g->set(false);
         std::istringstream in("1\ny\n");
         services sv{in, s.out, s.con, s.clk, q, s.res, s.intr, {}};
         sv.stallbound = std::chrono::milliseconds(500);  // a thread answers within it under the sanitizers
         const std::string before = s.fs.get(asset, layout.start - 16, 4096);
-        EXPECT_EQ(runinstaller(sv, knownrelease{"", "", layout}), 1) << c.name;
+        EXPECT_EQ(runinstaller(sv, knownrelease{digest, "", layout}), 1) << c.name;
         const std::string want = checking + message(errortype{errorcode::gamefilestalled}) + exitprompt;
         EXPECT_EQ(s.afterscreen(golden("normal-screen")), want) << c.name;
         q.g->release();
