@@ -384,7 +384,7 @@ repairresult repairtable(std::string_view input, bool all) {
         const bool little = input[0] == '\xFF';
         r.encoding = little ? tableencoding::utf16le : tableencoding::utf16be;
         utf16(input.substr(2), little, d);
-    } else if (const utf16order bare = unmarkedutf16(input.substr(0, 200)); bare != utf16order::none) {
+    } else if (const utf16order bare = unmarkedutf16(input); bare != utf16order::none) {
         const bool little = bare == utf16order::little;
         r.encoding = little ? tableencoding::utf16lebare : tableencoding::utf16bebare;
         utf16(input, little, d);

@@ -112,7 +112,7 @@ std::int64_t emptyreason(const convertstats& s) {
 bool utf16table(const convertstats& s) {
     const std::string_view start = std::string_view(s.header).substr(0, 2);
     if (start == "\xFF\xFE" || start == "\xFE\xFF") return true;
-    // The first line's first bytes are all the converter keeps of it.
+    static_assert(convertstats::keptheader >= unmarkedwindow, "the rule reads more than the converter keeps");
     return unmarkedutf16(s.header) != utf16order::none;
 }
 

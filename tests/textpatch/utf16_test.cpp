@@ -50,6 +50,8 @@ TEST(utf16, UnmarkedIsToldByTheZeroBytesOfOneParityAlone) {
         {"half the pairs with a zero", std::string("N\0\x4E\x8Bu\0\x4E\x8B", 8), utf16order::little},
         {"fewer than half", std::string("N\0\x4E\x8Bu\0\x4E\x8B\x4E\x8B", 10), utf16order::none},
         {"one zero in the other place", le.substr(0, 20) + std::string("\0x", 2) + le.substr(20), utf16order::none},
+        {"the first line alone", widened("Numb\n", true) + std::string(8, '\0'), utf16order::little},
+        {"its first 100 bytes alone", le.substr(0, 100) + std::string("\0x", 2) + le.substr(100), utf16order::little},
         {"UTF-8", names, utf16order::none},
         {"nothing", "", utf16order::none},
         {"zero bytes everywhere", std::string(16, '\0'), utf16order::none},
@@ -78,6 +80,15 @@ TEST(utf16, TestModeAndTheRepairReadATableAlike) {
         {"big-endian", widened(names + rows, false), tableencoding::utf16bebare},
         {"quoted names, LF", widened(std::string(test::quotednames) + "\n1,UI_1,x,,,\n", true),
          tableencoding::utf16lebare},
+        // 开 is U+5F00 and 最 U+6700: characters whose low byte is zero, in the first row.
+        {"little-endian, Chinese in the first row",
+         widened(names + "\r\n1,UI_1,\xE5\xBC\x80\xE5\xA7\x8B,,,\r\n2,UI_2,\xE6\x9C\x80,,,\r\n", true),
+         tableencoding::utf16lebare},
+        {"big-endian, Chinese in the first row", widened(names + "\r\n1,UI_1,\xE6\x9C\x80\xE5\xBC\x80,,,\r\n", false),
+         tableencoding::utf16bebare},
+        // 最终 (U+6700 U+7EC8), a translator's notes column, after the window.
+        {"little-endian, a Chinese column name after the six",
+         widened(names + ",\xE6\x9C\x80\xE7\xBB\x88" + rows, true), tableencoding::utf16lebare},
         {"UTF-8", names + rows, tableencoding::utf8},
     };
     for (const tcase& c : cases) {
