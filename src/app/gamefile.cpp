@@ -76,25 +76,31 @@ std::string gamefile::release(const std::string& packbuild) {
 // that asset's for this run; otherwise refused raises, naming the installed build where known.
 // Returns whether the file already holds what the job would write there.
 bool gamefile::findmovedtext(const job& j, textregion& region, errortype refused) {
-    const std::string installed = release(j.build);
-    refused.release = installed;
     const std::int64_t room = region.end - region.start;
     // A search of part of the file could miss another place of the text: no guess from it.
     bool readerror = false;
     const std::vector<textregion> places = textassetsfor(*file_, room, readerror);
     if (readerror) throw errortype{errorcode::gamefileunreadable, file_->lastreaderror()};
+    packtexts found;
     // No text asset that could be the pack's: the tables are not even looked at.
-    if (places.empty()) throw refused;
-    restext english(sv_.res), chinese(sv_.res);
-    english.loadres(resid::english);
-    chinese.loadres(resid::chinese);
-    const packtexts found = packtextsamong(*file_, places, english.bytes(), chinese.bytes(), room);
-    if (found.readerror) throw errortype{errorcode::gamefileunreadable, file_->lastreaderror()};
-    if (found.english.size() + found.installed.size() != 1) throw refused;
+    if (!places.empty()) {
+        restext english(sv_.res), chinese(sv_.res);
+        english.loadres(resid::english);
+        chinese.loadres(resid::chinese);
+        found = packtextsamong(*file_, places, english.bytes(), chinese.bytes(), room);
+        if (found.readerror) throw errortype{errorcode::gamefileunreadable, file_->lastreaderror()};
+    }
+    // The installed build is looked up only where it is told, once the game file has answered the
+    // search: its manifest lies on the same disk, and is read with no bound of its own.
+    if (found.english.size() + found.installed.size() != 1) {
+        refused.release = release(j.build);
+        throw refused;
+    }
     const bool install = j.table == resid::chinese;
     const bool isenglish = !found.english.empty();
     region = isenglish ? found.english.front() : found.installed.front();
     if (install != isenglish) return true;
+    const std::string installed = release(j.build);
     sv_.out << (isenglish ? texts::movedenglish(region, installed) : texts::movedinstalled(region, installed))
             << std::flush;
     return false;
