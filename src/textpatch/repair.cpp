@@ -333,9 +333,8 @@ void rows(std::string_view text, const decoder& d, repairresult& r, bool all) {
     r.table.append(exportheader);
     r.table += "\r\n";
     const auto id = [&] { return rec.fields.size() > 1 ? std::string_view(rec.fields[1]) : std::string_view(); };
-    bool more = true;
-    while (more) {
-        more = in.next(rec);
+    for (;;) {
+        const bool more = in.next(rec);
         if (!more && in.unclosed() == 0) break;
         // The bytes that are no text, and the marks dropped, are named by the row they were in.
         if (within(d.badat, nextbad, rec.begin, rec.end + 1)) r.badbytes.note(rec.row, id(), all);
@@ -365,12 +364,10 @@ void rows(std::string_view text, const decoder& d, repairresult& r, bool all) {
         if (rec.broke) r.breaks.note(row.row, f[1], all);
         r.rows.push_back(std::move(row));
     }
-    // A byte that is no text after the last line's end stands in a row of its own.
-    if (more || in.unclosed() == 0) {
-        const std::uint64_t last = rec.row;
-        if (within(d.badat, nextbad, 0, std::string_view::npos))
-            r.badbytes.note(last + (in.unclosed() ? 0 : 1), {}, all);
-    }
+    // A byte that is no text after the last line's end stands in a row of its own (a quote that
+    // never closes holds all to the end in its row, named above).
+    if (in.unclosed() == 0 && within(d.badat, nextbad, 0, std::string_view::npos))
+        r.badbytes.note(rec.row + 1, {}, all);
     r.unclosed = in.unclosed();
 }
 
@@ -388,18 +385,17 @@ repairresult repairtable(std::string_view input, bool all) {
         const bool little = bare == utf16order::little;
         r.encoding = little ? tableencoding::utf16lebare : tableencoding::utf16bebare;
         utf16(input, little, d);
-    } else if (input.find('\0') != std::string_view::npos &&
-               input.substr(0, std::min(input.find_first_of("\r\n"), input.size())).find('\0') !=
-                   std::string_view::npos) {
+    } else if (input.substr(0, std::min(input.find_first_of("\r\n"), input.size())).find('\0') !=
+               std::string_view::npos) {
         // Zero bytes in the first line, but not UTF-16's: no text can be told in it.
         r.zerobytes = true;
         return r;
     } else if (input.substr(0, 3) == "\xEF\xBB\xBF") {
         r.encoding = tableencoding::utf8bom;
         utf8(input.substr(3), d);
-    } else if (isutf8(input) && input.find("\xEF\xBB\xBF") == std::string_view::npos) {
+    } else if (const bool valid = isutf8(input); valid && input.find("\xEF\xBB\xBF") == std::string_view::npos) {
         decoded = false;  // read as it is
-    } else if (isutf8(input)) {
+    } else if (valid) {
         utf8(input, d);
     } else {
         r.encoding = tableencoding::gbk;
