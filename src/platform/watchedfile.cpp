@@ -64,26 +64,35 @@ void serve(const std::shared_ptr<shared>& s) {
 // choice) waiting behind it.
 class turns {
 public:
+    explicit turns(turnswatch told) : told_(std::move(told)) {}
     void lock() {
         std::unique_lock lock(m_);
         const std::uint64_t mine = next_++;
+        tell();
         turn_.wait(lock, [&] { return serving_ == mine; });
     }
     void unlock() {
         const std::lock_guard lock(m_);
         ++serving_;
+        tell();
         turn_.notify_all();
     }
 
 private:
+    void tell() {
+        if (told_) told_(next_ - serving_);
+    }
+
     std::mutex m_;
     std::condition_variable turn_;
     std::uint64_t next_ = 0, serving_ = 0;
+    const turnswatch told_;
 };
 
 class watched final : public updatefile {
 public:
-    watched(std::shared_ptr<shared> s, std::chrono::milliseconds bound) : s_(std::move(s)), bound_(bound) {}
+    watched(std::shared_ptr<shared> s, std::chrono::milliseconds bound, turnswatch told)
+        : s_(std::move(s)), bound_(bound), calling_(std::move(told)) {}
     ~watched() override {
         // A file that answers is closed before this returns, as a file read directly would be:
         // the next installer finds it free. One whose disk stopped answering is left to its
@@ -202,7 +211,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, fileerror& why) {
+std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, fileerror& why,
+                                        turnswatch told) {
     auto s = std::make_shared<shared>();
     // The open is the thread's first call.
     s->made = false;
@@ -216,7 +226,7 @@ std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::mil
     why = !made ? fileerror{filecause::stalled, 0} : s->file ? fileerror{} : s->back.why;
     if (made && s->file) {
         lock.unlock();
-        return std::make_unique<watched>(std::move(s), bound);
+        return std::make_unique<watched>(std::move(s), bound, std::move(told));
     }
     // Taken up by the thread once the open comes back, if ever: it closes what it opened.
     s->ending = true;

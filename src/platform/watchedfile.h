@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -20,7 +21,13 @@ namespace rvk {
 // and stalled() says so. The thread that waits on the disk is left behind with the file and its
 // own buffer, so that nothing of the caller's is touched when the disk answers at last; it closes
 // the file then. Null when the open failed or stalled, with why set.
+// Callers on several threads take their turns at the file in the order they came; told, when
+// given, hears how many callers hold or wait for a turn each time that changes, on the caller's
+// thread and under the file's own lock (so it must not call the file): for a test that must know
+// a caller is waiting before it lets the disk answer.
 using fileopener = std::function<std::unique_ptr<updatefile>(fileerror& why)>;
-std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, fileerror& why);
+using turnswatch = std::function<void(std::uint64_t callers)>;
+std::unique_ptr<updatefile> openwatched(const fileopener& open, std::chrono::milliseconds bound, fileerror& why,
+                                        turnswatch told = {});
 
 }  // namespace rvk

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -129,13 +130,13 @@ private:
 };
 
 std::unique_ptr<updatefile> openon(const std::shared_ptr<disk>& d, fileerror& why,
-                                   std::chrono::milliseconds within = bound) {
+                                   std::chrono::milliseconds within = bound, turnswatch told = {}) {
     return openwatched(
         [d](fileerror&) {
             d->wait();
             return std::make_unique<diskfile>(d);
         },
-        within, why);
+        within, why, std::move(told));
 }
 
 TEST(watchedfile, CallsGoThroughWholeWhileTheDiskAnswers) {
@@ -239,8 +240,18 @@ TEST(watchedfile, OpenThatStallsGivesNoFileAndClosesItWhenTheDiskAnswers) {
 // the game's holders at the choice).
 TEST(watchedfile, CallersTakeTurnsInTheOrderTheyCame) {
     auto d = std::make_shared<disk>();
+    // How many callers hold or wait for a turn at the file, as the file tells it.
+    struct {
+        std::mutex m;
+        std::condition_variable changed;
+        std::uint64_t callers = 0;
+    } queue;
     fileerror why;
-    auto f = openon(d, why, std::chrono::seconds(30));
+    auto f = openon(d, why, std::chrono::seconds(30), [&](std::uint64_t callers) {
+        const std::lock_guard lock(queue.m);
+        queue.callers = callers;
+        queue.changed.notify_all();
+    });
     ASSERT_TRUE(f);
     std::atomic<bool> reading{true};
     std::thread reader([&] {
@@ -254,7 +265,13 @@ TEST(watchedfile, CallersTakeTurnsInTheOrderTheyCame) {
     d->set(false);
     d->untilwaited();
     std::thread stamper([&] { EXPECT_EQ(f->stamp().index, 2u); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The reader's call holds its turn; the stamp has come once a second caller waits for one.
+    bool waiting = false;
+    {
+        std::unique_lock lock(queue.m);
+        waiting = queue.changed.wait_for(lock, 10s, [&] { return queue.callers >= 2; });
+    }
+    EXPECT_TRUE(waiting) << "the stamp never came to wait for its turn";
     std::size_t before = 0;
     {
         const std::lock_guard lock(d->m);
