@@ -815,6 +815,13 @@ struct digestrig {
     std::atomic<std::int64_t> before{0}, after{0};
     std::atomic<bool> chosen{false};
     bool waitfordigest = true;  // the choice comes once the whole file has been read
+    // For a slow disk's reads: each after the first waits (a few seconds at most) for the choice,
+    // so that however the machine schedules the threads, the rest of the digest is waited for.
+    bool firstread = true;  // the digest's reading thread's own
+    void afterfirstread() {
+        if (std::exchange(firstread, false)) return;
+        for (int i = 0; i < 10000 && !chosen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     explicit digestrig(bool testmode = false) {
         if (testmode) s.testfolder();
         s.fs.sparse(asset, length, "some bytes", 12345678);
@@ -907,6 +914,7 @@ TEST(driver, LongWaitForTheDigestShowsItsProgressOnAConsole) {
         r.waitfordigest = false;
         r.s.con.columns = columns;
         r.s.fs.fault(asset).afterread = [&r](std::int64_t, std::size_t n) {
+            r.afterfirstread();
             (r.chosen ? r.after : r.before) += static_cast<std::int64_t>(n);
             std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a slow disk: 10 MB/s
         };
@@ -943,8 +951,9 @@ TEST(driver, RunningGameIsToldAtOnce) {
     digestrig r;
     r.waitfordigest = false;
     r.s.fs.fault(asset).afterread = [&r](std::int64_t, std::size_t n) {
+        r.afterfirstread();
         (r.chosen ? r.after : r.before) += static_cast<std::int64_t>(n);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     };
     r.s.fs.fault(asset).writeerror = {filecause::inuse, 16, "Tarvessa.exe"};
     r.s.fs.fault(asset).seenearly = true;
