@@ -264,12 +264,15 @@ void headerfaultof(std::string_view text, repairresult& r) {
     if (after < line.size() && line[after] == '"') ++after;
     if (after >= line.size()) return;
     const char sep = line[after];
+    // Where the six begin, with NumberId's opening quote: anything before is a column, an empty
+    // one too (";NumberId;StringId;...").
+    const std::size_t begin = at > 0 && line[at - 1] == '"' ? at - 1 : at;
     csvreader::record rec;
-    csvreader reader(line.substr(at > 0 && line[at - 1] == '"' ? at - 1 : at), sep);
+    csvreader reader(line.substr(begin), sep);
     if (!reader.next(rec) || rec.fields.size() < tablecolumnnames.size()) return;
     for (std::size_t i = 0; i < tablecolumnnames.size(); ++i)
         if (rec.fields[i] != tablecolumnnames[i]) return;
-    if (at > 1) {
+    if (begin > 0) {
         r.badheader = headerfault::before;
         csvreader first(line, sep);
         first.next(rec);

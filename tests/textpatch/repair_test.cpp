@@ -274,6 +274,39 @@ TEST(repair, RefusesWhatItCannotTellAndNamesTheLines) {
     EXPECT_EQ(repairtable(many).wrongfields.rows.back(), 21u);
 }
 
+// Why the first line is no export header, and what the report names of it.
+TEST(repair, NamesWhyTheFirstLineIsNoHeader) {
+    const std::string ok = "\r\n1,UI_1,x,,,\r\n";
+    const std::string semicolons = "NumberId;StringId;Text;CharacterId;FabricEventString;FabricFilePath";
+    struct tcase {
+        const char* name;
+        std::string line;
+        headerfault fault;
+        std::string detail;
+    };
+    const tcase cases[] = {
+        {"other names", "Id,Key,Text,Who,Event,Path", headerfault::other, ""},
+        {"a column before the six", "Notes," + header, headerfault::before, "Notes"},
+        {"an empty column before the six", "," + header, headerfault::before, ""},
+        {"an empty column before, semicolons", ";" + semicolons, headerfault::before, ""},
+        {"an empty column before quoted names",
+         ",\"NumberId\",\"StringId\",Text,CharacterId,FabricEventString,"
+         "FabricFilePath",
+         headerfault::before, ""},
+        {"another separator", "NumberId|StringId|Text|CharacterId|FabricEventString|FabricFilePath",
+         headerfault::separator, "|"},
+        {"a game column after the six", header + ",Text", headerfault::gamecolumn, "Text"},
+    };
+    for (const tcase& c : cases) {
+        const repairresult r = repairtable(c.line + ok);
+        EXPECT_EQ(r.badheader, c.fault) << c.name;
+        EXPECT_EQ(r.headerdetail, c.detail) << c.name;
+        EXPECT_EQ(r.header, c.line) << c.name;
+    }
+    // A quoted first name is no column before the six.
+    EXPECT_EQ(repairtable(std::string(exportheader) + ok).badheader, headerfault::none);
+}
+
 // A random table in the export form: contents with what needs quoting (commas, quotes, tabs),
 // Chinese from all of GBK, blanks, empty fields and the game's backslash n.
 std::string randomexport(std::mt19937& rng, bool gbkonly) {
