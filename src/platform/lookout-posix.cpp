@@ -18,7 +18,6 @@
 #include <sys/prctl.h>
 #endif
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -180,10 +179,6 @@ struct probe {
     int fd = -1;  // the pipe from it while its answer is not all there
     std::string got;
 };
-
-bool holdszero(const lookout::request& r) {
-    return std::any_of(r.begin(), r.end(), [](const std::string& f) { return f.find('\0') != std::string::npos; });
-}
 
 class processlookout final : public lookout {
 public:

@@ -17,14 +17,6 @@ struct shared {
     std::size_t left = 0;
 };
 
-// Whether a field of the request holds a zero byte, which no process's argument can: such a
-// request is answered with nothing by every lookout, whether or not it starts processes.
-bool holdszero(const lookout::request& r) {
-    for (const std::string& field : r)
-        if (field.find('\0') != std::string::npos) return true;
-    return false;
-}
-
 class threadlookout final : public lookout {
 public:
     std::vector<std::optional<std::string>> look(const std::vector<request>& requests, const answerer& answer,
@@ -54,6 +46,12 @@ public:
 };
 
 }  // namespace
+
+bool holdszero(const lookout::request& r) {
+    for (const std::string& field : r)
+        if (field.find('\0') != std::string::npos) return true;
+    return false;
+}
 
 lookout& lookout::threads() {
     static threadlookout l;

@@ -38,6 +38,10 @@ public:
     static lookout& threads();
 };
 
+// Whether a field of the request holds a zero byte, which no process's argument can: such a
+// request is answered with nothing by every lookout, whether or not it starts processes.
+bool holdszero(const lookout::request& r);
+
 // First thing in the main of a program that looks with lookout::system, before any set-up of
 // the process: when the arguments are a probe's (the program started again by the system's
 // lookout), answers the request they carry with answer, writes the answer back and gives the
