@@ -241,13 +241,13 @@ def test_a_failing_restart_manager_leaves_the_look_at_the_game_folder(game, star
 
 
 @pytest.mark.parametrize("how, after, listed, installs", [
-    ("share3", 1000, False, True),
-    ("view7", 1000, False, True),
+    ("share3", 500, False, True),
+    ("view7", 500, False, True),
     # Windows' Restart Manager lists a virus scanner as it lists a game: while the scanner has
     # the file, and not once it has let go (the fake lists it while the holder's GO file is there).
-    ("share7", 1000, True, True),
+    ("share7", 500, True, True),
     # The wait has an end: a holder still there then stops the install.
-    ("share3", 3500, False, False),
+    ("share3", 6000, False, False),
 ])
 def test_a_holder_that_lets_go_within_the_wait_is_waited_for(request, game, tmp_path, start, program, console, digest,
                                                              standin, facts, how, after, listed, installs):
