@@ -6,7 +6,7 @@ namespace rvk {
 
 namespace {
 
-// Where each StringId first stands among the rows.
+// Every place each StringId stands among the rows.
 std::unordered_multimap<std::string, std::size_t> places(const std::vector<tablerow>& rows) {
     std::unordered_multimap<std::string, std::size_t> at;
     for (std::size_t i = 0; i < rows.size(); ++i) at.emplace(rows[i].fields[1], i);

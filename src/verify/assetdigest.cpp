@@ -31,7 +31,9 @@ void assetdigest::begin() {
     if (!thread_.joinable()) pass();
 }
 
-// The pieces are compressed straight from the buffers they were read into: no copy on the way.
+// The pieces are compressed in the buffers readahead hands out, with no copy of the digest's own.
+// (The game file is seen through a thread that watches its disk, watchedfile.h, which reads into a
+// buffer of that thread's and copies each piece from there.)
 void assetdigest::pass() {
     state_ = md5state();
     failed_ = false;
@@ -45,7 +47,7 @@ void assetdigest::pass() {
         readahead reader(*file_);
         for (;;) {
             if (stopping_) {
-                failed_ = true;  // not read whole; a finish after a stop reads again
+                failed_ = true;  // not read whole
                 break;
             }
             const unsigned char* data = nullptr;
