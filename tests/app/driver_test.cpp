@@ -659,12 +659,8 @@ TEST(driver, SecondInstallerAtTheSameTimeGetsCode20AndWritesNothing) {
     }
 }
 
-// Serves its text one byte per read, and notes whether the asset file is held when the
-// confirmation asks for its answer.
-// Waits (a while at most) until the digest that runs through the menu has read the held asset
-// file to its end: a change a test makes to the file from then on races no read.
-// (before: the reads that had ended so when the run began.)
-// (The file system is looked at without noting a request: the run's own requests are tested.)
+// How many reads of the asset file have ended at its end. (The file system is looked at without
+// noting a request: the run's own requests are tested.)
 int readsended(const memoryfs& fs) {
     try {
         return fs.info(asset).readsended;
@@ -673,19 +669,27 @@ int readsended(const memoryfs& fs) {
     }
 }
 
-void waitdigested(const memoryfs& fs, int before) {
-    if (!fs.held(asset)) return;
+// Waits (a while at most) until the digest that runs through the menu has read the held asset
+// file to its end: a change a test makes to the file from then on races no read. (before: the
+// reads that had ended so when the run began.) False when it never did.
+bool waitdigested(const memoryfs& fs, int before) {
+    if (!fs.held(asset)) return true;
     for (int i = 0; i < 1000 && readsended(fs) == before; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return readsended(fs) != before;
 }
 
+// Serves its text one byte per read, and notes whether the asset file is held when the
+// confirmation asks for its answer.
 struct probinginput : std::streambuf {
     probinginput(memoryfs& f, std::string t) : fs(f), text(std::move(t)), ended(readsended(f)) {}
     int_type underflow() override {
         if (at >= text.size()) return traits_type::eof();
         if (text[at] == 'y') heldatanswer = fs.held(asset);
         if (at == 0 && onchoice) {
-            if (waitfordigest) waitdigested(fs, ended);
+            if (waitfordigest) {
+                EXPECT_TRUE(waitdigested(fs, ended)) << "the digest never read to the file's end";
+            }
             onchoice();
         }
         c = text[at++];

@@ -378,7 +378,8 @@ def othersgame(standin, facts):
     case ends. The case is skipped where no other user can be taken on."""
     if os.geteuid() != 0 or not shutil.which("setpriv"):
         pytest.skip("needs root and setpriv")
-    subprocess.run(["id", "nobody"], check=True, capture_output=True)
+    if subprocess.run(["id", "nobody"], capture_output=True).returncode != 0:
+        pytest.skip("no user nobody to run as")
     folder = tempfile.mkdtemp(prefix="rvk-theirs.")
     os.chmod(folder, 0o711)
 
