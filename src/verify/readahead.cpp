@@ -7,6 +7,15 @@ readahead::readahead(inputfile& file) : file_(file) {
     for (std::size_t i = 0; i < pieces; ++i) buffers_.emplace_back(piecesize);
 }
 
+readahead::~readahead() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    writable_.notify_one();
+    thread_.join();
+}
+
 // The lock is let go for the read itself, so that the caller can take and give back pieces
 // meanwhile; the buffer being read into is not among the filled ones, so nobody else looks at it.
 void readahead::readone(std::unique_lock<std::mutex>& lock) {
@@ -46,7 +55,7 @@ std::int64_t readahead::next(const unsigned char*& data) {
         handedout_ = false;
         writable_.notify_one();
     }
-    if (!thread_.joinable() && !nothread_ && last_ > 0) start();
+    if (!thread_.joinable() && !nothread_) start();  // the first call
     if (filled_ == 0 && last_ > 0) {
         if (nothread_)
             readone(lock);
@@ -57,16 +66,6 @@ std::int64_t readahead::next(const unsigned char*& data) {
     handedout_ = true;
     data = buffers_[first_].data();
     return lengths_[first_];
-}
-
-void readahead::pause() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    writable_.notify_one();
-    thread_.join();
-    stopping_ = false;
 }
 
 }  // namespace rvk

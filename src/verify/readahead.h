@@ -24,18 +24,14 @@ public:
     // Reads file from its current position, on a thread startthread starts (one that takes no
     // interrupt). Nothing is read before the first call of next.
     explicit readahead(inputfile& file);
-    ~readahead() { pause(); }
+    // Stops reading ahead and waits for the read under way.
+    ~readahead();
     readahead(const readahead&) = delete;
     readahead& operator=(const readahead&) = delete;
 
     // The next piece of the file, in order: its length, 0 at the end of the file, -1 once a read
     // failed (then again at every call). data points to its bytes, valid until the next call.
-    // Reading ahead starts again with the call when it was paused.
     std::int64_t next(const unsigned char*& data);
-
-    // Stops reading ahead and waits for the read under way: from its return the file is read no
-    // more until the next call of next. What was read and not yet handed out is kept for it.
-    void pause();
 
 private:
     void start();  // the reading thread; with none to be had, the caller's thread reads

@@ -1,6 +1,6 @@
 // The file read ahead on a thread of its own: every byte once and in order, whatever the reads
-// deliver; a read error ends it; a pause stops the reading and keeps what was read; the threads
-// take no interrupts.
+// deliver; it reads no further ahead than its buffers; a read error ends it, and so does its own
+// end; the reading thread takes no interrupts.
 #include "verify/readahead.h"
 
 #include <gtest/gtest.h>
@@ -99,41 +99,36 @@ TEST(readahead, ReadErrorEndsTheReading) {
     for (std::size_t failat : {std::size_t{0}, std::size_t{1000}, piece, 5 * piece + 3}) {
         const std::string bytes = noise(8 * piece);
         notedfile file(bytes, piece, failat);
-        readahead r(file);
-        std::int64_t last = 1;
-        EXPECT_EQ(readall(r, last), bytes.substr(0, failat)) << failat;
-        EXPECT_EQ(last, -1) << failat;
-        const int reads = file.reads;
-        const unsigned char* data = nullptr;
-        EXPECT_EQ(r.next(data), -1) << failat;
-        r.pause();
+        int reads = 0;
+        {
+            readahead r(file);
+            std::int64_t last = 1;
+            EXPECT_EQ(readall(r, last), bytes.substr(0, failat)) << failat;
+            EXPECT_EQ(last, -1) << failat;
+            reads = file.reads;
+            const unsigned char* data = nullptr;
+            EXPECT_EQ(r.next(data), -1) << failat;
+        }
         EXPECT_EQ(file.reads, reads) << failat << ": read again after the error";
     }
 }
 
-// Paused after one piece: no more than the buffers hold has been read, nothing is read while it
-// stays paused, and the rest of the file still comes whole and in order.
-TEST(readahead, PauseStopsTheReadingAndKeepsWhatWasRead) {
+// Ended after one piece: no more than the buffers hold has been read, and its end waits for the
+// reading thread, whatever it was doing (waiting for a buffer), so the file is read no more.
+TEST(readahead, ReadsNoFurtherAheadThanItsBuffersAndNothingAfterItsEnd) {
     const std::string bytes = noise(20 * piece + 99);
     notedfile file(bytes);
-    readahead r(file);
-    const unsigned char* data = nullptr;
-    std::int64_t got = r.next(data);
-    ASSERT_EQ(got, static_cast<std::int64_t>(piece));
-    std::string all(reinterpret_cast<const char*>(data), piece);
-    // The reader is given the time to run ahead as far as it may.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    r.pause();
+    {
+        readahead r(file);
+        const unsigned char* data = nullptr;
+        ASSERT_EQ(r.next(data), static_cast<std::int64_t>(piece));
+        // The reader is given the time to run ahead as far as it may.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_LE(file.reads, static_cast<int>(readahead::pieces)) << "read further ahead than the buffers hold";
+    }
     const int reads = file.reads;
-    EXPECT_LE(reads, static_cast<int>(readahead::pieces)) << "read further ahead than the buffers hold";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(file.reads, reads) << "read while paused";
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), piece), bytes.substr(0, piece))
-        << "the piece handed out before the pause was overwritten";
-    std::int64_t last = 1;
-    all += readall(r, last);
-    EXPECT_EQ(all, bytes);
-    EXPECT_EQ(last, 0);
+    EXPECT_EQ(file.reads, reads) << "read after its end";
 }
 
 // While the caller holds a piece, the reader never writes into it, however far it runs ahead.
@@ -149,8 +144,8 @@ TEST(readahead, PieceHandedOutStaysAsReadUntilTheNextCall) {
     }
 }
 
-// Every reading thread, the one started after a pause too, is one that takes no interrupt: the
-// signals that end the run stay blocked in it, and the caller's thread keeps its own mask.
+// The reading thread is one that takes no interrupt: the signals that end the run stay blocked
+// in it, and the caller's thread keeps its own mask.
 TEST(readahead, ReadingThreadsTakeNoInterrupts) {
 #if defined(_WIN32)
     GTEST_SKIP() << "Windows hands its interrupts to a thread of its own: no thread here takes one";
@@ -167,13 +162,9 @@ TEST(readahead, ReadingThreadsTakeNoInterrupts) {
             if (!blockedhere(sig)) ++unblocked;
     };
     readahead r(file);
-    const unsigned char* data = nullptr;
-    ASSERT_EQ(r.next(data), static_cast<std::int64_t>(piece));
-    r.pause();
-    const int before = file.reads;
     std::int64_t last = 1;
     readall(r, last);
-    EXPECT_GT(file.reads, before) << "nothing was read after the pause";
+    ASSERT_EQ(last, 0);
     EXPECT_EQ(file.onthecaller, 0);
     EXPECT_EQ(unblocked, 0) << "a read ran on a thread that takes interrupts";
     EXPECT_FALSE(blockedhere(SIGINT)) << "the caller's thread was left blocking them";
