@@ -1,6 +1,7 @@
 // Other programs that use the asset file or run from the game's folder, seen through the Restart
 // Manager and a snapshot of the processes, and the wait for one that lets go of the file.
 #include "platform/holders-win32.h"
+#include "platform/pathnames-win32.h"
 #include "platform/utf8-win32.h"
 
 #include <algorithm>
@@ -14,14 +15,6 @@
 namespace rvk {
 namespace {
 
-// The same path without the "\\?\" that lifts the length limit: "\\?\C:\x" is "C:\x" and
-// "\\?\UNC\host\share" is "\\host\share".
-std::wstring plain(std::wstring_view path) {
-    if (path.starts_with(L"\\\\?\\UNC\\")) return L"\\\\" + std::wstring(path.substr(8));
-    if (path.starts_with(L"\\\\?\\")) path.remove_prefix(4);
-    return std::wstring(path);
-}
-
 bool samenames(std::wstring_view a, std::wstring_view b) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
            CSTR_EQUAL;
@@ -32,29 +25,15 @@ std::wstring_view filenameof(std::wstring_view path) {
     return at == std::wstring_view::npos ? path : path.substr(at + 1);
 }
 
-std::wstring fullpath(const std::wstring& path) {
-    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return {};
-    std::wstring full(n, L'\0');
-    const DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
-    if (got == 0 || got >= n) return {};
-    full.resize(got);
-    return full;
-}
-
 // The folder as the file system names it, through junctions and links and with its long names:
 // a game started through one name of its folder and an installer started through another are in
 // the same place.
-std::wstring finalpath(const std::wstring& folder) {
+std::wstring finalfolder(const std::wstring& folder) {
     HANDLE h = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {};
-    std::wstring path(32768, L'\0');
-    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
-                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    std::wstring path = finalpath(h);
     CloseHandle(h);
-    if (n == 0 || n >= path.size()) return {};
-    path.resize(n);
     return path;
 }
 
@@ -160,7 +139,7 @@ bool liesin(std::wstring_view folderpath, std::wstring_view filepath) {
 std::string runningin(const std::wstring& folder) {
     std::vector<std::wstring> folders;
     const std::wstring full = fullpath(folder);
-    for (std::wstring f : {full, finalpath(full)})
+    for (std::wstring f : {full, finalfolder(full)})
         if (!f.empty()) folders.push_back(std::move(f));
     return encode(filenameof(findin(folders, GetCurrentProcessId())));
 }

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "platform/pathnames-win32.h"
 #include "platform/showntext.h"
 #include "platform/utf8-win32.h"
 
@@ -52,34 +53,6 @@ std::optional<std::wstring> environmenttext(const wchar_t* name) {
     while (!value.empty() && (value.back() == L'\\' || value.back() == L'/')) value.pop_back();
     if (value.empty()) return std::nullopt;
     return value;
-}
-
-// The path the system gives an opened folder: its real letter case, links and junctions followed.
-std::optional<std::wstring> finalpath(HANDLE h) {
-    std::wstring buf(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD n = GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()),
-                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (n == 0) return std::nullopt;
-        if (n < buf.size()) {
-            buf.resize(n);
-            break;
-        }
-        buf.assign(n + 1, L'\0');
-    }
-    if (buf.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + buf.substr(8);
-    if (buf.rfind(L"\\\\?\\", 0) == 0) return buf.substr(4);
-    return buf;
-}
-
-std::optional<std::wstring> fullpath(const std::wstring& path) {
-    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return std::nullopt;
-    std::wstring buf(n, L'\0');
-    const DWORD got = GetFullPathNameW(path.c_str(), n, buf.data(), nullptr);
-    if (got == 0 || got >= n) return std::nullopt;
-    buf.resize(got);
-    return buf;
 }
 
 class win32places final : public places {
@@ -157,14 +130,15 @@ public:
         if (h == INVALID_HANDLE_VALUE) return std::nullopt;
         BY_HANDLE_FILE_INFORMATION info;
         const bool folder = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-        std::optional<std::wstring> name = folder ? finalpath(h) : std::nullopt;
+        // Its real letter case, links and junctions followed; else the full path as given.
+        std::wstring name = folder ? plain(finalpath(h)) : std::wstring();
         CloseHandle(h);
         if (!folder) return std::nullopt;
-        if (!name) name = fullpath(wide);
-        if (!name) return std::nullopt;
+        if (name.empty()) name = fullpath(wide);
+        if (name.empty()) return std::nullopt;
         // A drive's root keeps its backslash ("C:\"); any other folder ends without one.
-        if (name->size() > 3 && name->back() == L'\\') name->pop_back();
-        return narrow(*name);
+        if (name.size() > 3 && name.back() == L'\\') name.pop_back();
+        return narrow(name);
     }
 
     std::string shown(const std::string& path) override {
