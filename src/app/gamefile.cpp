@@ -42,23 +42,54 @@ updatefile& gamefile::held() {
     return *file_;
 }
 
-// The rest of the digest, after the choice. On a console, a wait of more than a second shows how
-// far the digest has come on the line after the checking line, written over in place a few times
-// a second and cleared when the digest is done, so that what follows is printed as it would be
-// without it. Output to a pipe or a file gets none of it.
+// How far a long read of the game file has come, on the line after the checking line, on a
+// console: written over in place and cleared when the reading is done (or has failed), so that
+// what follows is printed as it would be without it. Output to a pipe or a file gets none of it.
+class gamefile::progressline {
+public:
+    explicit progressline(services& sv) : sv_(sv) {}
+    ~progressline() {
+        if (shown_ > 0) sv_.out << '\r' << std::string(shown_, ' ') << '\r' << std::flush;
+    }
+    progressline(const progressline&) = delete;
+    progressline& operator=(const progressline&) = delete;
+    void show(const std::string& line) {
+        if (sv_.con.width() <= 0) return;
+        sv_.out << '\r' << line << std::string(shown_ > line.size() ? shown_ - line.size() : 0, ' ') << std::flush;
+        shown_ = std::max(shown_, line.size());  // GBK bytes are columns
+    }
+
+private:
+    services& sv_;
+    std::size_t shown_ = 0;  // columns of the longest line written
+};
+
+// The rest of the digest, after the choice; a wait of more than a second shows how far it has
+// come, a few times a second.
 std::optional<std::string> gamefile::finishdigest() {
     constexpr int quietwaits = 4;  // of 250 ms
     int waits = 0;
-    std::size_t shown = 0;  // columns of the longest line written: GBK bytes are columns
-    const auto progress = [&](std::int64_t done, std::int64_t length) {
-        if (++waits < quietwaits || sv_.con.width() <= 0) return;
-        const std::string line = texts::checkprogress(done, length);
-        sv_.out << '\r' << line << std::string(shown > line.size() ? shown - line.size() : 0, ' ') << std::flush;
-        shown = std::max(shown, line.size());
-    };
-    std::optional<std::string> text = digest_->finish(progress);
-    if (shown > 0) sv_.out << '\r' << std::string(shown, ' ') << '\r' << std::flush;
-    return text;
+    progressline line(sv_);
+    return digest_->finish([&](std::int64_t done, std::int64_t length) {
+        if (++waits >= quietwaits) line.show(texts::checkprogress(done, length));
+    });
+}
+
+// The text assets of the whole file that could hold the pack's text; a search of more than a
+// second shows how far it has come, as the digest's wait does.
+std::vector<textregion> gamefile::searchtextassets(std::int64_t room, bool& readerror) {
+    progressline line(sv_);
+    const std::int64_t length = file_->length();
+    const std::uint64_t began = sv_.clk.ms();
+    std::uint64_t last = began;
+    std::int64_t done = 0;
+    return textassetsfor(*file_, room, readerror, [&](const unsigned char*, std::size_t n) {
+        done += static_cast<std::int64_t>(n);
+        const std::uint64_t now = sv_.clk.ms();
+        if (now - began < 1000 || now - last < 250) return;
+        last = now;
+        line.show(texts::searchprogress(done, length));
+    });
 }
 
 // The installed game's Steam build beside the pack's, as the messages name it, when the game's
@@ -79,7 +110,7 @@ bool gamefile::findmovedtext(const job& j, textregion& region, errortype refused
     const std::int64_t room = region.end - region.start;
     // A search of part of the file could miss another place of the text: no guess from it.
     bool readerror = false;
-    const std::vector<textregion> places = textassetsfor(*file_, room, readerror);
+    const std::vector<textregion> places = searchtextassets(room, readerror);
     if (readerror) throw errortype{errorcode::gamefileunreadable, file_->lastreaderror()};
     packtexts found;
     // No text asset that could be the pack's: the tables are not even looked at.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/driver.h"
 #include "platform/files.h"
@@ -68,7 +69,9 @@ public:
     towrite preparetester(const textregion& region, bool posfile, std::optional<preparedtable>& prepared);
 
 private:
+    class progressline;
     std::optional<std::string> finishdigest();
+    std::vector<textregion> searchtextassets(std::int64_t room, bool& readerror);
     bool findmovedtext(const job& j, textregion& region, errortype refused);
     std::string release(const std::string& packbuild);
 

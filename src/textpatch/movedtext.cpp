@@ -47,11 +47,11 @@ holds whatisat(updatefile& file, std::int64_t start, std::int64_t room, std::str
 
 }  // namespace
 
-std::vector<textregion> textassetsfor(updatefile& file, std::int64_t room, bool& readerror) {
+std::vector<textregion> textassetsfor(updatefile& file, std::int64_t room, bool& readerror, const piecesread& read) {
     std::vector<textregion> places;
     readerror = !file.seek(0);
     if (readerror) return places;
-    const locateresult located = locatetext(file);
+    const locateresult located = locatetext(file, read);
     readerror = located.readerror;
     // More text assets than the look keeps: another place of the pack's text could be among those
     // not kept, so none is taken.

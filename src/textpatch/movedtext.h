@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "textpatch/gamelayout.h"
+#include "textpatch/locate.h"
 
 namespace rvk {
 
@@ -27,7 +28,9 @@ struct packtexts {
 // recorded length fits a region of room bytes from their first byte inside the file: the places
 // the pack's text may lie; none in a file with more text assets than locatetext keeps, where
 // another place could go unseen. readerror is set when the file could not be read to its end.
-std::vector<textregion> textassetsfor(updatefile& file, std::int64_t room, bool& readerror);
+// Every piece of the file read is handed to read as well, where one is given (locatetext's).
+std::vector<textregion> textassetsfor(updatefile& file, std::int64_t room, bool& readerror,
+                                      const piecesread& read = {});
 
 // Of those places, the ones that are this pack's: english and chinese are the two tables as the
 // program carries them, room the length of the built-in region.

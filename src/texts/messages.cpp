@@ -19,12 +19,19 @@ const char* const menureprompt = "\t无效的选项，请重新选择：";
 const char* const answerreprompt = "无效的选项，请重新选择：";
 const char* const checking = "正在校验游戏文件完整性，请稍候...\n";
 
-std::string checkprogress(std::int64_t read, std::int64_t length) {
+namespace {
+
+std::string progress(const char* done, std::int64_t read, std::int64_t length) {
     constexpr std::int64_t mb = 1000000;
     const std::int64_t share = length > 0 ? read * 100 / length : 0;
-    return "已校验" + std::to_string(share) + "%（" + std::to_string(read / mb) + " MB / " +
-           std::to_string(length / mb) + " MB）";
+    return done + std::to_string(share) + "%（" + std::to_string(read / mb) + " MB / " + std::to_string(length / mb) +
+           " MB）";
 }
+
+}  // namespace
+
+std::string checkprogress(std::int64_t read, std::int64_t length) { return progress("已校验", read, length); }
+std::string searchprogress(std::int64_t read, std::int64_t length) { return progress("已查找", read, length); }
 const char* const done = "\n完成！按任意键退出！\n";
 const char* const exitprompt = "\n按任意键退出程序……";
 const char* const alreadyinstalled =

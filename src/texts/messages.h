@@ -23,6 +23,8 @@ extern const char* const checking;
 // How far the digest has come, on the line after checking while the player waits for it: the
 // share read and the megabytes, without a line end (it is written over in place).
 std::string checkprogress(std::int64_t read, std::int64_t length);
+// So for the search of a game file in no known state for where an update moved the pack's text.
+std::string searchprogress(std::int64_t read, std::int64_t length);
 // After a completed write, before the key wait.
 extern const char* const done;
 // After a failure message, before the key wait.

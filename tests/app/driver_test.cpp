@@ -1391,6 +1391,42 @@ TEST(driver, TextMovedByAnUpdateIsInstalledAndRestoredWhereItLies) {
     }
 }
 
+// On a console, a search of the whole file for the moved text that takes more than a second shows
+// how far it has come, as the digest's wait does, and clears its line before the text found is
+// told; a pipe gets none of it.
+TEST(driver, LongSearchForTheMovedTextShowsItsProgressOnAConsole) {
+    const std::int64_t room = layout.end - layout.start;
+    const std::int64_t moved = layout.end + 4096;
+    for (int columns : {0, 120}) {
+        session s;
+        s.con.columns = columns;
+        const std::string& english = s.res.data.at(resid::english);
+        s.fs.sparse(asset, layout.end + (24 << 20), "other objects", 4096);  // a search of several pieces
+        const std::string text = lengthrecord(static_cast<std::uint32_t>(english.size())) + english + '\0';
+        s.fs.bytes(asset).write(moved - 4, text.data(), text.size());
+        s.clk.perlook = 300;  // every piece takes a while
+        EXPECT_EQ(s.run("1\ny\n"), 0) << columns;
+        const std::string all = s.out.str();
+        const std::size_t from = all.find(checking), told = all.find(texts::movedenglish({moved, moved + room}));
+        ASSERT_NE(from, std::string::npos) << columns;
+        ASSERT_NE(told, std::string::npos) << columns;
+        const std::string waited = all.substr(from + checking.size(), told - from - checking.size());
+        const std::string searched = texts::searchprogress(0, 1).substr(0, 6);  // "已查找" in GBK
+        if (columns == 0) {
+            EXPECT_EQ(waited.find('\r'), std::string::npos) << "a progress line went to a pipe";
+            continue;
+        }
+        EXPECT_NE(waited.find(searched), std::string::npos) << "a search of more than a second showed nothing";
+        EXPECT_EQ(waited.find('\n'), std::string::npos);
+        // The last thing written clears the line and goes back to its start.
+        ASSERT_GE(waited.size(), 2u);
+        const std::size_t clear = waited.rfind('\r', waited.size() - 2);
+        ASSERT_NE(clear, std::string::npos);
+        EXPECT_EQ(waited.back(), '\r');
+        EXPECT_EQ(waited.substr(clear + 1, waited.size() - clear - 2), std::string(waited.size() - clear - 2, ' '));
+    }
+}
+
 // Never a guess: two places that hold the pack's English text, or one whose bytes differ by one,
 // are refused as an update this pack does not know (code 24, as before), and nothing is written.
 TEST(driver, MovedTextIsNeverGuessed) {
