@@ -29,6 +29,7 @@
 #include <mutex>
 
 #include "platform/interrupts.h"
+#include "platform/linktext-posix.h"
 #include "platform/lookout.h"
 #include "platform/quietthread-posix.h"
 #include "platform/quietthread.h"
@@ -128,19 +129,18 @@ void reap(const std::shared_ptr<probegroup>& g) {
     }
 }
 
-// The program's own path, for the probes' first argument (what ps shows); the probe itself is
-// started from /proc/self/exe, the image running now, whatever has become of its file since.
-std::string ownpath() {
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf);
-    return n > 0 && static_cast<std::size_t>(n) < sizeof buf ? std::string(buf, static_cast<std::size_t>(n))
-                                                             : std::string("7rvk-installer");
+// The probes' first argument (what ps shows): the program's own path, or its name where that
+// cannot be had. The probe itself is started from /proc/self/exe, the image running now,
+// whatever has become of its file since.
+std::string probename() {
+    std::string path = ownpath();
+    return path.empty() ? std::string("7rvk-installer") : path;
 }
 
 // Starts the probe for r in group (0: a group of its own), its standard output the pipe's end
 // out; its pid, or -1.
 pid_t spawnprobe(const lookout::request& r, pid_t group, int out) {
-    std::vector<std::string> words{ownpath(), probeflag, std::to_string(::getpid())};
+    std::vector<std::string> words{probename(), probeflag, std::to_string(::getpid())};
     words.insert(words.end(), r.begin(), r.end());
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);

@@ -9,8 +9,8 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <vector>
 
+#include "platform/linktext-posix.h"
 #include "platform/outputfile.h"
 
 namespace rvk {
@@ -56,20 +56,6 @@ bool systemlink(const std::string& path) {
     const bool proc = ::fstatfs(fd, &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC;
     ::close(fd);
     return proc;
-}
-
-bool linktext(const std::string& path, std::size_t hint, std::string& text) {
-    std::vector<char> buffer(hint + 1 > 256 ? hint + 1 : 256);
-    for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
-        if (n < 0) return false;
-        if (static_cast<std::size_t>(n) < buffer.size()) {
-            text.assign(buffer.data(), static_cast<std::size_t>(n));
-            return !text.empty();
-        }
-        if (buffer.size() > 65536) return false;
-        buffer.resize(buffer.size() * 2);
-    }
 }
 
 // Whether the file st is the one standard output or standard error (fd) goes to: the table must
@@ -155,12 +141,11 @@ public:
             }
             if (!S_ISLNK(st.st_mode)) break;
             if (systemlink(path)) return {outputkind::systemlink, path};
-            std::string text;
-            if (links == mostlinks || !linktext(path, static_cast<std::size_t>(st.st_size), text))
-                return {outputkind::unresolved, path};
+            const std::optional<std::string> text = links == mostlinks ? std::nullopt : linktext(path);
+            if (!text || text->empty()) return {outputkind::unresolved, path};
             // A relative link is read from the folder it is in. The folders on the way are left to
             // the system: the new file is made by the same path, so it lands where the file is.
-            path = text.front() == '/' ? text : folderof(path) + text;
+            path = text->front() == '/' ? *text : folderof(path) + *text;
         }
         if (!S_ISREG(st.st_mode)) return {outputkind::notfile, path};
         if (isstandard(st, STDOUT_FILENO) || isstandard(st, STDERR_FILENO)) return {outputkind::console, path};

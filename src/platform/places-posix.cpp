@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/anycase-posix.h"
+#include "platform/linktext-posix.h"
 #include "platform/showntext.h"
 
 namespace rvk {
@@ -40,18 +41,9 @@ public:
     }
 
     std::string programfolder() override {
-        std::vector<char> buf(PATH_MAX);
-        for (;;) {
-            const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-            if (n < 0) return {};
-            if (static_cast<std::size_t>(n) < buf.size()) {
-                const std::string exe(buf.data(), static_cast<std::size_t>(n));
-                const std::size_t slash = exe.rfind('/');
-                return slash == std::string::npos ? std::string() : exe.substr(0, slash == 0 ? 1 : slash);
-            }
-            if (buf.size() > (1u << 20)) return {};
-            buf.resize(buf.size() * 2);
-        }
+        const std::string exe = ownpath();
+        const std::size_t slash = exe.rfind('/');
+        return slash == std::string::npos ? std::string() : exe.substr(0, slash == 0 ? 1 : slash);
     }
 
     std::vector<std::string> steamfolders() override {

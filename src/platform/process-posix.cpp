@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/interrupts.h"
+#include "platform/linktext-posix.h"
 #include "platform/places.h"
 
 namespace rvk {
@@ -33,17 +34,6 @@ bool desktop() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* value = std::getenv(name); value && *value) return true;
     return false;
-}
-
-std::string ownpath() {
-    std::vector<char> buf(4096);
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
-        if (n <= 0) return {};
-        if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
-        if (buf.size() > (1u << 20)) return {};
-        buf.resize(buf.size() * 2);
-    }
 }
 
 // The words that have each terminal run program in folder, in the order they are tried: the

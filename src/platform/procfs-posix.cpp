@@ -2,6 +2,7 @@
 // own files are read here (a process's maps, fdinfo, mountinfo, the link texts of its
 // descriptors), never a file another process has open.
 #include "platform/procfs-posix.h"
+#include "platform/linktext-posix.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -78,20 +79,6 @@ std::optional<std::string> readproc(const std::string& path) {
     }
     ::close(fd);
     return text;
-}
-
-std::optional<std::string> linktext(const std::string& path) {
-    std::string buf(4096, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
-        if (n < 0) return std::nullopt;
-        if (static_cast<std::size_t>(n) < buf.size()) {
-            buf.resize(static_cast<std::size_t>(n));
-            return buf;
-        }
-        if (buf.size() > (1u << 20)) return std::nullopt;
-        buf.resize(buf.size() * 2);
-    }
 }
 
 // The numbered entries of a folder of /proc (processes, descriptors); nothing when it cannot be
