@@ -3,6 +3,7 @@
 #include "platform/quietthread.h"
 
 #include <pthread.h>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -36,14 +37,16 @@ bool quietthread::letgo() {
 }
 
 quietthread startthread(std::function<void()> body) {
-    auto r = std::make_shared<quietthread::running>();
     const outsideblocked blocked;
+    // No thread to be had is the system saying no (std::system_error) or no memory for the
+    // thread's record or its state (std::bad_alloc): either way no thread, and body not called.
     try {
+        auto r = std::make_shared<quietthread::running>();
         r->thread = std::thread([body = std::move(body)]() noexcept { body(); });
+        return quietthread(std::move(r));
     } catch (const std::system_error&) {
-        return {};
-    }
-    return quietthread(std::move(r));
+    } catch (const std::bad_alloc&) {}
+    return {};
 }
 
 }  // namespace rvk

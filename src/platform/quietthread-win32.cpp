@@ -4,6 +4,8 @@
 // so no thread started here takes one.
 #include "platform/quietthread.h"
 
+#include <new>
+
 #include <windows.h>
 
 namespace rvk {
@@ -19,7 +21,9 @@ DWORD WINAPI runbody(void* p) noexcept {
 
 struct quietthread::running {
     explicit running(HANDLE h) : thread(h) {}
-    ~running() { ::CloseHandle(thread); }
+    ~running() {
+        if (thread) ::CloseHandle(thread);
+    }
     running(const running&) = delete;
     running& operator=(const running&) = delete;
     HANDLE thread;
@@ -37,11 +41,18 @@ bool quietthread::letgo() {
 }
 
 quietthread startthread(std::function<void()> body) {
-    auto owned = std::make_unique<std::function<void()>>(std::move(body));
-    const HANDLE thread = ::CreateThread(nullptr, 0, runbody, owned.get(), 0, nullptr);
-    if (!thread) return {};
-    static_cast<void>(owned.release());  // the thread's own now: runbody deletes it
-    return quietthread(std::make_shared<quietthread::running>(thread));
+    // Everything that may run out of memory is had before the thread starts: a thread is never
+    // left running with nobody holding it, and no memory means no thread, body not called.
+    try {
+        auto owned = std::make_unique<std::function<void()>>(std::move(body));
+        auto r = std::make_shared<quietthread::running>(nullptr);
+        r->thread = ::CreateThread(nullptr, 0, runbody, owned.get(), 0, nullptr);
+        if (!r->thread) return {};
+        static_cast<void>(owned.release());  // the thread's own now: runbody deletes it
+        return quietthread(std::move(r));
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
 }
 
 }  // namespace rvk
