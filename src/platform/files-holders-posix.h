@@ -16,8 +16,13 @@ namespace rvk {
 // mapped, as far as the system lets this user look: the name of the first such process found
 // (its command name as the system keeps it, empty when that is gone), nothing when there is none.
 // Only the kernel's own records of the other processes are read (their mappings, their
-// descriptors' mounts, inodes and link texts): nothing of theirs is opened or stat-ed, so a file
-// system that has stopped answering where another process has a file cannot stop the look.
+// descriptors' mounts, inodes and link texts): nothing of theirs is opened or stat-ed, so the
+// look itself touches no file system where another process has a file. It may still wait on a
+// process: the kernel gives a process's maps under that process's lock of its memory map, and
+// one stuck with that lock held or asked for (a thread of it in mmap, or faulting in a page, on a
+// file system that has stopped answering) keeps the read of its maps waiting as long. Where the
+// file is watched (watchedfile.h, as the game file is) the look then costs the watch's bound, and
+// the file is told as stalled.
 // Processes the user may not look at are passed over.
 std::optional<std::string> heldelsewhere(int fd, const struct stat& st);
 
