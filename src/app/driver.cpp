@@ -78,10 +78,11 @@ int runwithmusic(services& sv, const knownrelease& expected) {
         asset.settle(fs, std::move(keep), std::move(folder));
         if (!testmode) asset.open(true);
     };
-    if (here) settle(sv.fs, nullptr, sv.elsewhere ? sv.elsewhere->workingfolder() : std::string());
     sv.out << dedication;
     sv.out.flush();
     const std::uint64_t deadline = sv.clk.ms() + dedicationms;
+    // On the screen first: the open waits, within its bound, for a disk that is slow to answer.
+    if (here) settle(sv.fs, nullptr, sv.elsewhere ? sv.elsewhere->workingfolder() : std::string());
     std::optional<gamesearch> search;
     if (!here) {
         // A place may take the dedication's time to answer: a disk waking up, a busy machine.

@@ -1259,7 +1259,10 @@ struct quietfs : forwardingfs {
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
         const std::shared_ptr<gate> gt = g;
         gt->enter();
-        if (atopen) gt->pass();
+        if (atopen) {
+            if (onquiet) onquiet();
+            gt->pass();
+        }
         auto f = inner_.openupdate(path);
         std::unique_ptr<updatefile> file;
         if (f) {
@@ -1274,6 +1277,7 @@ struct quietfs : forwardingfs {
     bool atopen = false;                       // the open itself waits
     std::int64_t quietfrom = INT64_MAX;        // the calls after so many bytes were read wait
     std::int64_t lengthquietfrom = INT64_MAX;  // only its length waits, after so many bytes
+    std::function<void()> onquiet;             // as the open begins to wait
 };
 
 // A game file whose disk stops answering is told as such within the bound, and nothing is
@@ -1303,6 +1307,10 @@ TEST(driver, DiskThatStopsAnsweringIsToldAndNothingIsWritten) {
         q.atopen = c.atopen;
         q.quietfrom = c.from;
         q.lengthquietfrom = c.lengthfrom;
+        // The dedication is on the screen while the open waits for the disk (the caller waits
+        // for the open, so the output stands still meanwhile).
+        bool dedicated = false;
+        q.onquiet = [&] { dedicated = s.out.str().starts_with(golden("dedication")); };
         q.g->set(false);
         std::istringstream in("1\ny\n");
         services sv{in, s.out, s.con, s.clk, q, s.res, s.intr, {}};
@@ -1311,6 +1319,7 @@ TEST(driver, DiskThatStopsAnsweringIsToldAndNothingIsWritten) {
         EXPECT_EQ(runinstaller(sv, knownrelease{digest, "", layout}), 1) << c.name;
         const std::string want = checking + message(errortype{errorcode::gamefilestalled}) + exitprompt;
         EXPECT_EQ(s.afterscreen(golden("normal-screen")), want) << c.name;
+        EXPECT_EQ(dedicated, c.atopen) << c.name << ": the dedication waited for the disk";
         q.g->release();
         EXPECT_EQ(s.fs.get(asset, layout.start - 16, 4096), before) << c.name;
         EXPECT_EQ(std::count(s.intr.events.begin(), s.intr.events.end(), "hold"), 0) << c.name;
@@ -1430,7 +1439,6 @@ TEST(driver, LongSearchForTheMovedTextShowsItsProgressOnAConsole) {
 // Never a guess: two places that hold the pack's English text, or one whose bytes differ by one,
 // are refused as an update this pack does not know (code 24, as before), and nothing is written.
 TEST(driver, MovedTextIsNeverGuessed) {
-    const std::int64_t room = layout.end - layout.start;
     for (bool two : {true, false}) {
         session s;
         std::string english = s.res.data.at(resid::english);
@@ -1448,7 +1456,6 @@ TEST(driver, MovedTextIsNeverGuessed) {
         EXPECT_NE(rest.find(golden("texts/code") + "24"), std::string::npos) << two;
         EXPECT_EQ(rest.find(golden("texts/install-prompt")), std::string::npos) << two;
         EXPECT_EQ(s.fs.get(asset), before) << two;
-        static_cast<void>(room);
     }
 }
 
