@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/convertcounts.h"
 #include "support/convertmodel.h"
 #include "support/convertstreams.h"
 #include "support/fakes.h"
@@ -22,6 +23,7 @@ namespace rvk {
 namespace {
 
 using test::convertcsv;
+using test::countsdiffer;
 
 const std::string head = test::gameheader;
 
@@ -419,46 +421,6 @@ TEST(convertcsv, KeepsTheFirstRowsOfEachListAndCountsThemAll) {
     EXPECT_EQ(s.notexport.rows, expected);
     EXPECT_EQ(s.lines, 61u);
     EXPECT_EQ(s.records, 61u);
-}
-
-// The first of the line counts in which two conversions differ, as text; empty when none does.
-std::string countsdiffer(const convertstats& got, const convertstats& want) {
-    const auto list = [](const std::vector<std::uint64_t>& v) {
-        std::string s;
-        for (std::uint64_t n : v) s += (s.empty() ? "" : ",") + std::to_string(n);
-        return "[" + s + "]";
-    };
-    const struct {
-        const char* name;
-        std::string got, want;
-    } fields[] = {
-        {"lines", std::to_string(got.lines), std::to_string(want.lines)},
-        {"rows", std::to_string(got.rows), std::to_string(want.rows)},
-        {"voiceover", std::to_string(got.voiceover), std::to_string(want.voiceover)},
-        {"records", std::to_string(got.records), std::to_string(want.records)},
-        {"blank", std::to_string(got.blank), std::to_string(want.blank)},
-        {"notexport", std::to_string(got.notexport.count), std::to_string(want.notexport.count)},
-        {"notexport rows", list(got.notexport.rows), list(want.notexport.rows)},
-        {"unquoted", std::to_string(got.unquoted), std::to_string(want.unquoted)},
-        {"emptyrows", list(got.emptyrows.rows), list(want.emptyrows.rows)},
-        {"badnumber", list(got.badnumber.rows), list(want.badnumber.rows)},
-        {"bominside", list(got.bominside.rows), list(want.bominside.rows)},
-        {"badutf8", list(got.badutf8.rows), list(want.badutf8.rows)},
-        {"notexport ids",
-         [&] {
-             std::string t;
-             for (const std::string& id : got.notexport.ids) t += id + "|";
-             return t;
-         }(),
-         [&] {
-             std::string t;
-             for (const std::string& id : want.notexport.ids) t += id + "|";
-             return t;
-         }()},
-    };
-    for (const auto& f : fields)
-        if (f.got != f.want) return std::string(f.name) + " " + f.got + ", expected " + f.want;
-    return "";
 }
 
 TEST(convertcsv, TellsWhatTheFirstLineWas) {
