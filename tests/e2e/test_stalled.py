@@ -36,28 +36,29 @@ def diewithparent():
 
 class mount:
     """One stallfs mount: .point (what it serves at), .files (what it serves), .enter(folder)
-    (the words that start a command in its namespace, in folder), .stall(), and processes of the
-    case's own that hold files there (.hold)."""
+    (the words that start a command in its namespace, in folder), .stall(), .said (all the
+    server has said), and processes of the case's own that hold files there (.hold)."""
 
-    def __init__(self, server, files, point, stalled):
+    def __init__(self, server, files, point, stalled, stallafter=None):
         self.files, self.point = files, point
+        how = ["--stalled"] if stalled else ["--stall-after", str(stallafter)] if stallafter is not None else []
         self.proc = subprocess.Popen(
-            ["unshare", "-m", "--propagation", "private", server, *(["--stalled"] if stalled else []), str(files),
-             str(point)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=diewithparent)
+            ["unshare", "-m", "--propagation", "private", server, *how, str(files), str(point)],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, preexec_fn=diewithparent)
         self.holders = []
+        self.said = b""
         self.expect(b"mounted")
 
     def expect(self, line, timeout=20):
-        """Waits for the server to say line."""
+        """Waits for the server to say line (at once when it has said it already)."""
         deadline = time.monotonic() + timeout
-        said = b""
-        while line + b"\n" not in said:
+        while line + b"\n" not in self.said:
             left = deadline - time.monotonic()
             if left <= 0 or self.proc.poll() is not None:
                 err = self.proc.stderr.read() if self.proc.poll() is not None else b""
-                raise AssertionError(f"stallfs never said {line!r} (said {said!r}; {err!r})")
+                raise AssertionError(f"stallfs never said {line!r} (said {self.said!r}; {err!r})")
             if select.select([self.proc.stdout], [], [], left)[0]:
-                said += os.read(self.proc.stdout.fileno(), 4096)
+                self.said += os.read(self.proc.stdout.fileno(), 4096)
 
     def enter(self, folder):
         return ["nsenter", f"--mount=/proc/{self.proc.pid}/ns/mnt", f"--wd={folder}", "--"]
@@ -85,8 +86,10 @@ class mount:
 
 @pytest.fixture
 def stallfs(tmp_path, program):
-    """stallfs(name, stalled=False) -> mount: a FUSE mount at tmp_path/name serving the folder
-    tmp_path/name.files, answering until its .stall() (stalled: never after it is mounted)."""
+    """stallfs(name, stalled=False, stallafter=None) -> mount: a FUSE mount at tmp_path/name
+    serving the folder tmp_path/name.files, answering until its .stall() (stalled: never after it
+    is mounted; stallafter: or until a read would take a file past that many bytes, the read it
+    then holds said as "held PATH OFFSET SERVED")."""
     server = os.path.join(os.path.dirname(program.installer), "tests", "support", "stallfs")
     if not os.path.exists("/dev/fuse") or os.geteuid() != 0:
         pytest.skip("no FUSE here: needs /dev/fuse and root")
@@ -94,11 +97,11 @@ def stallfs(tmp_path, program):
         pytest.skip(f"no {server}: the build found no libfuse3 (tools/install-deps installs it)")
     made = []
 
-    def make(name, stalled=False):
+    def make(name, stalled=False, stallafter=None):
         files, point = tmp_path / (name + ".files"), tmp_path / name
         files.mkdir()
         point.mkdir()
-        m = mount(server, files, point, stalled)
+        m = mount(server, files, point, stalled, stallafter)
         made.append(m)
         return m
 

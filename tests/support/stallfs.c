@@ -1,14 +1,19 @@
 /* stallfs: a FUSE file system that stops answering, as a dead network share or a FUSE server
  * gone quiet does, for the tests of what must never wait on one.
  *
- *     stallfs [--stalled] BACKING MOUNTPOINT
+ *     stallfs [--stalled | --stall-after BYTES] BACKING MOUNTPOINT
  *
  * Serves the files of the folder BACKING at MOUNTPOINT (reading only), in the foreground, and
  * prints "mounted" once the kernel has the mount. From SIGUSR1 on (with --stalled from the
  * start) it answers no request at all: every call that reaches the mount waits for good, and
- * only a fatal signal frees the caller. It prints "stalled" when the signal has come. Nothing is
- * cached by the kernel, so every call reaches the server. Killing the server ends the mount's
- * connection: every waiting call then fails, and the mount can be taken away (umount -l). */
+ * only a fatal signal frees the caller. It prints "stalled" when the signal has come. With
+ * --stall-after, it stops so by itself at the first read that would take a file past its first
+ * BYTES bytes: that read is taken and never answered, and the server prints
+ * "held PATH OFFSET SERVED" (the read's file as the mount names it, where the read starts, and
+ * the bytes of all files it answered before it), then "stalled". So a reader of a longer file
+ * stops mid-file, at a point its caller chose, however fast it reads. Nothing is cached by the
+ * kernel, so every call reaches the server. Killing the server ends the mount's connection:
+ * every waiting call then fails, and the mount can be taken away (umount -l). */
 #define FUSE_USE_VERSION 31
 #include <fuse.h>
 
@@ -25,6 +30,8 @@
 
 static const char* backing;
 static volatile sig_atomic_t stalled;
+static long long stallafter = -1; /* --stall-after's BYTES; -1 without it */
+static long long served;          /* bytes answered by reads so far */
 
 static void onstall(int sig) {
     (void)sig;
@@ -91,10 +98,19 @@ static int open_(const char* path, struct fuse_file_info* fi) {
 }
 
 static int read_(const char* path, char* buf, size_t n, off_t at, struct fuse_file_info* fi) {
-    (void)path;
     answering();
     ssize_t got = pread((int)fi->fh, buf, n, at);
-    return got < 0 ? -errno : (int)got;
+    if (got < 0) return -errno;
+    /* Judged by what the read would give, not by what it asks: a read at the end of a short
+     * file asks for more than the file holds and goes past no mark. */
+    if (stallafter >= 0 && (long long)at + got > stallafter) {
+        printf("held %s %lld %lld\n", path, (long long)at, served);
+        fflush(stdout);
+        raise(SIGUSR1); /* from here on as after the signal, said the same way */
+        answering();
+    }
+    served += got;
+    return (int)got;
 }
 
 static int release(const char* path, struct fuse_file_info* fi) {
@@ -118,9 +134,18 @@ int main(int argc, char** argv) {
     if (at < argc && strcmp(argv[at], "--stalled") == 0) {
         stalled = 1;
         ++at;
+    } else if (at + 1 < argc && strcmp(argv[at], "--stall-after") == 0) {
+        char* end;
+        errno = 0;
+        stallafter = strtoll(argv[at + 1], &end, 10);
+        if (errno || end == argv[at + 1] || *end || stallafter < 0) {
+            fprintf(stderr, "stallfs: --stall-after takes a number of bytes, not %s\n", argv[at + 1]);
+            return 2;
+        }
+        at += 2;
     }
     if (argc - at != 2) {
-        fprintf(stderr, "usage: stallfs [--stalled] BACKING MOUNTPOINT\n");
+        fprintf(stderr, "usage: stallfs [--stalled | --stall-after BYTES] BACKING MOUNTPOINT\n");
         return 2;
     }
     static char folder[PATH_MAX];
