@@ -1259,10 +1259,8 @@ struct quietfs : forwardingfs {
     std::unique_ptr<updatefile> openupdate(const std::string& path) override {
         const std::shared_ptr<gate> gt = g;
         gt->enter();
-        if (atopen) {
-            if (onquiet) onquiet();
-            gt->pass();
-        }
+        opened = true;
+        if (atopen) gt->pass();
         auto f = inner_.openupdate(path);
         std::unique_ptr<updatefile> file;
         if (f) {
@@ -1277,7 +1275,33 @@ struct quietfs : forwardingfs {
     bool atopen = false;                       // the open itself waits
     std::int64_t quietfrom = INT64_MAX;        // the calls after so many bytes were read wait
     std::int64_t lengthquietfrom = INT64_MAX;  // only its length waits, after so many bytes
-    std::function<void()> onquiet;             // as the open begins to wait
+    std::atomic<bool> opened{false};           // an open has begun
+};
+
+// Output that notes whether the game file's open had begun when the first byte was written.
+struct notingoutput final : std::streambuf {
+    notingoutput(std::streambuf& to, const std::atomic<bool>& began) : to_(to), began_(began) {}
+    bool openedfirst = false;
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize n) override {
+        note();
+        return to_.sputn(data, n);
+    }
+    int_type overflow(int_type c) override {
+        note();
+        return traits_type::eq_int_type(c, traits_type::eof()) ? traits_type::not_eof(c)
+                                                               : to_.sputc(static_cast<char>(c));
+    }
+
+private:
+    void note() {
+        if (std::exchange(written_, true)) return;
+        openedfirst = began_;
+    }
+    std::streambuf& to_;
+    const std::atomic<bool>& began_;
+    bool written_ = false;
 };
 
 // A game file whose disk stops answering is told as such within the bound, and nothing is
@@ -1307,19 +1331,18 @@ TEST(driver, DiskThatStopsAnsweringIsToldAndNothingIsWritten) {
         q.atopen = c.atopen;
         q.quietfrom = c.from;
         q.lengthquietfrom = c.lengthfrom;
-        // The dedication is on the screen while the open waits for the disk (the caller waits
-        // for the open, so the output stands still meanwhile).
-        bool dedicated = false;
-        q.onquiet = [&] { dedicated = s.out.str().starts_with(golden("dedication")); };
         q.g->set(false);
         std::istringstream in("1\ny\n");
-        services sv{in, s.out, s.con, s.clk, q, s.res, s.intr, {}};
+        // The dedication is on the screen before the open, which may wait for the disk.
+        notingoutput noting(*s.out.rdbuf(), q.opened);
+        std::ostream out(&noting);
+        services sv{in, out, s.con, s.clk, q, s.res, s.intr, {}};
         sv.stallbound = std::chrono::milliseconds(500);  // a thread answers within it under the sanitizers
         const std::string before = s.fs.get(asset, layout.start - 16, 4096);
         EXPECT_EQ(runinstaller(sv, knownrelease{digest, "", layout}), 1) << c.name;
         const std::string want = checking + message(errortype{errorcode::gamefilestalled}) + exitprompt;
         EXPECT_EQ(s.afterscreen(golden("normal-screen")), want) << c.name;
-        EXPECT_EQ(dedicated, c.atopen) << c.name << ": the dedication waited for the disk";
+        EXPECT_FALSE(noting.openedfirst) << c.name << ": the dedication waited for the disk";
         q.g->release();
         EXPECT_EQ(s.fs.get(asset, layout.start - 16, 4096), before) << c.name;
         EXPECT_EQ(std::count(s.intr.events.begin(), s.intr.events.end(), "hold"), 0) << c.name;
